@@ -1,0 +1,33 @@
+#include "config/config_check.h"
+
+#include <cstdint>
+
+namespace dlward {
+namespace {
+
+constexpr std::uint64_t kRevisionOffset = 0;
+constexpr int kExpectedRevision = 6;
+
+}  // namespace
+
+Failure OpenConfiguration(Run& run, platform::File* file) {
+  const std::string& path = run.settings.cfgPath;
+  // A normal-file search: a hidden file or a directory of that name counts
+  // as missing, as the operator's file manager would not show it either.
+  if (FileFindFirst(run.probe, path) != 0) {
+    return EndRunWithMessage(run.screen, run.log, 1, "Can't find " + path + " !");
+  }
+  if (Failure f = platform::OpenForReading(path, file)) return f;
+  unsigned char bytes[2] = {0, 0};
+  std::size_t got = 0;
+  if (Failure f = platform::ReadAt(*file, kRevisionOffset, bytes, sizeof bytes, &got)) return f;
+  if (got < sizeof bytes) return Fail(kInvalidArgument, "read the revision word of", path);
+  const auto revision = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+  if (revision != kExpectedRevision) {
+    (void)platform::Close(*file);
+    return EndRunWithMessage(run.screen, run.log, 2, "It's not a FastEcho 1.46 - CFG !");
+  }
+  return Failure{};
+}
+
+}  // namespace dlward

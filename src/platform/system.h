@@ -1,0 +1,48 @@
+// The process, the clock and the console of the host.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dlward::platform {
+
+// Called once at start: output to a closed pipe must end the run through
+// its exit code, not a signal.
+void InitProcess();
+
+// The value of an environment variable; empty when it is unset.
+std::string EnvironmentValue(const char* name);
+
+// The name of `fileName` in the directory that is current at start: in DOS
+// form below a drive of DLWARD_DRIVES ("C:\FIDO\DLWARD.DMY", "C:\\DLWARD.DMY"
+// in the drive's root), otherwise the host path ("/home/fido/DLWARD.DMY").
+std::string StartDirectoryFileName(std::string_view fileName);
+
+struct LocalTime {
+  int year = 0;  // four digits
+  int month = 0;  // 1..12
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+// Local date and time (TZ is honoured).
+LocalTime ReadLocalTime();
+// Converts a Unix time to the local calendar date and time.
+LocalTime LocalTimeOf(long long unixTime);
+// For tests: the clock answers `clock()` until it is set back to nullptr.
+void ReplaceClock(LocalTime (*clock)());
+
+// True when standard output is a terminal, TERM is not "dumb" and NO_COLOR
+// is unset: the screen then gets ANSI colours and cursor positions.
+bool ConsoleIsTerminal();
+void WriteConsole(std::string_view text);       // standard output
+void WriteErrorConsole(std::string_view text);  // standard error
+
+// The failure number of a host error code (errno) for `path`: ENOENT is 53,
+// or 76 when a directory of the path is missing.
+int HostFailureNumber(int hostError, std::string_view hostPath);
+
+}  // namespace dlward::platform

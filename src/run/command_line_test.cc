@@ -1,0 +1,91 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace dlward {
+namespace {
+
+RunSettings Parse(const char* tail) {
+  RunSettings settings = InitSettings("", "C:\\DLWARD.DMY");
+  ParseCommandLine(settings, tail);
+  return settings;
+}
+
+constexpr std::uint32_t kAll = 0xFFFFFFFFu;
+constexpr std::uint32_t Bit(int bit) { return 1u << bit; }
+
+TEST(ParseCommandLine, SetsFlagsAndValues) {
+  struct Case {
+    const char* tail;
+    unsigned flags;
+    const char* logName;
+    int deleteFactor;
+    float minPacketKb;
+    std::uint32_t groupMask;
+    const char* procGroups;
+    const char* fileMgrName;
+    const char* fileMgrCmd;
+  } cases[] = {
+      {"/lsinp -K3 -gab -ffilemgr(passive)", 1 | 2 | 4 | 8 | 128 | 64, "DLWARD.LOG", 3, 0,
+       kAll & ~Bit(31) & ~Bit(30), "AB", "FILEMGR", "%PASSIVE"},
+      {"", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"  \t ", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-ID:\\A-T.LOG -LSP", 16, "DLW_TEST.LOG", 0, 0, 0, "", "", ""},
+      {"-lsinp -t -k3", 16, "DLW_TEST.LOG", 0, 0, 0, "", "", ""},
+      {"-IRUN.LOG -X", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-L SINP", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-LP -ID:/LOGS/RUN.LOG", 8, "D:-LOGS-RUN.LOG", 0, 0, 0, "", "", ""},
+      {"-LP -Ia/x.log", 8 | 2048, "A-X.LOG", 0, 0, 0, "", "", ""},
+      {"-LKG -I", 32 | 1024, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-LQZ", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-K2.5", 128, "DLWARD.LOG", 2, 0, 0, "", "", ""},
+      {"-K3.5", 128, "DLWARD.LOG", 4, 0, 0, "", "", ""},
+      {"-K0", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-KX", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-K-3", 0, "DLWARD.LOG", -3, 0, 0, "", "", ""},
+      {"-K99999", 128, "DLWARD.LOG", 32767, 0, 0, "", "", ""},
+      {"-K-99999", 0, "DLWARD.LOG", -32768, 0, 0, "", "", ""},
+      {"-P0.5", 256, "DLWARD.LOG", 0, 0.5f, 0, "", "", ""},
+      {"-P100KB", 256, "DLWARD.LOG", 0, 100, 0, "", "", ""},
+      {"-P.", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-D", 512, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-G", 0, "DLWARD.LOG", 0, 0, kAll, "", "", ""},
+      {"-G1Z!", 0, "DLWARD.LOG", 0, 0, kAll & ~Bit(5) & ~Bit(6), "1Z!", "", ""},
+      {"-GA-LP", 8, "DLWARD.LOG", 0, 0, kAll & ~Bit(31) & ~Bit(20) & ~Bit(16), "A-LP", "", ""},
+      {"-FFM()", 64, "DLWARD.LOG", 0, 0, 0, "", "FM", "%"},
+      {"-FFM(PASSIVE", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-FFM)X(", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-FFileFix(%pause)x(y)", 64, "DLWARD.LOG", 0, 0, 0, "", "FILEFIX", "%%PAUSE"},
+  };
+  for (const auto& c : cases) {
+    const RunSettings s = Parse(c.tail);
+    EXPECT_EQ(s.flags, c.flags) << c.tail;
+    EXPECT_EQ(s.logName, c.logName) << c.tail;
+    EXPECT_EQ(s.deleteFactor, c.deleteFactor) << c.tail;
+    EXPECT_FLOAT_EQ(s.minPacketKb, c.minPacketKb) << c.tail;
+    EXPECT_EQ(s.groupMask, c.groupMask) << c.tail;
+    EXPECT_EQ(s.procGroups, c.procGroups) << c.tail;
+    EXPECT_EQ(s.fileMgrName, c.fileMgrName) << c.tail;
+    EXPECT_EQ(s.fileMgrPassiveCmd, c.fileMgrCmd) << c.tail;
+  }
+}
+
+TEST(ParseCommandLine, UpperCasesCodePage437Letters) {
+  const RunSettings s = Parse("-F\x84rger(\x94l) -L");
+  EXPECT_EQ(s.fileMgrName, "\x8E" "RGER");
+  EXPECT_EQ(s.fileMgrPassiveCmd, "%\x99L");
+}
+
+TEST(LeadingNumber, ReadsTheLongestNumberAtTheStart) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {{"3", 3},     {"2.5", 2.5},   {"-1.5X", -1.5}, {".5", 0.5},
+               {"5.", 5},    {"1E2", 100},   {"1E", 1},       {"1E+", 1},
+               {"X3", 0},    {"", 0},        {"-", 0},        {"+7", 7},
+               {"12ab", 12}, {"0.25E-1", 0.025}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,123 @@
+#include "run/file_helpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace dlward {
+namespace {
+
+void TakeNext(FileProbe& probe) {
+  const platform::FoundFile& found = probe.matches[probe.nextMatch++];
+  probe.foundName = found.name;
+  probe.foundDate = found.dosDate;
+  probe.foundSize = found.size;
+}
+
+// The significant digits of |value| rounded to `digits`, trailing zeros
+// dropped, and E with |value| = 0.d1d2... x 10^E.
+void Digits(double magnitude, int digits, std::string* mantissa, int* exponent) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, magnitude);
+  const std::string text = buffer;
+  const std::size_t e = text.find('e');
+  for (char c : text.substr(0, e)) {
+    if (c != '.') mantissa->push_back(c);
+  }
+  while (mantissa->size() > 1 && mantissa->back() == '0') mantissa->pop_back();
+  *exponent = std::atoi(text.c_str() + e + 1) + 1;
+}
+
+std::string ExponentForm(const std::string& mantissa, int exponent) {
+  std::string text = mantissa.substr(0, 1);
+  if (mantissa.size() > 1) text += "." + mantissa.substr(1);
+  const int shown = exponent - 1;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "E%c%02d", shown < 0 ? '-' : '+', shown < 0 ? -shown : shown);
+  return text + buffer;
+}
+
+}  // namespace
+
+int FileFindFirst(FileProbe& probe, std::string_view pattern) {
+  const std::size_t separator = pattern.find_last_of("\\/");
+  probe.foundDir = separator == std::string_view::npos
+                       ? std::string()
+                       : std::string(pattern.substr(0, separator + 1));
+  probe.foundName.clear();
+  probe.matches.clear();
+  probe.nextMatch = 0;
+  const int result = platform::FindFiles(pattern, &probe.matches);
+  if (result != 0) return result;
+  TakeNext(probe);
+  return 0;
+}
+
+int FileFindNext(FileProbe& probe) {
+  probe.foundName.clear();
+  if (probe.nextMatch >= probe.matches.size()) return 18;
+  TakeNext(probe);
+  return 0;
+}
+
+int LastPos(std::string_view text, std::string_view needle) {
+  if (needle.empty() || needle.size() > text.size()) return 0;
+  const std::size_t pos = text.rfind(needle);
+  return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+}
+
+std::string NumberText(double value, int digits) {
+  std::string text = value < 0 ? "-" : " ";
+  if (value == 0) return text + "0";
+  std::string mantissa;
+  int exponent = 0;
+  Digits(value < 0 ? -value : value, digits, &mantissa, &exponent);
+  const int k = static_cast<int>(mantissa.size());
+  if (exponent >= k && exponent <= digits) {
+    return text + mantissa + std::string(static_cast<std::size_t>(exponent - k), '0');
+  }
+  if (exponent < k && k - exponent <= digits) {
+    if (exponent > 0) {
+      const auto split = static_cast<std::size_t>(exponent);
+      return text + mantissa.substr(0, split) + "." + mantissa.substr(split);
+    }
+    return text + "." + std::string(static_cast<std::size_t>(-exponent), '0') + mantissa;
+  }
+  return text + ExponentForm(mantissa, exponent);
+}
+
+std::string TrimText(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c == '\t') c = ' ';
+  }
+  const std::size_t first = result.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = result.find_last_not_of(' ');
+  return result.substr(first, last - first + 1);
+}
+
+std::string NumberString(double value) { return TrimText(NumberText(value, 7)); }
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    const auto byte = static_cast<unsigned char>(c);
+    unsigned char upper = byte;
+    if (byte >= 'a' && byte <= 'z') upper = static_cast<unsigned char>(byte - 32);
+    switch (byte) {  // code page 437: ä ö ü é ñ å ç
+      case 0x84: upper = 0x8E; break;
+      case 0x94: upper = 0x99; break;
+      case 0x81: upper = 0x9A; break;
+      case 0x82: upper = 0x90; break;
+      case 0xA4: upper = 0xA5; break;
+      case 0x86: upper = 0x8F; break;
+      case 0x87: upper = 0x80; break;
+      default: break;
+    }
+    c = static_cast<char>(upper);
+  }
+  return result;
+}
+
+}  // namespace dlward

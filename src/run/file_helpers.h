@@ -1,0 +1,47 @@
+// The directory search in its DOS form, and the small text helpers every
+// part uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace dlward {
+
+// Result of the directory search. One search runs at a time; FileFindFirst
+// starts a new one.
+struct FileProbe {
+  std::string foundDir;   // the pattern up to and including its last "\"
+  std::string foundName;  // name of the match as stored; empty after a miss
+  std::uint32_t foundDate = 0;  // packed date of the match
+  std::uint32_t foundSize = 0;
+  std::vector<platform::FoundFile> matches;  // of the running search
+  std::size_t nextMatch = 0;
+};
+
+// 0 on a match (fields set), else 2 (not found), 3 (path not found) or
+// 18 (no more files); a miss leaves foundDate and foundSize unchanged.
+int FileFindFirst(FileProbe& probe, std::string_view pattern);
+int FileFindNext(FileProbe& probe);
+
+// 1-based position of the last occurrence of needle in text, 0 when none.
+int LastPos(std::string_view text, std::string_view needle);
+
+// A number as text: a leading blank or "-", at most `digits` significant
+// digits, no "0" before the point, the exponent form beyond `digits` digits
+// ("1.234568E+07", ".5", "1E+07").
+std::string NumberText(double value, int digits);
+
+// Tabs become blanks; leading and trailing blanks are removed.
+std::string TrimText(std::string_view text);
+
+// TrimText(NumberText(value, 7)): how numbers appear in every text.
+std::string NumberString(double value);
+
+// Upper case: a-z and the code-page-437 letters ä ö ü é ñ å ç.
+std::string UpperCase(std::string_view text);
+
+}  // namespace dlward

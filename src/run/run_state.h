@@ -1,0 +1,24 @@
+// Everything one run keeps: the settings and tables fixed at start, the
+// screen and the log, the configuration model and the message counter.
+// Operations take the parts they need; the run sequence owns the whole.
+#pragma once
+
+#include "common/calendar.h"
+#include "config/config_model.h"
+#include "run/file_helpers.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
+
+namespace dlward {
+
+struct Run {
+  RunSettings settings;
+  CalendarToday today;
+  Screen screen;
+  RunLog log;
+  Configuration config;
+  FileProbe probe;
+  int messageCounter = 0;  // grows for the whole run; packets and messages share it
+};
+
+}  // namespace dlward

@@ -1,0 +1,208 @@
+#include "run/screen_log.h"
+
+#include <string>
+
+#include "run/file_helpers.h"
+
+namespace dlward {
+namespace {
+
+constexpr int kScreenWidth = 80;
+constexpr int kLogWidth = 60;
+
+// PC text-mode colour numbers to ANSI colour indices.
+constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string AnsiForeground(int color) {
+  const int base = color >= 8 ? 90 : 30;
+  return std::to_string(base + kAnsiColor[color & 7]);
+}
+
+void Emit(Screen& screen, std::string_view text) {
+  if (!text.empty()) platform::WriteConsole(text);
+  (void)screen;
+}
+
+void WriteHeader(Screen& screen, const RunSettings& settings) {
+  const Palette& palette = screen.palette;
+  SetColors(screen, palette.colorTitle, palette.colorBack);
+  WriteText(screen, std::string(10, ' ') + "-  " + settings.banner + "  -");
+  SetColor(screen, palette.colorDescr);
+  WriteText(screen, settings.description + std::string(10, ' '));
+  if (!screen.terminal) EndLine(screen);
+  SetColor(screen, palette.colorCredit);
+  WriteText(screen, std::string(10, ' ') + settings.creditLine + std::string(10, ' '));
+  EndLine(screen);
+  SetColors(screen, palette.colorText, 0);
+  MoveCursor(screen, 4, 1);
+  if (!screen.terminal) EndLine(screen);  // the empty row 3
+}
+
+void WriteTestNotice(Screen& screen) {
+  WriteLine(screen, "Test - Modus !");
+  WriteLine(screen, "");
+  WriteLine(screen, "Please read, check and analyze DLW_TEST.LOG !");
+}
+
+// Appending starts at the first end-of-file character among the last 256
+// bytes, so an old DOS log does not hide the new block behind it.
+Failure CutAtEndOfFileMark(platform::File& file) {
+  std::uint64_t size = 0;
+  if (Failure f = platform::GetFileSize(file, &size)) return f;
+  const std::uint64_t start = size > 256 ? size - 256 : 0;
+  char tail[256];
+  std::size_t got = 0;
+  if (Failure f = platform::ReadAt(file, start, tail, sizeof tail, &got)) return f;
+  for (std::size_t i = 0; i < got; ++i) {
+    if (tail[i] == 26) return platform::SetFileSize(file, start + i);
+  }
+  return Failure{};
+}
+
+Failure CreateLog(RunLog& log, const RunSettings& settings) {
+  // Created exclusively: a file the search does not show (hidden, or a
+  // directory of that name) is never replaced.
+  if (Failure f = platform::CreateNewFile(settings.logName, &log.file)) return f;
+  log.open = true;
+  LogLine(log, settings.banner);
+  LogLine(log, settings.creditLine);
+  return Failure{};
+}
+
+Failure OpenLog(RunLog& log, const RunSettings& settings) {
+  FileProbe probe;
+  if (FileFindFirst(probe, settings.logName) != 0) return CreateLog(log, settings);
+  if (settings.flags & (kNewLog | kTestMode)) {
+    if (Failure f = platform::DeleteFile(settings.logName)) return f;
+    return CreateLog(log, settings);
+  }
+  if (Failure f = platform::OpenForAppending(settings.logName, &log.file)) return f;
+  log.open = true;
+  return CutAtEndOfFileMark(log.file);
+}
+
+std::string TwoDigits(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void ClearScreen(Screen& screen) {
+  if (screen.terminal) Emit(screen, "\x1b[0;37;40m\x1b[2J\x1b[1;1H");
+}
+
+void SetColor(Screen& screen, int foreground) {
+  if (screen.terminal) Emit(screen, "\x1b[" + AnsiForeground(foreground) + "m");
+}
+
+void SetColors(Screen& screen, int foreground, int background) {
+  if (!screen.terminal) return;
+  Emit(screen, "\x1b[" + AnsiForeground(foreground) + ";" +
+                   std::to_string(40 + kAnsiColor[background & 7]) + "m");
+}
+
+void MoveCursor(Screen& screen, int row, int column) {
+  if (screen.terminal) {
+    Emit(screen, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  } else if (screen.lineOpen) {
+    EndLine(screen);
+  }
+}
+
+void WriteText(Screen& screen, std::string_view text) {
+  Emit(screen, text);
+  if (!text.empty()) screen.lineOpen = true;
+}
+
+void EndLine(Screen& screen) {
+  Emit(screen, screen.terminal ? "\r\n" : "\n");
+  screen.lineOpen = false;
+}
+
+void WriteLine(Screen& screen, std::string_view text) {
+  WriteText(screen, text);
+  EndLine(screen);
+}
+
+void ClearRow(Screen& screen, int row) {
+  MoveCursor(screen, row, 1);
+  if (!screen.terminal) return;
+  Emit(screen, std::string(kScreenWidth, ' '));
+  MoveCursor(screen, row, 1);
+}
+
+void WriteMessageLine(Screen& screen, std::string_view text) {
+  if (screen.terminal) {
+    WriteLine(screen, text);
+    return;
+  }
+  if (screen.lineOpen) EndLine(screen);
+  platform::WriteErrorConsole(std::string(text) + "\n");
+}
+
+void LogText(RunLog& log, std::string_view text) {
+  if (!log.open || log.failure || text.empty()) return;
+  log.failure = platform::Append(log.file, text);
+}
+
+void LogLine(RunLog& log, std::string_view text) { LogText(log, std::string(text) + "\r\n"); }
+
+void LogEmptyLine(RunLog& log) { LogText(log, "\r\n"); }
+
+std::string LogHeading(std::string_view title) {
+  std::string heading = "-=[ " + std::string(title) + " ]=";
+  if (heading.size() < kLogWidth) heading.append(kLogWidth - heading.size(), '-');
+  return heading;
+}
+
+Failure CloseLog(RunLog& log) {
+  if (!log.open) return log.failure;
+  log.open = false;
+  Failure closed = platform::Close(log.file);
+  return log.failure ? log.failure : closed;
+}
+
+Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string_view message) {
+  WriteMessageLine(screen, message);
+  WriteMessageLine(screen, "ErrorCode " + std::to_string(exitCode));
+  LogLine(log, message);
+  if (Failure f = CloseLog(log)) return f;
+  return Failure{exitCode, "", ""};
+}
+
+void CheckScreen(Screen& screen) { screen.palette = Palette{}; }
+
+std::string RunHeaderDateTime(const platform::LocalTime& now) {
+  // The seconds are rounded, carrying into minutes and hours but not into
+  // the date: 23:59:59.50 shows 00:00:00 beside the old date.
+  platform::LocalTime shown = now;
+  if (now.hundredths >= 50) {
+    if (++shown.second == 60) {
+      shown.second = 0;
+      if (++shown.minute == 60) {
+        shown.minute = 0;
+        if (++shown.hour == 24) shown.hour = 0;
+      }
+    }
+  }
+  return TwoDigits(shown.month) + "-" + TwoDigits(shown.day) + "-" +
+         std::to_string(shown.year) + std::string(8, ' ') + TwoDigits(shown.hour) + ":" +
+         TwoDigits(shown.minute) + ":" + TwoDigits(shown.second);
+}
+
+Failure ShowHeader(Screen& screen, RunLog& log, const RunSettings& settings,
+                   const platform::LocalTime& now) {
+  WriteHeader(screen, settings);
+  if (settings.flags & kTestMode) WriteTestNotice(screen);
+  if (settings.flags == 0) return Failure{};
+  if (Failure f = OpenLog(log, settings)) return f;
+  LogEmptyLine(log);
+  LogLine(log, RunHeaderDateTime(now));
+  LogLine(log, std::string(kLogWidth, '='));
+  LogEmptyLine(log);
+  LogEmptyLine(log);
+  return log.failure;
+}
+
+}  // namespace dlward

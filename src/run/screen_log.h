@@ -1,0 +1,86 @@
+// The screen (a header and one line per node) and the run's log file.
+//
+// The screen is written with ANSI colours and cursor positions when standard
+// output is a terminal; otherwise as plain lines, one below the other, with
+// no escape sequence at all (a pipe, a file, cron, NO_COLOR).
+//
+// The log is CR LF text. A write that fails is latched in `failure`: later
+// writes are dropped and the run sequence ends the run with that failure at
+// its next check, so no caller has to test every line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "run/settings.h"
+
+namespace dlward {
+
+struct Palette {
+  int colorBack = 1;
+  int colorTitle = 11;
+  int colorDescr = 3;
+  int colorCredit = 9;
+  int colorText = 7;
+  int colorValue = 14;
+  int colorOk = 10;
+  int colorAlert = 12;
+};
+
+struct Screen {
+  bool terminal = false;  // ANSI output
+  bool lineOpen = false;  // plain mode: text written since the last line end
+  Palette palette;
+};
+
+struct RunLog {
+  platform::File file;
+  bool open = false;
+  Failure failure;  // the first failed write
+};
+
+// Screen primitives. In plain mode colours and cursor moves write nothing,
+// and MoveCursor ends an open line.
+void ClearScreen(Screen& screen);
+void SetColor(Screen& screen, int foreground);
+void SetColors(Screen& screen, int foreground, int background);
+void MoveCursor(Screen& screen, int row, int column);
+void WriteText(Screen& screen, std::string_view text);
+void EndLine(Screen& screen);
+void WriteLine(Screen& screen, std::string_view text);
+// Blanks a row and puts the cursor at its start; in plain mode only ends an
+// open line.
+void ClearRow(Screen& screen, int row);
+// A line of the messages that end the run (exit codes 1 to 3, ErrorExit):
+// on the screen of a terminal, on standard error otherwise.
+void WriteMessageLine(Screen& screen, std::string_view text);
+
+// Log primitives; they do nothing while the log is closed.
+void LogText(RunLog& log, std::string_view text);
+void LogLine(RunLog& log, std::string_view text);
+void LogEmptyLine(RunLog& log);
+// "-=[ " + title + " ]=" + "-" up to 60 characters.
+std::string LogHeading(std::string_view title);
+Failure CloseLog(RunLog& log);
+
+// Ends the run with exit code 1, 2 or 3: the message line and
+// "ErrorCode <n>" on the screen, the message line in the log when it is open,
+// the log closed. Returns the failure that carries the exit code.
+Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string_view message);
+
+// Chooses the palette: the colour column (no equipment word on this host).
+void CheckScreen(Screen& screen);
+
+// Draws the header (and the test-mode notice); when flags are set, opens the
+// log and writes the run header, stamped with `now`.
+Failure ShowHeader(Screen& screen, RunLog& log, const RunSettings& settings,
+                   const platform::LocalTime& now);
+
+// Line 2 of the run header: "MM-DD-YYYY", 8 blanks, "hh:mm:ss" with the
+// seconds rounded to the nearest whole second.
+std::string RunHeaderDateTime(const platform::LocalTime& now);
+
+}  // namespace dlward

@@ -1,0 +1,131 @@
+// The start of every run, end to end: the real binary in a fresh directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+using test::ProcessResult;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kBannerLines =
+    "DLWard  v0.35 \r\n   Keeps your downlinks polling - or pauses them, nightly   \r\n";
+
+class StartupTest : public ::testing::Test {
+ protected:
+  ProcessResult Run(std::vector<std::string> arguments, std::vector<std::string> env = {}) {
+    return test::RunProcess({"", std::move(arguments), dir.path, std::move(env)});
+  }
+
+  // The log without its date-and-time line (line 4 of a new log).
+  static std::string WithoutTime(std::string log) {
+    const std::size_t stamp = log.find("        ");
+    if (stamp != std::string::npos && stamp >= 10) log.replace(stamp - 10, 26, "<stamp>");
+    return log;
+  }
+
+  TempDir dir;
+};
+
+const std::string kRunHeader = "\r\n<stamp>\r\n" + std::string(60, '=') + "\r\n\r\n\r\n";
+
+TEST_F(StartupTest, MissingConfigurationWithoutOptionsWritesNoFile) {
+  const ProcessResult result = Run({});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Can't find FASTECHO.CFG !\nErrorCode 1\n");
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "plain output has no escapes";
+  EXPECT_EQ(test::ListDirectory(dir.path), "");
+}
+
+TEST_F(StartupTest, MissingConfigurationIsLoggedWithALog) {
+  const ProcessResult result = Run({"-LS"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(WithoutTime(ReadFile(dir / "DLWARD.LOG")),
+            kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n");
+}
+
+TEST_F(StartupTest, FeNamesTheConfigurationDirectory) {
+  WriteFile(dir / "fe" / "fastecho.cfg", std::string("\x07\x00", 2));
+  const ProcessResult result = Run({"-LS"}, {"FE=" + (dir / "FE").string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "It's not a FastEcho 1.46 - CFG !\nErrorCode 2\n");
+  const std::string log = ReadFile(dir / "DLWARD.LOG");
+  EXPECT_TRUE(log.ends_with("\r\n\r\nIt's not a FastEcho 1.46 - CFG !\r\n")) << log;
+}
+
+TEST_F(StartupTest, EmptyFeMeansTheCurrentDirectory) {
+  const ProcessResult result = Run({}, {"FE="});
+  EXPECT_EQ(result.err, "Can't find FASTECHO.CFG !\nErrorCode 1\n");
+}
+
+TEST_F(StartupTest, FeWithADriveMapping) {
+  const ProcessResult result = Run({}, {"FE=C:\\FE\\", "DLWARD_DRIVES=C=" + dir.path.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Can't find C:\\FE\\\\FASTECHO.CFG !\nErrorCode 1\n");
+}
+
+TEST_F(StartupTest, AOneByteConfigurationEndsThroughErrorExit) {
+  WriteFile(dir / "FASTECHO.CFG", "\x06");
+  const ProcessResult result = Run({});
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_EQ(result.err,
+            "SystemError No.: 5 \nDOS-Error      : 0 \n"
+            "Failed         : read the revision word of FASTECHO.CFG\n");
+}
+
+TEST_F(StartupTest, ExistingLogIsAppendedAtItsEndOfFileMark) {
+  WriteFile(dir / "DLWARD.LOG", "old run\r\n\x1a\x1a");
+  Run({"-LS"});
+  EXPECT_EQ(WithoutTime(ReadFile(dir / "DLWARD.LOG")),
+            "old run\r\n" + kRunHeader + "Can't find FASTECHO.CFG !\r\n");
+}
+
+TEST_F(StartupTest, NewLogAndTestModeStartTheLogAfresh) {
+  for (const char* option : {"-LSK", "-T"}) {
+    const std::string logName = option[1] == 'T' ? "DLW_TEST.LOG" : "DLWARD.LOG";
+    WriteFile(dir / logName, "old run\r\n");
+    const ProcessResult result = Run({option});
+    EXPECT_EQ(WithoutTime(ReadFile(dir / logName)),
+              kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n")
+        << option;
+  }
+}
+
+TEST_F(StartupTest, UnusableLogNamesEndWithTheirFailureNumber) {
+  std::filesystem::create_directory(dir / "ISDIR.LOG");
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> env;
+    int exitCode;
+  } cases[] = {
+      {{"-LS", "-INODIR\\RUN.LOG"}, {}, 76},
+      {{"-LS", "-IQ:\\RUN.LOG"}, {}, 68},
+      {{"-LS", "-IISDIR.LOG"}, {}, 58},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = Run(c.arguments, c.env);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[1] << "\n" << result.err;
+    EXPECT_EQ(result.signal, 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "ISDIR.LOG"));
+}
+
+TEST_F(StartupTest, ReadOnlyLogEndsWithAccessFailure) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  WriteFile(dir / "DLWARD.LOG", "old\r\n");
+  std::filesystem::permissions(dir / "DLWARD.LOG", std::filesystem::perms::owner_read);
+  const ProcessResult result = Run({"-LS"});
+  EXPECT_EQ(result.exitCode, 75);
+  EXPECT_EQ(ReadFile(dir / "DLWARD.LOG"), "old\r\n");
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,32 @@
+// Runs the built dlward (or another program) as a child process and
+// collects what it wrote and how it ended.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dlward::test {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when it ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessSpec {
+  std::string program;  // DLWARD_BINARY when empty
+  std::vector<std::string> arguments;
+  std::filesystem::path workingDir;
+  // NAME=value entries replacing the whole environment; PATH and TZ=UTC are
+  // added unless given.
+  std::vector<std::string> environment;
+};
+
+ProcessResult RunProcess(const ProcessSpec& spec);
+
+// The dlward binary of this build.
+std::string DlwardBinary();
+
+}  // namespace dlward::test
