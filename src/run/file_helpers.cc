@@ -60,6 +60,41 @@ int FileFindNext(FileProbe& probe) {
   return 0;
 }
 
+std::vector<std::string> SplitTextLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + 1;
+    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+Failure ReadTextLines(std::string_view name, std::vector<std::string>* lines) {
+  platform::File file;
+  if (Failure f = platform::OpenForReading(name, &file)) return f;
+  std::string bytes;
+  char buffer[65536];
+  std::size_t got = 0;
+  do {
+    if (Failure f = platform::ReadAt(file, bytes.size(), buffer, sizeof buffer, &got)) {
+      (void)platform::Close(file);
+      return f;
+    }
+    bytes.append(buffer, got);
+  } while (got == sizeof buffer);
+  if (Failure f = platform::Close(file)) return f;
+  *lines = SplitTextLines(bytes);
+  return Failure{};
+}
+
 int LastPos(std::string_view text, std::string_view needle) {
   if (needle.empty() || needle.size() > text.size()) return 0;
   const std::size_t pos = text.rfind(needle);

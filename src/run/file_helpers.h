@@ -27,6 +27,15 @@ struct FileProbe {
 int FileFindFirst(FileProbe& probe, std::string_view pattern);
 int FileFindNext(FileProbe& probe);
 
+// Reads a text file as lines. A line ends at a carriage return, a line feed,
+// or the pair CR LF; byte 26 or the end of the file ends the input; a last
+// line without a line end is still read. (DOS tools end lines with CR LF,
+// the mailers of a Unix hub with LF alone: both are read alike.)
+Failure ReadTextLines(std::string_view name, std::vector<std::string>* lines);
+
+// The same rules on bytes already in memory.
+std::vector<std::string> SplitTextLines(std::string_view bytes);
+
 // 1-based position of the last occurrence of needle in text, 0 when none.
 int LastPos(std::string_view text, std::string_view needle);
 

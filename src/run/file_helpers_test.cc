@@ -61,6 +61,23 @@ TEST(UpperCase, MapsAsciiAndCodePage437Letters) {
             "ABZ\x8E\x99\x9A\x90\xA5\x8F\x80\xE1");
 }
 
+TEST(SplitTextLines, ReadsDosAndUnixLineEnds) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\nb\x1a\r\nc", {"a", "b"}},
+      {"\x1a", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitTextLines(c.bytes), c.lines) << c.bytes;
+}
+
 TEST(FileFind, ListsMatchesAndKeepsTheLastSizeAfterAMiss) {
   test::TempDir dir;
   test::WriteFile(dir / "b.flo", "12345");
