@@ -1,0 +1,421 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace dlward::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::SetFileDate;
+using test::TempDir;
+using test::WriteFile;
+
+// Sets an environment variable for one scope and restores the old value.
+struct ScopedEnvironment {
+  ScopedEnvironment(const char* variable, const std::string& value) : name(variable) {
+    if (const char* old = std::getenv(name)) saved = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+// Makes a directory current for one scope.
+struct ScopedWorkingDirectory {
+  explicit ScopedWorkingDirectory(const fs::path& directory) : saved(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~ScopedWorkingDirectory() { fs::current_path(saved); }
+  fs::path saved;
+};
+
+// A temporary hub: drive C is the temporary directory, drive D its Fido
+// directory. Listings are forgotten around each test, as between runs.
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() : drives("DLWARD_DRIVES", "c=" + root() + ";D=" + root() + "/Fido/") {
+    ForgetDirectoryListings();
+  }
+  ~FilesTest() override {
+    CloseAllFiles();
+    ForgetDirectoryListings();
+  }
+  std::string root() const { return dir.path.string(); }
+  std::string Host(const std::string& relative) const { return root() + "/" + relative; }
+
+  TempDir dir;
+  ScopedEnvironment drives;
+};
+
+std::string Names(const std::vector<FoundFile>& found) {
+  std::string names;
+  for (const auto& file : found) names += (names.empty() ? "" : " ") + file.name;
+  return names;
+}
+
+// ---------------------------------------------------------------- ResolvePath
+
+TEST_F(FilesTest, ResolvesDosNamesAgainstDrivesAndExistingSpelling) {
+  WriteFile(dir / "Fido/Out/00F004D2.flo", "");
+  WriteFile(dir / "Variants/ABc", "");
+  WriteFile(dir / "Variants/Abc", "");
+  WriteFile(dir / "Variants/abc", "");
+  const struct {
+    std::string name;
+    std::string expected;  // below the temporary directory
+  } cases[] = {
+      {R"(C:\FIDO\OUT\00f004d2.FLO)", "Fido/Out/00F004D2.flo"},
+      {"c:/fido/out/00F004D2.FLO", "Fido/Out/00F004D2.flo"},
+      {R"(d:\OUT\00F004D2.FLO)", "Fido/Out/00F004D2.flo"},
+      {R"(C:\\FIDO\OUT\\00F004D2.FLO)", "Fido/Out/00F004D2.flo"},
+      {R"(C:\\DLWARD.DMY)", "DLWARD.DMY"},
+      {R"(D:\)", "Fido"},
+      {R"(C:\FIDO\OUT\0C22384F.PKT)", "Fido/Out/0C22384F.PKT"},
+      {R"(C:\Fido\NewDir\Sub\X.y)", "Fido/NewDir/Sub/X.y"},
+      {R"(C:\FIDO\.\OUT\..\OUT\00F004D2.FLO)", "Fido/./Out/../Out/00F004D2.flo"},
+      // Exact spelling first, else the first in byte order of equal names.
+      {R"(C:\VARIANTS\abc)", "Variants/abc"},
+      {R"(C:\VARIANTS\Abc)", "Variants/Abc"},
+      {R"(C:\VARIANTS\ABC)", "Variants/ABc"},
+      {R"(C:\VARIANTS\aBC)", "Variants/ABc"},
+  };
+  for (const auto& c : cases) {
+    std::string hostPath;
+    EXPECT_FALSE(ResolvePath(c.name, &hostPath)) << c.name;
+    EXPECT_EQ(hostPath, Host(c.expected)) << c.name;
+  }
+}
+
+TEST_F(FilesTest, ResolvesAbsoluteAndRelativeHostPaths) {
+  WriteFile(dir / "Fido/Out/00F004D2.flo", "");
+  std::string hostPath;
+  EXPECT_FALSE(ResolvePath(root() + R"(\FIDO\out\00F004D2.FLO)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Fido/Out/00F004D2.flo"));
+
+  ScopedWorkingDirectory inside(dir.path);
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {R"(fido\OUT\00F004D2.FLO)", "Fido/Out/00F004D2.flo"},
+      {"DLWARD.LOG", "DLWARD.LOG"},
+      {"", "."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(ResolvePath(c.name, &hostPath)) << c.name;
+    EXPECT_EQ(hostPath, c.expected) << c.name;
+  }
+}
+
+TEST_F(FilesTest, UnmappedDriveIsUnavailable) {
+  std::string hostPath;
+  Failure failure = ResolvePath(R"(E:\FIDO\X)", &hostPath);
+  EXPECT_EQ(failure.number, kDeviceUnavailable);
+  EXPECT_EQ(failure.operation, "resolve");
+  EXPECT_EQ(failure.file, R"(E:\FIDO\X)");
+
+  unsetenv("DLWARD_DRIVES");
+  EXPECT_EQ(ResolvePath(R"(C:\X)", &hostPath).number, kDeviceUnavailable);
+  File file;
+  EXPECT_EQ(CreateFile(R"(C:\X)", &file).number, kDeviceUnavailable);
+}
+
+// ---------------------------------------------------------------- file operations
+
+TEST_F(FilesTest, WritesAndReadsBackAFile) {
+  File file;
+  ASSERT_FALSE(CreateFile(R"(C:\OUT.PKT)", &file));
+  ASSERT_FALSE(Append(file, "Hello, "));
+  ASSERT_FALSE(Append(file, "world\n"));
+  ASSERT_FALSE(SetFileSize(file, 12));
+  ASSERT_FALSE(Append(file, "!"));
+  ASSERT_FALSE(Close(file));
+  EXPECT_EQ(file.descriptor, -1);
+  EXPECT_FALSE(Close(file)) << "closing twice does nothing";
+  EXPECT_EQ(ReadFile(dir / "OUT.PKT"), "Hello, world!");
+
+  ASSERT_FALSE(OpenForAppending(R"(c:\out.pkt)", &file));
+  ASSERT_FALSE(Append(file, "+"));
+  ASSERT_FALSE(Close(file));
+
+  ASSERT_FALSE(OpenForReading(R"(C:\Out.Pkt)", &file));
+  std::uint64_t size = 0;
+  ASSERT_FALSE(GetFileSize(file, &size));
+  EXPECT_EQ(size, 14u);
+  char buffer[8] = {};
+  std::size_t got = 0;
+  ASSERT_FALSE(ReadAt(file, 7, buffer, sizeof buffer, &got));
+  EXPECT_EQ(std::string(buffer, got), "world!+");
+  ASSERT_FALSE(ReadAt(file, 20, buffer, sizeof buffer, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(Close(file));
+}
+
+TEST_F(FilesTest, CreateReplacesButCreateNewRefuses) {
+  WriteFile(dir / "dlward.log", "old contents");
+  File file;
+  EXPECT_EQ(CreateNewFile(R"(C:\DLWARD.LOG)", &file).number, kFileExists);
+  EXPECT_EQ(ReadFile(dir / "dlward.log"), "old contents");
+
+  ASSERT_FALSE(CreateFile(R"(C:\DLWARD.LOG)", &file));
+  ASSERT_FALSE(Close(file));
+  EXPECT_EQ(ReadFile(dir / "dlward.log"), "");
+  EXPECT_EQ(test::ListDirectory(dir.path), "dlward.log\n");
+
+  ASSERT_FALSE(CreateNewFile(R"(C:\12.MSG)", &file));
+  ASSERT_FALSE(Close(file));
+  EXPECT_EQ(test::ListDirectory(dir.path), "12.MSG\ndlward.log\n");
+}
+
+TEST_F(FilesTest, FailuresNameTheOperationAndTheFile) {
+  WriteFile(dir / "Fido/FASTECHO.CFG", "x");
+  fs::create_directories(dir / "Fido/Out");
+  File file;
+  const struct {
+    const char* what;
+    Failure failure;
+    int number;
+    const char* operation;
+    const char* name;
+  } cases[] = {
+      {"missing file", OpenForReading(R"(C:\FIDO\NONE.CFG)", &file), kFileNotFound, "open",
+       R"(C:\FIDO\NONE.CFG)"},
+      {"missing dir", OpenForReading(R"(C:\NONE\FASTECHO.CFG)", &file), kPathNotFound, "open",
+       R"(C:\NONE\FASTECHO.CFG)"},
+      {"through a file", OpenForReading(R"(C:\FIDO\FASTECHO.CFG\X)", &file), kPathNotFound, "open",
+       R"(C:\FIDO\FASTECHO.CFG\X)"},
+      {"a directory", OpenForReading(R"(C:\FIDO\OUT)", &file), kAccessError, "open",
+       R"(C:\FIDO\OUT)"},
+      {"append missing", OpenForAppending(R"(C:\FIDO\X.PKT)", &file), kFileNotFound, "open",
+       R"(C:\FIDO\X.PKT)"},
+      {"create in missing dir", CreateFile(R"(C:\NONE\X.PKT)", &file), kPathNotFound, "create",
+       R"(C:\NONE\X.PKT)"},
+      {"create a directory", CreateFile(R"(C:\FIDO\OUT)", &file), kAccessError, "create",
+       R"(C:\FIDO\OUT)"},
+      {"delete missing", DeleteFile(R"(C:\FIDO\X.PKT)"), kFileNotFound, "delete",
+       R"(C:\FIDO\X.PKT)"},
+      {"delete in missing dir", DeleteFile(R"(C:\NONE\X.PKT)"), kPathNotFound, "delete",
+       R"(C:\NONE\X.PKT)"},
+      {"delete a directory", DeleteFile(R"(C:\FIDO\OUT)"), kAccessError, "delete",
+       R"(C:\FIDO\OUT)"},
+      {"rename missing", RenameNoReplace(R"(C:\FIDO\X.TMP)", R"(C:\FIDO\X.PKT)"), kFileNotFound,
+       "rename", R"(C:\FIDO\X.TMP)"},
+      {"rename into missing dir", RenameNoReplace(R"(C:\FIDO\FASTECHO.CFG)", R"(C:\NONE\X)"),
+       kPathNotFound, "rename", R"(C:\NONE\X)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.failure.number, c.number) << c.what;
+    EXPECT_EQ(c.failure.operation, c.operation) << c.what;
+    EXPECT_EQ(c.failure.file, c.name) << c.what;
+  }
+  EXPECT_EQ(ReadFile(dir / "Fido/FASTECHO.CFG"), "x");
+}
+
+TEST_F(FilesTest, RenameNeverReplaces) {
+  WriteFile(dir / "Out/A.TMP", "new");
+  WriteFile(dir / "Out/b.pkt", "old");
+  Failure failure = RenameNoReplace(R"(C:\OUT\A.TMP)", R"(C:\OUT\B.PKT)");
+  EXPECT_EQ(failure.number, kFileExists);
+  EXPECT_EQ(failure.operation, "rename");
+  EXPECT_EQ(failure.file, R"(C:\OUT\B.PKT)");
+  EXPECT_EQ(ReadFile(dir / "Out/A.TMP"), "new");
+  EXPECT_EQ(ReadFile(dir / "Out/b.pkt"), "old");
+
+  ASSERT_FALSE(RenameNoReplace(R"(C:\OUT\A.TMP)", R"(C:\OUT\C.PKT)"));
+  EXPECT_EQ(test::ListDirectory(dir / "Out"), "C.PKT\nb.pkt\n");
+  EXPECT_EQ(ReadFile(dir / "Out/C.PKT"), "new");
+}
+
+TEST_F(FilesTest, DeleteRemovesTheFileWhateverItsCase) {
+  WriteFile(dir / "Out/0c22384f.pkt", "");
+  WriteFile(dir / "Out/KEEP.PKT", "");
+  ASSERT_FALSE(DeleteFile(R"(C:\OUT\0C22384F.PKT)"));
+  EXPECT_EQ(test::ListDirectory(dir / "Out"), "KEEP.PKT\n");
+}
+
+TEST_F(FilesTest, CloseAllFilesClosesEveryOpenFile) {
+  File first;
+  File second;
+  ASSERT_FALSE(CreateFile(R"(C:\A.LOG)", &first));
+  ASSERT_FALSE(CreateFile(R"(C:\B.LOG)", &second));
+  File closedEarlier;
+  ASSERT_FALSE(CreateFile(R"(C:\C.LOG)", &closedEarlier));
+  ASSERT_FALSE(Close(closedEarlier));
+  CloseAllFiles();
+  EXPECT_EQ(fcntl(first.descriptor, F_GETFD), -1);
+  EXPECT_EQ(fcntl(second.descriptor, F_GETFD), -1);
+
+  // A descriptor number the host hands out again is not closed by a late Close.
+  const int reused = open("/dev/null", O_RDONLY);
+  ASSERT_GE(reused, 0);
+  first.descriptor = reused;
+  EXPECT_FALSE(Close(first));
+  EXPECT_NE(fcntl(reused, F_GETFD), -1);
+  close(reused);
+}
+
+// ---------------------------------------------------------------- FindFiles
+
+class FindFilesTest : public FilesTest {
+ protected:
+  FindFilesTest() {
+    WriteFile(dir / "Out/00F004D2.FLO", "abc");
+    WriteFile(dir / "Out/00f004d2.hlo", "0123456789");
+    WriteFile(dir / "Out/00F004D2.CUT", "");
+    WriteFile(dir / "Out/00F004D3.FLO", "");
+    WriteFile(dir / "Out/.00F004D2.DLO", "");
+    WriteFile(dir / "Out/target.dat", "1234567");
+    fs::create_directories(dir / "Out/00F004D2.ILO");
+    fs::create_directory_symlink(dir / "Out/00F004D2.ILO", dir / "Out/00F004D2.KLO");
+    fs::create_symlink(dir / "Out/target.dat", dir / "Out/00F004D2.LLO");
+    fs::create_symlink(dir / "Out/none.dat", dir / "Out/00F004D2.NLO");
+  }
+};
+
+TEST_F(FindFilesTest, MatchesRegularFilesSortedByUpperCasedName) {
+  const struct {
+    const char* pattern;
+    int result;
+    const char* names;
+  } cases[] = {
+      {R"(C:\OUT\00F004D2.?LO)", 0, "00F004D2.FLO 00f004d2.hlo 00F004D2.LLO"},
+      {R"(c:\out\00f004d2.?lo)", 0, "00F004D2.FLO 00f004d2.hlo 00F004D2.LLO"},
+      {"C:/Out/00F004D2.?UT", 0, "00F004D2.CUT"},
+      {R"(C:\OUT\*.FLO)", 0, "00F004D2.FLO 00F004D3.FLO"},
+      {R"(C:\OUT\00F004D?.FLO)", 0, "00F004D2.FLO 00F004D3.FLO"},
+      {R"(C:\OUT\*2.FLO)", 0, "00F004D2.FLO"},
+      {R"(C:\OUT\*)", 0,
+       "00F004D2.CUT 00F004D2.FLO 00f004d2.hlo 00F004D2.LLO 00F004D3.FLO target.dat"},
+      {R"(C:\OUT\*.*T)", 0, "00F004D2.CUT target.dat"},
+      {R"(C:\OUT\00F004D2.FL?)", 0, "00F004D2.FLO"},
+      {R"(C:\OUT\00F004D2.HLO)", 0, "00f004d2.hlo"},
+      {R"(C:\OUT\00F004D2.F?)", 18, ""},
+      {R"(C:\OUT\*.XYZ)", 18, ""},
+      {R"(C:\OUT\00F004D2.FL)", 2, ""},
+      {R"(C:\OUT\00F004D2.ILO)", 2, "directory"},
+      {R"(C:\OUT\00F004D2.?LO\*)", 3, ""},
+      {R"(C:\OUT\00F004D2.KLO)", 2, "link to a directory"},
+      {R"(C:\OUT\00F004D2.NLO)", 2, "dangling link"},
+      {R"(C:\OUT\.00F004D2.DLO)", 2, "hidden"},
+      {R"(C:\OUT\)", 2, ""},
+      {R"(C:\NONE\*.FLO)", 3, ""},
+      {R"(C:\OUT\00F004D2.FLO\*)", 3, ""},
+      {R"(E:\OUT\*.FLO)", 3, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<FoundFile> found;
+    const std::string expected = c.result == 0 ? c.names : "";
+    EXPECT_EQ(FindFiles(c.pattern, &found), c.result) << c.pattern;
+    EXPECT_EQ(Names(found), expected) << c.pattern;
+  }
+}
+
+TEST_F(FindFilesTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {
+  ScopedWorkingDirectory inside(dir / "Out");
+  std::vector<FoundFile> found;
+  EXPECT_EQ(FindFiles("*.flo", &found), 0);
+  EXPECT_EQ(Names(found), "00F004D2.FLO 00F004D3.FLO");
+  WriteFile(dir / "Out.txt", "");
+  EXPECT_EQ(FindFiles("C:OUT.*", &found), 0) << "a drive without a directory is its root";
+  EXPECT_EQ(Names(found), "Out.txt");
+}
+
+TEST_F(FindFilesTest, ReportsSizeAndPackedLocalDate) {
+  SetFileDate(dir / "Out/00F004D2.FLO", 2023, 5, 17);
+  SetFileDate(dir / "Out/target.dat", 1975, 6, 1);
+  fs::resize_file(dir / "Out/00F004D3.FLO", 5ull << 30);  // sparse
+  SetFileDate(dir / "Out/00F004D3.FLO", 1980, 1, 2);
+  std::vector<FoundFile> found;
+  ASSERT_EQ(FindFiles(R"(C:\OUT\00F004D*.?LO)", &found), 0);
+  ASSERT_EQ(Names(found), "00F004D2.FLO 00f004d2.hlo 00F004D2.LLO 00F004D3.FLO");
+  EXPECT_EQ(found[0].size, 3u);
+  EXPECT_EQ(found[0].dosDate, (43 << 9) | (5 << 5) | 17);
+  EXPECT_EQ(found[2].size, 7u) << "a link reports its target";
+  EXPECT_EQ(found[2].dosDate, (1 << 5) | 1) << "dates before 1980 are held at 1980-01-01";
+  EXPECT_EQ(found[3].size, 4294967295u);
+  EXPECT_EQ(found[3].dosDate, (1 << 5) | 2);
+}
+
+// ---------------------------------------------------------------- directory cache
+
+TEST_F(FindFilesTest, ReadsEachDirectoryOnceForAllPatterns) {
+  std::vector<FoundFile> found;
+  const std::uint64_t before = DirectoryReadCount();
+  ASSERT_EQ(FindFiles(R"(C:\OUT\00F004D2.?LO)", &found), 0);
+  EXPECT_EQ(DirectoryReadCount() - before, 2u) << "the drive's root and OUT";
+  for (int node = 0; node < 500; ++node) {
+    const std::string base = R"(C:\out\)" + std::to_string(10000000 + node);
+    FindFiles(base + ".?LO", &found);
+    FindFiles(base + ".?UT", &found);
+  }
+  File file;
+  ASSERT_FALSE(OpenForReading(R"(C:\OUT\00F004D2.FLO)", &file));
+  EXPECT_EQ(DirectoryReadCount() - before, 2u);
+
+  ForgetDirectoryListings();
+  ASSERT_EQ(FindFiles(R"(C:\OUT\00F004D2.?LO)", &found), 0);
+  EXPECT_EQ(DirectoryReadCount() - before, 4u);
+}
+
+TEST_F(FindFilesTest, ListingFollowsWhatTheProgramChanges) {
+  std::vector<FoundFile> found;
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*.FLO)", &found), 0);
+  const std::uint64_t before = DirectoryReadCount();
+
+  File file;
+  ASSERT_FALSE(CreateFile(R"(C:\OUT\0000FFFF.FLO)", &file));
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*.FLO)", &found), 0);
+  EXPECT_EQ(Names(found), "0000FFFF.FLO 00F004D2.FLO 00F004D3.FLO");
+  EXPECT_EQ(found[0].size, 0u);
+  ASSERT_FALSE(Append(file, "^C:\\OUT\\X.PKT\r\n"));
+  ASSERT_FALSE(Close(file));
+  ASSERT_EQ(FindFiles(R"(C:\OUT\0000FFFF.FLO)", &found), 0);
+  EXPECT_EQ(found[0].size, 15u) << "size is current, not as listed";
+
+  ASSERT_FALSE(DeleteFile(R"(c:\out\00f004d2.flo)"));
+  ASSERT_FALSE(RenameNoReplace(R"(C:\OUT\00F004D3.FLO)", R"(C:\OUT\00F004D3.DLO)"));
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*.?LO)", &found), 0);
+  EXPECT_EQ(Names(found), "0000FFFF.FLO 00f004d2.hlo 00F004D2.LLO 00F004D3.DLO");
+  EXPECT_EQ(DirectoryReadCount(), before) << "changes are applied to the cached listing";
+
+  // Another directory name of the same directory shares the listing.
+  ASSERT_EQ(FindFiles(dir.path.string() + "/Out/../Out/*.FLO", &found), 0);
+  EXPECT_EQ(Names(found), "0000FFFF.FLO");
+
+  // Files other programs create are seen by the next run.
+  WriteFile(dir / "Out/FFFF0000.FLO", "");
+  EXPECT_EQ(FindFiles(R"(C:\OUT\FFFF0000.FLO)", &found), 2);
+  ForgetDirectoryListings();
+  EXPECT_EQ(FindFiles(R"(C:\OUT\FFFF0000.FLO)", &found), 0);
+}
+
+TEST_F(FilesTest, NamesGivenWhileMissingAreMatchedOnceCreated) {
+  File file;
+  std::string hostPath;
+  ASSERT_FALSE(ResolvePath(R"(C:\dlward.log)", &hostPath));
+  ASSERT_FALSE(CreateFile(R"(C:\DLWARD.LOG)", &file));
+  ASSERT_FALSE(Close(file));
+  ASSERT_FALSE(ResolvePath(R"(C:\dlward.log)", &hostPath));
+  EXPECT_EQ(hostPath, Host("DLWARD.LOG"));
+  EXPECT_EQ(test::ListDirectory(dir.path), "DLWARD.LOG\n");
+}
+
+}  // namespace
+}  // namespace dlward::platform
