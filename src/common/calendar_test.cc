@@ -24,7 +24,7 @@ TEST(DayNumberOf, DifferencesAreTrueCalendarDays) {
       {2026, 12, 31, 2027, 1, 1, 1},   // year boundary
       {2000, 1, 1, 2001, 1, 1, 366},
       {2001, 1, 1, 2002, 1, 1, 365},
-      {1980, 1, 1, 2107, 12, 31, 46751},
+      {1980, 1, 1, 2107, 12, 31, 46750},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DayNumberOf(c.y2, c.m2, c.d2) - DayNumberOf(c.y1, c.m1, c.d1), c.days)
