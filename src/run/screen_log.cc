@@ -29,7 +29,11 @@ void WriteHeader(Screen& screen, const RunSettings& settings) {
   WriteText(screen, std::string(10, ' ') + "-  " + settings.banner + "  -");
   SetColor(screen, palette.colorDescr);
   WriteText(screen, settings.description + std::string(10, ' '));
-  if (!screen.terminal) EndLine(screen);
+  if (screen.terminal) {
+    MoveCursor(screen, 2, 1);
+  } else {
+    EndLine(screen);
+  }
   SetColor(screen, palette.colorCredit);
   WriteText(screen, std::string(10, ' ') + settings.creditLine + std::string(10, ' '));
   EndLine(screen);
@@ -116,7 +120,7 @@ void WriteText(Screen& screen, std::string_view text) {
 }
 
 void EndLine(Screen& screen) {
-  Emit(screen, screen.terminal ? "\r\n" : "\n");
+  Emit(screen, "\n");
   screen.lineOpen = false;
 }
 
