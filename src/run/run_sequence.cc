@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config/config_check.h"
+#include "config/config_reader.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/command_line.h"
@@ -47,7 +48,7 @@ Failure Steps(Run& run) {
   }
   platform::File configuration;
   if (Failure f = OpenConfiguration(run, &configuration)) return f;
-  if (Failure f = platform::Close(configuration)) return f;
+  if (Failure f = ReadConfiguration(run, configuration)) return f;
   if (run.log.failure) return run.log.failure;
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   return CloseLog(run.log);

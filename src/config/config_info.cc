@@ -1,0 +1,172 @@
+#include "config/config_info.h"
+
+#include <string>
+
+#include "run/file_helpers.h"
+#include "run/screen_log.h"
+
+namespace dlward {
+namespace {
+
+// Mailers below this type keep their own outbound; this program is of no use
+// to them.
+constexpr int kFirstSuitableMailer = 16;
+
+bool SystemSwitch(const RunSettings& settings) {
+  return HasFlag(settings, kTestMode) || HasFlag(settings, kLogSystem);
+}
+
+bool AkaSwitch(const RunSettings& settings) {
+  return HasFlag(settings, kTestMode) || HasFlag(settings, kLogAkas);
+}
+
+bool NodeSwitch(const RunSettings& settings) {
+  return HasFlag(settings, kTestMode) || HasFlag(settings, kLogNodes);
+}
+
+void WriteDirectories(RunLog& log, const SystemConfig& system) {
+  LogLine(log, "Main Outbound : " + system.outboundDir);
+  LogLine(log, "InBound - Dir : " + system.inboundDir);
+  LogLine(log, "NetMail - Dir : " + system.netmailDir);
+}
+
+void WriteFileManager(RunLog& log, const RunSettings& settings) {
+  LogLine(log, "FileMgr - Name   : " + settings.fileMgrName);
+  LogLine(log, "FileMgr - Passive: " + settings.fileMgrPassiveCmd);
+  if (!HasFlag(settings, kAutoDelete)) return;
+  LogEmptyLine(log);
+  LogLine(log,
+          "Delete-Factor    : " + std::to_string(settings.deleteFactor) + " * PASSIVE-AFTER-DAYS");
+}
+
+// The conditions of the set-passive decision that hold for every node.
+void WriteConditions(RunLog& log, const RunSettings& settings) {
+  const std::string indent(15, ' ');
+  if (HasFlag(settings, kSizeCondition)) {
+    LogLine(log, indent + "and E-Mail-Paket > " + NumberString(settings.minPacketKb) + " kbytes");
+  }
+  if (HasFlag(settings, kExportAllCondition)) LogLine(log, indent + "and Export Mail = All");
+}
+
+}  // namespace
+
+std::string MailerName(int mailerType) {
+  switch (mailerType) {
+    case 1:
+      return "FrontDoor";
+    case 2:
+      return "InterMail";
+    case 4:
+      return "DBridge";
+    case 16:
+      return "Binkley/Xenia";
+    case 32:
+      return "PortalOfPower";
+    case 64:
+      return "McMail";
+    default:
+      return "Unknown Mailer";
+  }
+}
+
+void WriteSystemInfo(Run& run) {
+  const RunSettings& settings = run.settings;
+  if (!SystemSwitch(settings)) return;
+  RunLog& log = run.log;
+  LogLine(log, LogHeading("System - Info"));
+  LogEmptyLine(log);
+  LogLine(log, "Environment: " + settings.feEnvText);
+  LogLine(log, "FE-CFG     : " + settings.cfgPath);
+  LogEmptyLine(log);
+  LogLine(log, "Proc.Groups: " + (settings.procGroups.empty() ? "ALL" : settings.procGroups));
+  LogEmptyLine(log);
+  WriteDirectories(log, run.config.system);
+  LogEmptyLine(log);
+  WriteFileManager(log, settings);
+}
+
+Failure CheckMailer(Run& run, platform::File& configuration) {
+  SystemConfig& system = run.config.system;
+  system.mailerName = MailerName(system.mailerType);
+  if (system.mailerType >= kFirstSuitableMailer) return Failure{};
+  (void)platform::Close(configuration);
+  return EndRunWithMessage(run.screen, run.log, 3,
+                           "You don't need '" + run.settings.progBaseName +
+                               "' because you have a " + system.mailerName + " - Mailer ;-)");
+}
+
+void WriteMailerInfo(Run& run) {
+  if (!SystemSwitch(run.settings)) return;
+  LogEmptyLine(run.log);
+  LogLine(run.log, "Mailer : " + run.config.system.mailerName);
+  LogEmptyLine(run.log);
+  LogEmptyLine(run.log);
+}
+
+void WriteAkaInfo(Run& run) {
+  if (!AkaSwitch(run.settings)) return;
+  RunLog& log = run.log;
+  LogLine(log, LogHeading("AKA - Info"));
+  LogEmptyLine(log);
+  for (const AkaEntry& aka : run.config.akaTable) {
+    if (aka.address.empty()) continue;
+    LogLine(log, "Your AKAs : " + aka.address);
+    LogLine(log, "= OutBound: " + run.config.outbound.parentDir + aka.outboundSubdir);
+    LogEmptyLine(log);
+  }
+  LogEmptyLine(log);
+}
+
+void WriteGroupInfoHead(Run& run) {
+  if (!SystemSwitch(run.settings)) return;
+  LogLine(run.log, LogHeading("Group - Info"));
+  LogEmptyLine(run.log);
+}
+
+void WriteGroupLine(Run& run, int j) {
+  if (!SystemSwitch(run.settings)) return;
+  LogLine(run.log, std::string("[") + GroupLetter(j) + "] " + run.config.system.groupNames[j]);
+}
+
+void WriteGroupInfoTail(Run& run) {
+  if (!SystemSwitch(run.settings)) return;
+  LogEmptyLine(run.log);
+  LogEmptyLine(run.log);
+}
+
+Failure WriteNodeInfo(Run& run, int i, const NodeDisplay& display, bool& headWritten) {
+  const NodeRecord& node = run.config.nodeTable[i];
+  if (!NodeSwitch(run.settings) || node.passiveAfterDays <= 0 || !node.selected) {
+    return Failure{};
+  }
+  RunLog& log = run.log;
+  if (!headWritten) LogLine(log, LogHeading("Node - Info"));
+  headWritten = true;
+  LogEmptyLine(log);
+  LogLine(log, "Node - Name  : " + node.nodeName);
+  LogLine(log, "Node - Addr. : " + node.address);
+  LogLine(log, "Mail - Addr. : " + node.mailAddress);
+  LogLine(log, "Sec. - Level : " + NumberString(display.securityLevel));
+  if (node.akaIndex < 0 || node.akaIndex >= static_cast<int>(run.config.akaTable.size())) {
+    return Fail(kIndexOutOfRange,
+                "find own address no. " + std::to_string(node.akaIndex) + " (the AKA table has " +
+                    std::to_string(run.config.akaTable.size()) + " entries) for node " +
+                    node.address + " in",
+                run.settings.cfgPath);
+  }
+  LogLine(log, "SysOp- Addr. : " + run.config.akaTable[node.akaIndex].address);
+  LogLine(log, "Active Groups: " + display.groupLetters);
+  LogLine(log, std::string("Export Mail  : ") + (node.exportByName ? "By Name" : "All"));
+  LogLine(log, "Passive after: " + NumberString(node.passiveAfterDays) + " days");
+  WriteConditions(log, run.settings);
+  LogLine(log, std::string("Status       : ") + kStatusText[node.passive ? 1 : 0]);
+  return Failure{};
+}
+
+void WriteNodeInfoTail(Run& run) {
+  if (!NodeSwitch(run.settings)) return;
+  LogEmptyLine(run.log);
+  LogEmptyLine(run.log);
+}
+
+}  // namespace dlward

@@ -1,0 +1,427 @@
+#include "config/config_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ftn_address.h"
+#include "config/config_info.h"
+#include "run/file_helpers.h"
+
+namespace dlward {
+namespace {
+
+// FASTECHO.CFG, revision 6, as far as this program reads it. Offsets are
+// bytes from the start of the file (or of a record); integers are
+// little-endian int16 and int32, or single bytes; a text[n] field holds a
+// text that ends at its first NUL byte.
+
+// Header.
+constexpr std::int64_t kNodeCountAt = 6;      // int16
+constexpr std::int64_t kNetmailDirAt = 12;    // text[56]
+constexpr std::int64_t kInboundDirAt = 124;   // text[56]
+constexpr std::int64_t kOutboundDirAt = 180;  // text[56]
+constexpr std::size_t kDirectorySize = 56;
+constexpr std::int64_t kAkaCountAt = 3250;        // uint8
+constexpr std::int64_t kGroupCountAt = 3816;      // uint8
+constexpr std::int64_t kMailerTypeAt = 3818;      // int16
+constexpr std::int64_t kNodeRecordSizeAt = 4638;  // int16
+constexpr std::int64_t kExtensionSizeAt = 4640;   // int32
+constexpr std::int64_t kExtensionAreaAt = 4644;   // then the node table
+
+// The extension area is a chain of blocks: int16 type, int32 length of the
+// data, the data. The first block holds the address records (its header is
+// not read); the block of type 12, somewhere after it, the group names.
+constexpr std::int64_t kBlockTypeAt = 0;    // int16
+constexpr std::int64_t kBlockLengthAt = 2;  // int32
+constexpr std::int64_t kBlockHeaderSize = 6;
+constexpr int kGroupBlockType = 12;
+constexpr std::size_t kGroupNameSize = 36;  // text[36] per group
+
+// Address record, 42 bytes each, the first right after the first block
+// header. Bytes 36 to 41 are not read.
+constexpr std::int64_t kAddressRecordsAt = kExtensionAreaAt + kBlockHeaderSize;
+constexpr std::int64_t kAddressRecordSize = 42;
+constexpr std::int64_t kZoneAt = 0;    // int16; 0 or less: a vacant record
+constexpr std::int64_t kNetAt = 2;     // int16
+constexpr std::int64_t kNodeAt = 4;    // int16
+constexpr std::int64_t kPointAt = 6;   // int16
+constexpr std::int64_t kDomainAt = 8;  // text[28], also without its NUL
+constexpr std::size_t kDomainSize = 28;
+
+// Node record, NodeRecordSize bytes each, the first right after the
+// extension area. Bytes 18, 19, 21 to 26 and from 95 on are not read; a
+// record size below 95 still reads every field at these offsets.
+constexpr std::int64_t kNodeAddressAt = 0;       // 4 x int16: zone, net, node, point
+constexpr std::int64_t kMailAddressAt = 8;       // 4 x int16
+constexpr std::int64_t kAkaIndexAt = 16;         // uint8
+constexpr std::int64_t kPassiveAfterAt = 17;     // uint8, days
+constexpr std::int64_t kStatusAt = 20;           // uint8
+constexpr std::int64_t kPacketPasswordAt = 27;   // text[9]
+constexpr std::int64_t kAreafixPasswordAt = 36;  // text[9]
+constexpr std::size_t kPasswordSize = 9;
+constexpr std::int64_t kSecurityLevelAt = 45;  // int16
+constexpr std::int64_t kGroupFieldAt = 47;     // 32 bits, most significant byte first
+constexpr std::int64_t kNodeNameAt = 59;       // text[36]
+constexpr std::size_t kNodeNameSize = 36;
+constexpr std::int64_t kNodeFieldsEnd = 95;
+constexpr unsigned kStatusPassive = 0x01;
+constexpr unsigned kStatusExportByName = 0x20;
+
+constexpr std::size_t kLongestField = kDirectorySize;
+constexpr int kMaxGroups = 32;                // group letters and membership bits
+constexpr int kDomainMailer = 16;             // the only mailer type with domain outbounds
+constexpr int kFirstFourDigitZone = 0x1000;   // zone extensions have three hex digits
+constexpr std::size_t kDomainLeafLength = 8;  // a DOS name
+
+// Positioned reads of single fields. The first failure is kept and every
+// later read returns zero without touching the file, so a step reads all
+// its fields and tests once.
+struct FieldReader {
+  const platform::File& file;
+  Failure failure;
+};
+
+std::string OffsetText(std::int64_t offset) { return " at offset " + std::to_string(offset); }
+
+bool ReadBytes(FieldReader& in, std::int64_t offset, char* bytes, std::size_t size,
+               const std::string& what) {
+  if (in.failure) return false;
+  std::size_t got = 0;
+  if (offset >= 0) {
+    in.failure = platform::ReadAt(in.file, static_cast<std::uint64_t>(offset), bytes, size, &got);
+    if (in.failure) return false;
+  }
+  if (got == size) return true;
+  in.failure =
+      Fail(kInvalidArgument, "read " + what + OffsetText(offset) + ", which lies past the end of",
+           in.file.name);
+  return false;
+}
+
+int ReadUint8(FieldReader& in, std::int64_t offset, const std::string& what) {
+  char byte = 0;
+  if (!ReadBytes(in, offset, &byte, 1, what)) return 0;
+  return static_cast<unsigned char>(byte);
+}
+
+int ReadInt16(FieldReader& in, std::int64_t offset, const std::string& what) {
+  std::array<char, 2> b{};
+  if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
+  const auto low = static_cast<unsigned char>(b[0]);
+  const auto high = static_cast<unsigned char>(b[1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+}
+
+std::uint32_t ReadUint32(FieldReader& in, std::int64_t offset, bool bigEndian,
+                         const std::string& what) {
+  std::array<char, 4> b{};
+  if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(b[bigEndian ? i : 3 - i]);
+    value = value << 8 | byte;
+  }
+  return value;
+}
+
+std::int32_t ReadInt32(FieldReader& in, std::int64_t offset, const std::string& what) {
+  return static_cast<std::int32_t>(ReadUint32(in, offset, false, what));
+}
+
+// A text[size] field: the bytes before the first NUL; a field without a NUL
+// fails when `needNul`, else it is taken whole.
+std::string ReadText(FieldReader& in, std::int64_t offset, std::size_t size,
+                     const std::string& what, bool needNul = true) {
+  std::array<char, kLongestField> bytes{};
+  if (!ReadBytes(in, offset, bytes.data(), size, what)) return "";
+  const std::string_view field(bytes.data(), size);
+  const std::size_t end = field.find('\0');
+  if (end != std::string_view::npos || !needNul) return std::string(field.substr(0, end));
+  in.failure =
+      Fail(kInvalidArgument, "find the end (a NUL byte) of " + what + OffsetText(offset) + " in",
+           in.file.name);
+  return "";
+}
+
+FtnAddress ReadAddress(FieldReader& in, std::int64_t offset, const std::string& what) {
+  FtnAddress address;
+  address.zone = static_cast<std::int16_t>(ReadInt16(in, offset + kZoneAt, what));
+  address.net = static_cast<std::int16_t>(ReadInt16(in, offset + kNetAt, what));
+  address.node = static_cast<std::int16_t>(ReadInt16(in, offset + kNodeAt, what));
+  address.point = static_cast<std::int16_t>(ReadInt16(in, offset + kPointAt, what));
+  return address;
+}
+
+std::string Count(long long count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun);
+}
+
+// Steps 1 and 2: the node count and the three directories.
+Failure ReadSystemPaths(FieldReader& in, SystemConfig& system) {
+  system.nodeCount = ReadInt16(in, kNodeCountAt, "the number of nodes");
+  system.netmailDir = ReadText(in, kNetmailDirAt, kDirectorySize, "the netmail directory") + "\\";
+  system.inboundDir = ReadText(in, kInboundDirAt, kDirectorySize, "the inbound directory") + "\\";
+  system.outboundDir = ReadText(in, kOutboundDirAt, kDirectorySize, "the main outbound directory");
+  // A trailing "\" would leave the outbound an empty last component; the
+  // directory is meant without it.
+  while (!system.outboundDir.empty() && system.outboundDir.back() == '\\') {
+    system.outboundDir.pop_back();
+  }
+  return in.failure;
+}
+
+// Step 4: C:\FIDO\OUT gives C:\FIDO and \OUT.
+Failure SplitOutbound(const platform::File& file, const std::string& outboundDir,
+                      OutboundPaths* paths) {
+  const std::size_t last = outboundDir.rfind('\\');
+  if (last == std::string::npos) {
+    return Fail(kInvalidArgument,
+                "find a \"\\\" in the main outbound directory \"" + outboundDir + "\" of",
+                file.name);
+  }
+  paths->parentDir = outboundDir.substr(0, last);
+  paths->leaf = outboundDir.substr(last);
+  return Failure{};
+}
+
+// Step 5: the address and group counts; the group table.
+Failure ReadCounts(FieldReader& in, SystemConfig& system) {
+  system.akaCount = ReadUint8(in, kAkaCountAt, "the number of own addresses");
+  system.groupCount = ReadUint8(in, kGroupCountAt, "the number of groups");
+  if (in.failure) return in.failure;
+  if (system.groupCount == 0) {
+    return Fail(kIndexOutOfRange, "create the table of 0 groups from", in.file.name);
+  }
+  if (system.groupCount > kMaxGroups) {
+    return Fail(kDamagedConfiguration,
+                "use " + Count(system.groupCount, "groups (only 32 have letters) from"),
+                in.file.name);
+  }
+  system.groupNames.assign(system.groupCount, "");
+  return Failure{};
+}
+
+// Step 7: the sizes of the areas and the node and address tables.
+Failure ReadTableSizes(FieldReader& in, Configuration& config) {
+  SystemConfig& system = config.system;
+  system.nodeRecordSize = ReadInt16(in, kNodeRecordSizeAt, "the node record size");
+  system.extensionAreaSize = ReadInt32(in, kExtensionSizeAt, "the extension area size");
+  if (in.failure) return in.failure;
+  if (system.nodeCount <= 0) {
+    return Fail(kIndexOutOfRange,
+                "create the node table for " + Count(system.nodeCount, "nodes from"), in.file.name);
+  }
+  if (system.akaCount == 0) {
+    return Fail(kIndexOutOfRange, "create the table of 0 own addresses from", in.file.name);
+  }
+  config.nodeTable.assign(system.nodeCount, NodeRecord{});
+  config.akaTable.assign(system.akaCount, AkaEntry{});
+  return Failure{};
+}
+
+// The outbound leaf of a domain: cut before its first "." and to 8
+// characters ("othernet-mail" gives "othernet").
+std::string DomainLeaf(const std::string& domain) {
+  std::string name = domain.substr(0, domain.find('.'));
+  if (name.size() > kDomainLeafLength) name.resize(kDomainLeafLength);
+  return "\\" + name;
+}
+
+// Zone 21 gives "015".
+std::string ZoneExtension(int zone) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string digits(3, '0');
+  for (int i = 2; i >= 0; --i, zone >>= 4) digits[i] = kHexDigits[zone & 0xF];
+  return digits;
+}
+
+// Step 8 for one record whose zone is above 0.
+AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t p, int zone,
+                      int mainZone, const std::string& what) {
+  FtnAddress address;
+  address.zone = static_cast<std::int16_t>(zone);
+  address.net = static_cast<std::int16_t>(ReadInt16(in, p + kNetAt, "the net of " + what));
+  address.node = static_cast<std::int16_t>(ReadInt16(in, p + kNodeAt, "the node of " + what));
+  address.point = static_cast<std::int16_t>(ReadInt16(in, p + kPointAt, "the point of " + what));
+  AkaEntry entry;
+  entry.address = FormatFtnAddress(address);
+  entry.zone = zone;
+  std::string subdir = config.outbound.leaf;
+  if (config.system.mailerType == kDomainMailer) {
+    const std::string domain =
+        ReadText(in, p + kDomainAt, kDomainSize, "the domain of " + what, false);
+    if (!domain.empty()) subdir = DomainLeaf(domain);
+  }
+  if (in.failure) return entry;
+  if (entry.zone != mainZone) {
+    if (entry.zone >= kFirstFourDigitZone) {
+      in.failure = Fail(kInvalidArgument,
+                        "name the outbound of zone " + std::to_string(entry.zone) + " of " + what +
+                            " (more than three hexadecimal digits) in",
+                        in.file.name);
+      return entry;
+    }
+    subdir += "." + ZoneExtension(entry.zone);
+  }
+  entry.outboundSubdir = UpperCase(subdir + "\\");
+  return entry;
+}
+
+// Step 8: the own addresses. Record 0 is the main address; its zone is the
+// main zone even when the record is vacant.
+Failure ReadAddressRecords(FieldReader& in, Configuration& config) {
+  const int count = config.system.akaCount;
+  int mainZone = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t p = kAddressRecordsAt + i * kAddressRecordSize;
+    const std::string what =
+        "address record " + std::to_string(i + 1) + " of " + std::to_string(count);
+    const int zone = ReadInt16(in, p + kZoneAt, "the zone of " + what);
+    if (i == 0) mainZone = zone;
+    if (zone > 0) config.akaTable[i] = ReadAkaEntry(in, config, p, zone, mainZone, what);
+    if (in.failure) return in.failure;
+  }
+  // The main address always uses the main outbound, in its stored case.
+  config.akaTable[0].outboundSubdir = config.outbound.leaf + "\\";
+  return Failure{};
+}
+
+// Walks the blocks after the address records to the group block; the
+// names start at *namesAt.
+Failure FindGroupBlock(FieldReader& in, int akaCount, std::int64_t* namesAt) {
+  std::int64_t q = kAddressRecordsAt + akaCount * kAddressRecordSize;
+  const std::string what = "the header of an extension block while looking for the group block";
+  for (;;) {
+    const int type = ReadInt16(in, q + kBlockTypeAt, what);
+    if (in.failure || type == kGroupBlockType) break;
+    const std::int32_t length = ReadInt32(in, q + kBlockLengthAt, what);
+    if (in.failure) break;
+    if (kBlockHeaderSize + length <= 0) {
+      return Fail(kDamagedConfiguration,
+                  "look for the group block past the extension block of type " +
+                      std::to_string(type) + OffsetText(q) + ", whose length " +
+                      std::to_string(length) + " leads back, in",
+                  in.file.name);
+    }
+    q += kBlockHeaderSize + length;
+  }
+  *namesAt = q + kBlockHeaderSize;
+  return in.failure;
+}
+
+// Step 10: the group names, each logged as it is read.
+Failure ReadGroupBlock(Run& run, FieldReader& in) {
+  WriteGroupInfoHead(run);
+  std::int64_t namesAt = 0;
+  if (Failure f = FindGroupBlock(in, run.config.system.akaCount, &namesAt)) return f;
+  std::vector<std::string>& names = run.config.system.groupNames;
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    const auto at = namesAt + static_cast<std::int64_t>(j * kGroupNameSize);
+    names[j] = ReadText(in, at, kGroupNameSize,
+                        "the name of group " + std::string(1, GroupLetter(static_cast<int>(j))));
+    if (in.failure) return in.failure;
+    WriteGroupLine(run, static_cast<int>(j));
+  }
+  WriteGroupInfoTail(run);
+  return Failure{};
+}
+
+std::string GroupLetters(std::uint32_t groups, int groupCount) {
+  std::string letters;
+  for (int j = 0; j < groupCount; ++j) {
+    if ((groups & 1u << (31 - j)) == 0) letters += GroupLetter(j);
+  }
+  return letters;
+}
+
+// Step 11 for the record at r.
+NodeRecord ReadNodeRecord(FieldReader& in, const Run& run, std::int64_t r, const std::string& what,
+                          NodeDisplay* display) {
+  NodeRecord node;
+  node.address = FormatFtnAddress(ReadAddress(in, r + kNodeAddressAt, "the address of " + what));
+  node.mailAddress =
+      FormatFtnAddress(ReadAddress(in, r + kMailAddressAt, "the mail address of " + what));
+  node.akaIndex = ReadUint8(in, r + kAkaIndexAt, "the AKA index of " + what);
+  node.passiveAfterDays = ReadUint8(in, r + kPassiveAfterAt, "the passive-after days of " + what);
+  const auto status = static_cast<unsigned>(ReadUint8(in, r + kStatusAt, "the status of " + what));
+  node.passive = (status & kStatusPassive) != 0;
+  node.exportByName = (status & kStatusExportByName) != 0;
+  node.packetPassword =
+      ReadText(in, r + kPacketPasswordAt, kPasswordSize, "the packet password of " + what);
+  node.areafixPassword =
+      ReadText(in, r + kAreafixPasswordAt, kPasswordSize, "the AreaFix password of " + what);
+  display->securityLevel = ReadInt16(in, r + kSecurityLevelAt, "the security level of " + what);
+  const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, "the groups of " + what);
+  display->groupLetters = GroupLetters(groups, run.config.system.groupCount);
+  // Without -G the mask is 0: any clear group bit selects the node.
+  node.selected = (groups | run.settings.groupMask) != 0xFFFFFFFFu;
+  node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, "the name of " + what);
+  return node;
+}
+
+// Negative sizes would put the node table inside the header or run it
+// backwards; such a file is damaged, not a layout to follow.
+Failure CheckNodeTableStart(const FieldReader& in, const SystemConfig& system) {
+  std::string problem;
+  if (system.extensionAreaSize < 0) {
+    problem = "the extension area size " + std::to_string(system.extensionAreaSize);
+  } else if (system.nodeRecordSize < 0) {
+    problem = "the node record size " + std::to_string(system.nodeRecordSize);
+  } else {
+    return Failure{};
+  }
+  return Fail(kInvalidArgument, "find the node records: " + problem + " is negative in",
+              in.file.name);
+}
+
+// Step 11: every node record, each logged once it is read.
+Failure ReadNodeRecords(Run& run, FieldReader& in) {
+  const SystemConfig& system = run.config.system;
+  if (Failure f = CheckNodeTableStart(in, system)) return f;
+  std::uint64_t fileSize = 0;
+  if (Failure f = platform::GetFileSize(in.file, &fileSize)) return f;
+  const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
+  bool headWritten = false;
+  for (int i = 0; i < system.nodeCount; ++i) {
+    const std::int64_t r = start + std::int64_t{i} * system.nodeRecordSize;
+    const std::string what =
+        "node record " + std::to_string(i + 1) + " of " + std::to_string(system.nodeCount);
+    if (r + kNodeFieldsEnd > static_cast<std::int64_t>(fileSize)) {
+      return Fail(kInvalidArgument, "read " + what + OffsetText(r) + ", which lies past the end of",
+                  in.file.name);
+    }
+    NodeDisplay display;
+    run.config.nodeTable[i] = ReadNodeRecord(in, run, r, what, &display);
+    if (in.failure) return in.failure;
+    if (Failure f = WriteNodeInfo(run, i, display, headWritten)) return f;
+  }
+  WriteNodeInfoTail(run);
+  return Failure{};
+}
+
+}  // namespace
+
+Failure ReadConfiguration(Run& run, platform::File& file) {
+  run.config = Configuration{};
+  SystemConfig& system = run.config.system;
+  FieldReader in{file, Failure{}};
+  if (Failure f = ReadSystemPaths(in, system)) return f;
+  WriteSystemInfo(run);
+  if (Failure f = SplitOutbound(file, system.outboundDir, &run.config.outbound)) return f;
+  if (Failure f = ReadCounts(in, system)) return f;
+  system.mailerType = ReadInt16(in, kMailerTypeAt, "the mailer type");
+  if (in.failure) return in.failure;
+  if (Failure f = CheckMailer(run, file)) return f;
+  WriteMailerInfo(run);
+  if (Failure f = ReadTableSizes(in, run.config)) return f;
+  if (Failure f = ReadAddressRecords(in, run.config)) return f;
+  WriteAkaInfo(run);
+  if (Failure f = ReadGroupBlock(run, in)) return f;
+  if (Failure f = ReadNodeRecords(run, in)) return f;
+  return platform::Close(file);
+}
+
+}  // namespace dlward

@@ -1,0 +1,216 @@
+#include "support/config_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "common/ftn_address.h"
+
+namespace dlward::test {
+namespace {
+
+// FASTECHO.CFG, revision 6: the fields the program reads. Offsets are bytes
+// from the start of the file or record; integers little-endian.
+constexpr std::size_t kRevisionAt = 0;       // int16
+constexpr std::size_t kNodeCountAt = 6;      // int16
+constexpr std::size_t kNetmailDirAt = 12;    // text[56]
+constexpr std::size_t kInboundDirAt = 124;   // text[56]
+constexpr std::size_t kOutboundDirAt = 180;  // text[56]
+constexpr std::size_t kDirectorySize = 56;
+constexpr std::size_t kAkaCountAt = 3250;        // uint8
+constexpr std::size_t kGroupCountAt = 3816;      // uint8
+constexpr std::size_t kMailerTypeAt = 3818;      // int16
+constexpr std::size_t kNodeRecordSizeAt = 4638;  // int16
+constexpr std::size_t kExtensionSizeAt = 4640;   // int32
+constexpr std::size_t kHeaderSize = 4644;        // the extension area follows
+
+// Extension block: int16 type, int32 data length, data.
+constexpr std::size_t kBlockHeaderSize = 6;
+constexpr int kGroupBlockType = 12;
+constexpr std::size_t kGroupNameSize = 36;
+
+// Address record.
+constexpr std::size_t kAddressRecordSize = 42;
+constexpr std::size_t kAddressAt = 0;    // 4 x int16
+constexpr std::size_t kDomainAt = 8;     // text[28]
+constexpr std::size_t kDomainSize = 28;  // bytes 36 to 41 are not read
+
+// Node record.
+constexpr std::size_t kNodeAddressAt = 0;       // 4 x int16
+constexpr std::size_t kMailAddressAt = 8;       // 4 x int16
+constexpr std::size_t kAkaIndexAt = 16;         // uint8
+constexpr std::size_t kPassiveAfterAt = 17;     // uint8
+constexpr std::size_t kStatusAt = 20;           // uint8
+constexpr std::size_t kPacketPasswordAt = 27;   // text[9]
+constexpr std::size_t kAreafixPasswordAt = 36;  // text[9]
+constexpr std::size_t kPasswordSize = 9;
+constexpr std::size_t kSecurityLevelAt = 45;  // int16
+constexpr std::size_t kGroupFieldAt = 47;     // 4 bytes, most significant first
+constexpr std::size_t kNodeNameAt = 59;       // text[36]
+constexpr std::size_t kNodeNameSize = 36;
+constexpr std::size_t kNodeFieldsEnd = 95;
+constexpr std::uint8_t kStatusPassive = 0x01;
+constexpr std::uint8_t kStatusExportByName = 0x20;
+
+constexpr std::string_view kGroupAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456";
+
+void PutByte(std::string& bytes, std::size_t at, int value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+}
+
+void PutInt16(std::string& bytes, std::size_t at, int value) {
+  PutByte(bytes, at, value);
+  PutByte(bytes, at + 1, value >> 8);
+}
+
+void PutInt32(std::string& bytes, std::size_t at, std::int64_t value) {
+  for (std::size_t i = 0; i < 4; ++i) PutByte(bytes, at + i, static_cast<int>(value >> (8 * i)));
+}
+
+// The text, then NUL bytes to the end of the field.
+void PutText(std::string& bytes, std::size_t at, std::size_t size, std::string_view text) {
+  const std::size_t length = std::min(text.size(), size);
+  bytes.replace(at, length, text.substr(0, length));
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + length), size - length, '\0');
+}
+
+void PutAddress(std::string& bytes, std::size_t at, const std::string& text) {
+  const std::optional<FtnAddress> address = ParseFtnAddress(text);
+  if (!address) {
+    std::fprintf(stderr, "config builder: not an address: %s\n", text.c_str());
+    std::abort();
+  }
+  PutInt16(bytes, at, address->zone);
+  PutInt16(bytes, at + 2, address->net);
+  PutInt16(bytes, at + 4, address->node);
+  PutInt16(bytes, at + 6, address->point);
+}
+
+std::string Block(int type, std::int64_t length, std::string_view data) {
+  std::string block(kBlockHeaderSize, '\0');
+  PutInt16(block, 0, type);
+  PutInt32(block, 2, length);
+  return block.append(data);
+}
+
+std::string Block(const ExtensionBlockSpec& spec) {
+  return Block(spec.type, spec.length.value_or(static_cast<std::int32_t>(spec.data.size())),
+               spec.data);
+}
+
+std::string AddressBlock(const ConfigSpec& spec) {
+  std::string data;
+  for (const OwnAddressSpec& own : spec.addresses) {
+    std::string record(kAddressRecordSize, static_cast<char>(spec.filler));
+    PutAddress(record, kAddressAt, own.address);
+    PutText(record, kDomainAt, kDomainSize, own.domain);
+    data += record;
+  }
+  return Block(spec.addressBlockType, static_cast<std::int64_t>(data.size()), data);
+}
+
+std::string GroupBlock(const ConfigSpec& spec) {
+  std::string data(spec.groups.size() * kGroupNameSize, '\0');
+  for (std::size_t j = 0; j < spec.groups.size(); ++j) {
+    PutText(data, j * kGroupNameSize, kGroupNameSize, spec.groups[j]);
+  }
+  return Block(kGroupBlockType, static_cast<std::int64_t>(data.size()), data);
+}
+
+struct ExtensionArea {
+  std::string bytes;
+  std::size_t groupBlock = 0;  // offset within the area
+};
+
+ExtensionArea BuildExtensionArea(const ConfigSpec& spec) {
+  ExtensionArea area;
+  area.bytes = AddressBlock(spec);
+  for (const ExtensionBlockSpec& block : spec.blocksBeforeGroups) area.bytes += Block(block);
+  area.groupBlock = area.bytes.size();
+  if (spec.writeGroupBlock) area.bytes += GroupBlock(spec);
+  for (const ExtensionBlockSpec& block : spec.blocksAfterGroups) area.bytes += Block(block);
+  area.bytes += spec.extensionTail;
+  return area;
+}
+
+std::uint32_t GroupField(const NodeSpec& node) {
+  if (node.groupField) return *node.groupField;
+  std::uint32_t field = 0xFFFFFFFFu;
+  for (const char letter : node.groups) {
+    const std::size_t j = kGroupAlphabet.find(letter);
+    if (j != std::string_view::npos) field &= ~(1u << (31 - j));
+  }
+  return field;
+}
+
+// The fields of a node record; at least 95 bytes, also for a smaller
+// record size.
+std::string NodeRecordBytes(const NodeSpec& node, std::size_t size, std::uint8_t filler) {
+  std::string record(std::max(size, kNodeFieldsEnd), static_cast<char>(filler));
+  PutAddress(record, kNodeAddressAt, node.address);
+  PutAddress(record, kMailAddressAt, node.mailAddress.empty() ? node.address : node.mailAddress);
+  PutByte(record, kAkaIndexAt, node.akaIndex);
+  PutByte(record, kPassiveAfterAt, node.passiveAfterDays);
+  PutByte(record, kStatusAt,
+          (node.passive ? kStatusPassive : 0) | (node.exportByName ? kStatusExportByName : 0) |
+              node.otherStatusBits);
+  PutText(record, kPacketPasswordAt, kPasswordSize, node.packetPassword);
+  PutText(record, kAreafixPasswordAt, kPasswordSize, node.areafixPassword);
+  PutInt16(record, kSecurityLevelAt, node.securityLevel);
+  const std::uint32_t groups = GroupField(node);
+  for (std::size_t i = 0; i < 4; ++i) {
+    PutByte(record, kGroupFieldAt + i, static_cast<int>(groups >> (24 - 8 * i)));
+  }
+  PutText(record, kNodeNameAt, kNodeNameSize, node.name);
+  return record;
+}
+
+std::string Header(const ConfigSpec& spec, std::size_t extensionSize) {
+  std::string header(kHeaderSize, static_cast<char>(spec.filler));
+  PutInt16(header, kRevisionAt, spec.revision);
+  PutInt16(header, kNodeCountAt, spec.nodeCount.value_or(static_cast<int>(spec.nodes.size())));
+  PutText(header, kNetmailDirAt, kDirectorySize, spec.netmailDir);
+  PutText(header, kInboundDirAt, kDirectorySize, spec.inboundDir);
+  PutText(header, kOutboundDirAt, kDirectorySize, spec.outboundDir);
+  PutByte(header, kAkaCountAt, spec.akaCount.value_or(static_cast<int>(spec.addresses.size())));
+  PutByte(header, kGroupCountAt, spec.groupCount.value_or(static_cast<int>(spec.groups.size())));
+  PutInt16(header, kMailerTypeAt, spec.mailerType);
+  PutInt16(header, kNodeRecordSizeAt, spec.nodeRecordSizeWord.value_or(spec.nodeRecordSize));
+  PutInt32(header, kExtensionSizeAt,
+           spec.extensionAreaSize.value_or(static_cast<std::int32_t>(extensionSize)));
+  return header;
+}
+
+// Records at start + i x size; with a size below 95 a record's last fields
+// are the next record's first bytes, so later records overwrite them.
+void PutNodeTable(std::string& bytes, const ConfigSpec& spec) {
+  const std::size_t start = bytes.size();
+  const auto size = static_cast<std::size_t>(std::max(spec.nodeRecordSize, 0));
+  for (std::size_t i = 0; i < spec.nodes.size(); ++i) {
+    const std::string record = NodeRecordBytes(spec.nodes[i], size, spec.filler);
+    const std::size_t at = start + i * size;
+    if (bytes.size() < at + record.size()) bytes.resize(at + record.size(), '\0');
+    bytes.replace(at, record.size(), record);
+  }
+}
+
+}  // namespace
+
+std::string BuildConfiguration(const ConfigSpec& spec) {
+  const ExtensionArea area = BuildExtensionArea(spec);
+  std::string bytes = Header(spec, area.bytes.size()) + area.bytes;
+  PutNodeTable(bytes, spec);
+  return bytes;
+}
+
+ConfigLayout LayoutOf(const ConfigSpec& spec) {
+  const ExtensionArea area = BuildExtensionArea(spec);
+  ConfigLayout layout;
+  layout.groupBlock = kHeaderSize + area.groupBlock;
+  layout.nodeTable = kHeaderSize + area.bytes.size();
+  layout.size = BuildConfiguration(spec).size();
+  return layout;
+}
+
+}  // namespace dlward::test
