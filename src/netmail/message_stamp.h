@@ -1,0 +1,48 @@
+// The clock snapshot, run-wide message counter and MSGID serial that every
+// packet and stored message takes when it is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+#include "run/run_state.h"
+
+namespace dlward {
+
+struct MessageStamp {
+  int year = 0;           // four digits
+  std::string year2Text;  // last two digits: "99", "00", "05"
+  int month = 0;          // 1..12
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+  std::uint16_t timeWord = 0;    // hour * 256 + minute
+  std::uint16_t secondWord = 0;  // second * 256 + hundredths
+  int counter = 0;               // Run::messageCounter after this stamp's increment
+  std::string msgidSerial;       // 8 upper-case hexadecimal digits
+  std::string dateText;          // "05 Jan 00  07:08:09"
+};
+
+// Reads the local date and time and advances run.messageCounter.
+MessageStamp TakeMessageStamp(Run& run);
+
+// The stamp of `time` with the counter value `counter` (no clock, no
+// counter change).
+MessageStamp MakeMessageStamp(const platform::LocalTime& time, int counter);
+
+// Keeps the stamp's time, advances run.messageCounter and gives the stamp
+// the new counter value with its serial: the next name for a packet whose
+// name is taken.
+void AdvanceMessageCounter(Run& run, MessageStamp& stamp);
+
+// The 16-bit word that, with the time word, names a packet and forms the
+// second half of the serial: counter + secondWord, modulo 65536.
+std::uint16_t CounterWord(const MessageStamp& stamp);
+
+// `value` as upper-case hexadecimal, left-filled with "0" to 4 digits.
+std::string Hex4(std::uint16_t value);
+
+}  // namespace dlward

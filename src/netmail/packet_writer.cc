@@ -1,0 +1,149 @@
+#include "netmail/packet_writer.h"
+
+#include <cassert>
+#include <cstdint>
+
+#include "netmail/binary_fields.h"
+#include "netmail/kludge_lines.h"
+#include "netmail/temporary_file.h"
+
+namespace dlward {
+namespace {
+
+// Packet header, 58 bytes, little-endian 16-bit words unless noted:
+//   0 origin node        2 destination node    4 year (two digits)
+//   6 month (0 = Jan)    8 day                10 hour
+//  12 minute            14 second             16 baud (0)
+//  18 packet type (2)   20 origin net         22 destination net
+//  24 product code low (byte)                 25 revision major (byte)
+//  26 packet password, 8 bytes filled with 0, no terminator at 8 characters
+//  34 origin zone       36 destination zone   38 auxiliary net (0)
+//  40 capability validation copy (0x0100)     42 product code high (byte)
+//  43 revision minor (byte)                   44 capability word (0x0001)
+//  46 origin zone       48 destination zone   50 origin point
+//  52 destination point 54 product data, 4 bytes
+constexpr std::size_t kPasswordOffset = 26;
+constexpr std::size_t kPasswordSize = 8;
+constexpr std::size_t kOrigZoneOffset = 34;
+constexpr std::size_t kCapabilityCopyOffset = 40;
+constexpr std::size_t kHeaderSize = 58;
+constexpr std::uint16_t kPacketType = 2;
+constexpr std::uint16_t kCapabilityWord = 0x0001;  // type 2+
+constexpr std::uint16_t kCapabilityCopy = 0x0100;  // the same, byte-swapped
+
+// Packed message, from the end of the header:
+//   0 message type (2)   2 origin node         4 destination node
+//   6 origin net         8 destination net    10 attribute
+//  12 cost              14 date text, 20 bytes with its terminator
+//  34 to-name, from-name, subject, text: each ended by byte 0
+// After the message a 16-bit 0 ends the packet.
+constexpr std::size_t kMessageDateOffset = 14;
+constexpr std::size_t kMessageNamesOffset = 34;
+constexpr std::uint16_t kMessageType = 2;
+constexpr std::uint16_t kPrivate = 0x0001;
+
+// The counter word gives 65536 names per time word.
+constexpr int kNameAttempts = 65536;
+
+void PutHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
+  const std::size_t start = out.size();
+  PutInt16(out, request.orig.node);
+  PutInt16(out, request.dest.node);
+  PutUint16(out, static_cast<std::uint16_t>(stamp.year % 100));
+  PutUint16(out, static_cast<std::uint16_t>(stamp.month - 1));
+  PutUint16(out, static_cast<std::uint16_t>(stamp.day));
+  PutUint16(out, static_cast<std::uint16_t>(stamp.hour));
+  PutUint16(out, static_cast<std::uint16_t>(stamp.minute));
+  PutUint16(out, static_cast<std::uint16_t>(stamp.second));
+  PutUint16(out, 0);  // baud
+  PutUint16(out, kPacketType);
+  PutInt16(out, request.orig.net);
+  PutInt16(out, request.dest.net);
+  PutUint8(out, 0);  // product code, low byte
+  PutUint8(out, 0);  // revision, major
+  assert(out.size() - start == kPasswordOffset);
+  PutFixedText(out, std::string_view(request.packetPassword).substr(0, kPasswordSize),
+               kPasswordSize);
+  assert(out.size() - start == kOrigZoneOffset);
+  PutInt16(out, request.orig.zone);
+  PutInt16(out, request.dest.zone);
+  PutUint16(out, 0);  // auxiliary net
+  assert(out.size() - start == kCapabilityCopyOffset);
+  PutUint16(out, kCapabilityCopy);
+  PutUint8(out, 0);  // product code, high byte
+  PutUint8(out, 0);  // revision, minor
+  PutUint16(out, kCapabilityWord);
+  PutInt16(out, request.orig.zone);
+  PutInt16(out, request.dest.zone);
+  PutInt16(out, request.orig.point);
+  PutInt16(out, request.dest.point);
+  PutZeros(out, 4);  // product data
+  assert(out.size() - start == kHeaderSize);
+  (void)start;
+}
+
+void PutMessageHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
+  const std::size_t start = out.size();
+  PutUint16(out, kMessageType);
+  PutInt16(out, request.orig.node);
+  PutInt16(out, request.dest.node);
+  PutInt16(out, request.orig.net);
+  PutInt16(out, request.dest.net);
+  PutUint16(out, kPrivate);
+  PutUint16(out, 0);  // cost
+  assert(out.size() - start == kMessageDateOffset);
+  PutTerminatedText(out, stamp.dateText);
+  assert(out.size() - start == kMessageNamesOffset);
+  (void)start;
+}
+
+std::string MessageText(const PacketRequest& request, const std::string& kludges,
+                        const std::string& banner) {
+  return kludges + kKludgeMarker + "PID: " + banner + kLineEnd + request.bodyLine + kLineEnd +
+         TearLine(banner) + kLineEnd;
+}
+
+}  // namespace
+
+std::string PacketFileName(const MessageStamp& stamp) {
+  return Hex4(stamp.timeWord) + Hex4(CounterWord(stamp)) + ".PKT";
+}
+
+Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,
+                    const std::string& banner, std::string* bytes) {
+  std::string kludges;
+  if (Failure f = AddressKludges(request.orig, request.origText, request.dest, request.destText,
+                                 stamp.msgidSerial, &kludges)) {
+    return f;
+  }
+  std::string& out = *bytes;
+  out.clear();
+  PutHeader(out, request, stamp);
+  PutMessageHeader(out, request, stamp);
+  PutTerminatedText(out, request.toName);
+  PutTerminatedText(out, request.fromName);
+  PutTerminatedText(out, request.subject);
+  PutTerminatedText(out, MessageText(request, kludges, banner));
+  PutUint16(out, 0);  // end of packet
+  return Failure{};
+}
+
+Failure WritePacket(Run& run, const PacketRequest& request) {
+  const std::string& directory = run.config.system.inboundDir;
+  MessageStamp stamp = TakeMessageStamp(run);
+  Failure failure;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (attempt > 0) AdvanceMessageCounter(run, stamp);
+    std::string bytes;
+    if (Failure f = PacketBytes(request, stamp, run.settings.banner, &bytes)) return f;
+    std::string temporaryName;
+    if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) return f;
+    failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));
+    if (failure.number != kFileExists) return failure;
+    // The serial inside names the counter too: the packet is written anew.
+    DiscardTemporaryFile(temporaryName);
+  }
+  return failure;
+}
+
+}  // namespace dlward

@@ -1,0 +1,170 @@
+#include "netmail/requests.h"
+
+#include <optional>
+
+#include "netmail/packet_writer.h"
+#include "run/file_helpers.h"
+
+namespace dlward {
+namespace {
+
+constexpr std::uint16_t kNotificationAttribute =
+    kAttributePrivate | kAttributeKillSent | kAttributeLocal | kAttributeHold;  // 0x0381
+constexpr std::uint16_t kAttachAttribute =
+    kNotificationAttribute | kAttributeFileAttached;  // 0x0391
+
+// The two sides of every request and notification of one node.
+struct NodeAddresses {
+  FtnAddress node;
+  std::string nodeText;
+  FtnAddress own;  // the AKA the node uses
+  std::string ownText;
+};
+
+Failure ParseAddress(const std::string& text, FtnAddress* address) {
+  const std::optional<FtnAddress> parsed = ParseFtnAddress(text);
+  if (!parsed) return Fail(kInvalidArgument, "parse address", text);
+  *address = *parsed;
+  return Failure{};
+}
+
+Failure ResolveAddresses(const Configuration& config, const NodeRecord& node,
+                         NodeAddresses* addresses) {
+  if (node.akaIndex < 0 || node.akaIndex >= static_cast<int>(config.akaTable.size())) {
+    return Fail(kIndexOutOfRange, "select AKA of", node.address);
+  }
+  addresses->nodeText = node.address;
+  addresses->ownText = config.akaTable[node.akaIndex].address;
+  if (Failure f = ParseAddress(addresses->nodeText, &addresses->node)) return f;
+  return ParseAddress(addresses->ownText, &addresses->own);
+}
+
+Failure WritePauseRequest(Run& run, const NodeRecord& node, const NodeAddresses& addresses,
+                          const std::string& toName, const std::string& bodyLine) {
+  PacketRequest request;
+  request.orig = addresses.node;
+  request.origText = addresses.nodeText;
+  request.dest = addresses.own;
+  request.destText = addresses.ownText;
+  request.toName = toName;
+  request.fromName = node.nodeName;
+  request.subject = node.areafixPassword;
+  request.packetPassword = node.packetPassword;
+  request.bodyLine = bodyLine;
+  return WritePacket(run, request);
+}
+
+Failure WritePauseRequests(Run& run, const NodeRecord& node, const NodeAddresses& addresses) {
+  const RunSettings& settings = run.settings;
+  const bool fileMgr = HasFlag(settings, kFileMgrPause);
+  const bool unlinkAll = HasFlag(settings, kUnlinkAll);
+  if (Failure f = WritePauseRequest(run, node, addresses, "AreaFix", "%PAUSE")) return f;
+  if (fileMgr) {
+    if (Failure f = WritePauseRequest(run, node, addresses, settings.fileMgrName,
+                                      settings.fileMgrPassiveCmd)) {
+      return f;
+    }
+  }
+  if (fileMgr && unlinkAll) {
+    if (Failure f = WritePauseRequest(run, node, addresses, settings.fileMgrName, "-*")) return f;
+  }
+  if (unlinkAll) return WritePauseRequest(run, node, addresses, "AreaFix", "-*");
+  return Failure{};
+}
+
+// From the own address to the node.
+StoredMessageRequest MessageToNode(const NodeRecord& node, const NodeAddresses& addresses,
+                                   const std::string& subject, std::uint16_t attribute) {
+  StoredMessageRequest request;
+  request.orig = addresses.own;
+  request.origText = addresses.ownText;
+  request.dest = addresses.node;
+  request.destText = addresses.nodeText;
+  request.toName = node.nodeName;
+  request.subject = subject;
+  request.attribute = attribute;
+  return request;
+}
+
+std::string PassiveNoticeBody(const NodeRecord& node) {
+  return "\r> " + node.nodeName + " [" + node.address + "] <\r\r " +
+         "... is set to PASSIVE automatically !\r\r" + " The DownLink didn't poll since " +
+         std::to_string(node.passiveAfterDays + 1) + " days.\r\r\r";
+}
+
+Failure WriteNotifications(Run& run, const NodeRecord& node, const NodeAddresses& addresses,
+                           const std::vector<std::string>& templateLines) {
+  StoredMessageRequest notification =
+      MessageToNode(node, addresses, "Notify", kNotificationAttribute);
+  notification.body = NotificationBody(templateLines, node);
+  if (Failure f = WriteStoredMessage(run, notification)) return f;
+  if (HasFlag(run.settings, kAutoDelete)) {
+    const StoredMessageRequest attach =
+        MessageToNode(node, addresses, run.settings.dummyPath, kAttachAttribute);
+    if (Failure f = WriteStoredMessage(run, attach)) return f;
+  }
+  StoredMessageRequest notice;
+  if (Failure f = SysopNoticeRequest(run.config, &notice)) return f;
+  notice.body = PassiveNoticeBody(node);
+  return WriteStoredMessage(run, notice);
+}
+
+// Replaces every `placeholder` from left to right; inserted text is not
+// searched again.
+std::string ReplaceAll(const std::string& line, const std::string& placeholder,
+                       const std::string& value) {
+  std::string result;
+  std::size_t start = 0;
+  for (std::size_t found = line.find(placeholder); found != std::string::npos;
+       found = line.find(placeholder, start)) {
+    result.append(line, start, found - start).append(value);
+    start = found + placeholder.size();
+  }
+  return result.append(line, start);
+}
+
+}  // namespace
+
+Failure SysopNoticeRequest(const Configuration& config, StoredMessageRequest* request) {
+  const std::string mainText = config.akaTable.empty() ? "" : config.akaTable[0].address;
+  *request = StoredMessageRequest{};
+  if (Failure f = ParseAddress(mainText, &request->orig)) return f;
+  request->dest = request->orig;
+  request->origText = mainText;
+  request->destText = mainText;
+  request->toName = "SysOp";
+  request->subject = "Notify";
+  request->attribute = kAttributePrivate;
+  return Failure{};
+}
+
+std::string FirstName(const std::string& nodeName) {
+  const std::size_t blank = nodeName.find(' ');
+  if (blank == std::string::npos || blank == 0) return nodeName;
+  return nodeName.substr(0, blank);
+}
+
+std::string NotificationBody(const std::vector<std::string>& templateLines,
+                             const NodeRecord& node) {
+  const std::string name = FirstName(node.nodeName);
+  const std::string days = std::to_string(node.passiveAfterDays);
+  std::string body;
+  for (const std::string& line : templateLines) {
+    body += ReplaceAll(ReplaceAll(line, "$n$", name), "$d$", days) + '\r';
+  }
+  return body;
+}
+
+Failure SetNodePassive(Run& run, const NodeRecord& node) {
+  NodeAddresses addresses;
+  if (Failure f = ResolveAddresses(run.config, node, &addresses)) return f;
+  if (Failure f = WritePauseRequests(run, node, addresses)) return f;
+  const std::string templateName = run.settings.progBaseName + "." + run.settings.templateExt;
+  FileProbe probe;
+  if (FileFindFirst(probe, templateName) != 0) return Failure{};
+  std::vector<std::string> templateLines;
+  if (Failure f = ReadTextLines(templateName, &templateLines)) return f;
+  return WriteNotifications(run, node, addresses, templateLines);
+}
+
+}  // namespace dlward

@@ -1,0 +1,38 @@
+// Pausing a downlink without touching the mail processor's configuration:
+// the same AreaFix and file-manager requests the downlink itself could
+// send, a notification to the downlink and a notice to the own sysop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/config_model.h"
+#include "netmail/stored_message.h"
+#include "platform/failure.h"
+#include "run/run_state.h"
+
+namespace dlward {
+
+// A notice to the own sysop: "SysOp" at the main address (AKA 0), from and
+// to that address, subject "Notify", private, empty body for the caller to
+// fill. A missing or vacant main address is kInvalidArgument.
+Failure SysopNoticeRequest(const Configuration& config, StoredMessageRequest* request);
+
+// Sets `node` passive: writes the pause packets into the inbound directory
+// ("%PAUSE" to AreaFix; with -F the file manager's command; with -D "-*" to
+// the file manager, with -F, and to AreaFix) and, when the template
+// DLWARD.DWT is in the current directory, the notification to the node,
+// with -K the attach of the dummy file, and the notice to the own sysop.
+// The first failure ends it; what was written before stays.
+Failure SetNodePassive(Run& run, const NodeRecord& node);
+
+// The text that stands for "$n$": the part of the name before its first
+// blank when that blank is not the first character, else the whole name.
+std::string FirstName(const std::string& nodeName);
+
+// The notification text: each template line with every "$n$" replaced by
+// the first name and then every "$d$" by the passive-after days, ended by a
+// carriage return.
+std::string NotificationBody(const std::vector<std::string>& templateLines, const NodeRecord& node);
+
+}  // namespace dlward

@@ -1,0 +1,141 @@
+#include "netmail/stored_message.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "netmail/binary_fields.h"
+#include "netmail/kludge_lines.h"
+#include "netmail/temporary_file.h"
+#include "run/file_helpers.h"
+
+namespace dlward {
+namespace {
+
+// Stored-message header, 190 bytes, little-endian 16-bit words:
+//   0 from-name, 36 bytes     36 to-name, 36 bytes    72 subject, 72 bytes
+//     (each filled with 0; a text of full length has no terminator)
+// 144 date text, 20 bytes with its terminator
+// 164 times read (0)        166 destination node    168 origin node
+// 170 cost (0)              172 origin net          174 destination net
+// 176 destination zone      178 origin zone         180 destination point
+// 182 origin point          184 reply-to (0)        186 attribute
+// 188 next reply (0)
+// The text follows, ended by one byte 0 that ends the file.
+constexpr std::size_t kFromNameSize = 36;
+constexpr std::size_t kDateOffset = 144;
+constexpr std::size_t kDateSize = 20;
+constexpr std::size_t kTimesReadOffset = 164;
+constexpr std::size_t kZonesOffset = 176;
+constexpr std::size_t kHeaderSize = 190;
+
+// Numbers above this are not told apart; no netmail directory gets there.
+constexpr std::int64_t kLargestNumber = 999999999999999;
+
+// Enough tries for every number that another writer could take meanwhile.
+constexpr int kNumberAttempts = 10000;
+
+std::int64_t LeadingNumber(std::string_view name) {
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    value = value * 10 + (name[i] - '0');
+    if (value > kLargestNumber) return kLargestNumber;
+  }
+  return value;
+}
+
+void PutHeader(std::string& out, const StoredMessageRequest& request, const MessageStamp& stamp,
+               const std::string& banner) {
+  PutFixedText(out, banner.substr(0, kFromNameSize), kFromNameSize);
+  PutFixedText(out, request.toName, kMaxToName);
+  PutFixedText(out, request.subject, kMaxSubject);
+  assert(out.size() == kDateOffset);
+  PutFixedText(out, stamp.dateText, kDateSize);
+  assert(out.size() == kTimesReadOffset);
+  PutUint16(out, 0);  // times read
+  PutInt16(out, request.dest.node);
+  PutInt16(out, request.orig.node);
+  PutUint16(out, 0);  // cost
+  PutInt16(out, request.orig.net);
+  PutInt16(out, request.dest.net);
+  assert(out.size() == kZonesOffset);
+  PutInt16(out, request.dest.zone);
+  PutInt16(out, request.orig.zone);
+  PutInt16(out, request.dest.point);
+  PutInt16(out, request.orig.point);
+  PutUint16(out, 0);  // reply-to
+  PutUint16(out, request.attribute);
+  PutUint16(out, 0);  // next reply
+  assert(out.size() == kHeaderSize);
+}
+
+Failure CheckNameLengths(const StoredMessageRequest& request) {
+  if (request.toName.size() > kMaxToName) {
+    return Fail(kInvalidArgument, "write message to", request.toName);
+  }
+  if (request.subject.size() > kMaxSubject) {
+    return Fail(kInvalidArgument, "write message subject", request.subject);
+  }
+  return Failure{};
+}
+
+std::string MessageFileName(const std::string& netmailDir, std::int64_t number) {
+  return netmailDir + std::to_string(number) + ".MSG";
+}
+
+// Renames the complete message to the first free number from `number` on.
+Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& netmailDir,
+                           std::int64_t number, std::string* fileName) {
+  Failure failure;
+  for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++number) {
+    *fileName = MessageFileName(netmailDir, number);
+    failure = PutInPlace(temporaryName, *fileName);
+    if (failure.number != kFileExists) return failure;
+  }
+  DiscardTemporaryFile(temporaryName);
+  return failure;
+}
+
+}  // namespace
+
+Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
+  FileProbe probe;
+  int result = FileFindFirst(probe, netmailDir + "*.MSG");
+  if (result == 3) return Fail(kPathNotFound, "search", netmailDir);
+  std::int64_t highest = 0;
+  for (; result == 0; result = FileFindNext(probe)) {
+    highest = std::max(highest, LeadingNumber(probe.foundName));
+  }
+  *number = highest + 1;
+  return Failure{};
+}
+
+Failure StoredMessageBytes(const StoredMessageRequest& request, const MessageStamp& stamp,
+                           const std::string& banner, std::string* bytes) {
+  if (Failure f = CheckNameLengths(request)) return f;
+  std::string kludges;
+  if (Failure f = AddressKludges(request.orig, request.origText, request.dest, request.destText,
+                                 stamp.msgidSerial, &kludges)) {
+    return f;
+  }
+  bytes->clear();
+  PutHeader(*bytes, request, stamp, banner);
+  bytes->append(kludges + request.body + kLineEnd + TearLine(banner) + kLineEnd);
+  PutZeros(*bytes, 1);  // end of text and file
+  return Failure{};
+}
+
+Failure WriteStoredMessage(Run& run, const StoredMessageRequest& request, std::string* fileName) {
+  const std::string& netmailDir = run.config.system.netmailDir;
+  const MessageStamp stamp = TakeMessageStamp(run);
+  std::string bytes;
+  if (Failure f = StoredMessageBytes(request, stamp, run.settings.banner, &bytes)) return f;
+  std::int64_t number = 0;
+  if (Failure f = NextMessageNumber(netmailDir, &number)) return f;
+  std::string temporaryName;
+  if (Failure f = WriteTemporaryFile(netmailDir, bytes, &temporaryName)) return f;
+  std::string placedName;
+  return PutUnderFreeNumber(temporaryName, netmailDir, number,
+                            fileName != nullptr ? fileName : &placedName);
+}
+
+}  // namespace dlward

@@ -1,0 +1,164 @@
+#include "netmail/stored_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "netmail/netmail_test_fixture.h"
+#include "netmail/requests.h"
+
+namespace dlward {
+namespace {
+
+using namespace std::string_literals;
+using test::HexDump;
+using test::ListDirectory;
+using test::ReadFile;
+
+constexpr std::size_t kToName = 36;
+constexpr std::size_t kSubject = 72;
+constexpr std::size_t kText = 190;
+
+class StoredMessageTest : public test::NetmailTest {
+ protected:
+  StoredMessageRequest Notice() const {
+    StoredMessageRequest notice;
+    EXPECT_FALSE(SysopNoticeRequest(run.config, &notice));
+    notice.body = "Line one\r";
+    return notice;
+  }
+
+  std::string Written(const std::string& name) const { return ReadFile(netmail() / name); }
+};
+
+TEST_F(StoredMessageTest, WritesTheSysopNoticeByteForByte) {
+  std::string fileName;
+  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &fileName));
+  EXPECT_EQ(fileName, run.config.system.netmailDir + "1.MSG");
+  ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n");
+  const std::string expected = "DLWard  v0.35 "s + std::string(22, '\0') +  // from: the banner
+                               "SysOp"s + std::string(31, '\0') +           // to
+                               "Notify"s + std::string(66, '\0') +          // subject
+                               "07 Mar 24  12:34:56\0"s                     // date text
+                               "\x00\x00"s                                  // times read
+                               "\xE8\x03"s                                  // destination node 1000
+                               "\xE8\x03"s                                  // origin node 1000
+                               "\x00\x00"s                                  // cost
+                               "\xBA\x09"s                                  // origin net 2490
+                               "\xBA\x09"s                                  // destination net 2490
+                               "\x02\x00"s                                  // destination zone 2
+                               "\x02\x00"s                                  // origin zone 2
+                               "\x00\x00"s                                  // destination point 0
+                               "\x00\x00"s                                  // origin point 0
+                               "\x00\x00"s                                  // reply-to
+                               "\x01\x00"s                                  // attribute: private
+                               "\x00\x00"s                                  // next reply
+                               "\x01INTL 2:2490/1000 2:2490/1000\r"s  // the main address twice
+                               "\x01MSGID: 2:2490/1000 0BF63FE9\r"s   // no FMPT, no TOPT
+                               "Line one\r"s                          // the body
+                               "\r"s                                  // the line the writer adds
+                               "--- DLWard  v0.35 \r"s                // tear line
+                               "\0"s;                                 // end of text and file
+  EXPECT_EQ(HexDump(Written("1.MSG")), HexDump(expected));
+}
+
+TEST_F(StoredMessageTest, EmptyBodyGivesOneEmptyLine) {
+  StoredMessageRequest notice = Notice();
+  notice.body.clear();
+  ASSERT_FALSE(WriteStoredMessage(run, notice));
+  const std::string message = Written("1.MSG");
+  EXPECT_EQ(message.substr(message.size() - 22), "\r\r--- DLWard  v0.35 \r\0"s);
+}
+
+TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
+  struct Case {
+    std::vector<std::string> present;
+    const char* next;
+  };
+  const Case cases[] = {
+      {{}, "1.MSG"},
+      {{"1.MSG", "2.MSG", "10.MSG"}, "11.MSG"},  // numeric, not alphabetical
+      {{"1.MSG", "5.MSG"}, "6.MSG"},             // gaps are not reused
+      {{"NOTE.MSG"}, "1.MSG"},
+      {{"NOTE.MSG", "3.msg", "12ABC.MSG"}, "13.MSG"},
+      {{"40000.MSG"}, "40001.MSG"},  // beyond 16 bits
+      {{"7.MSG", "99.TXT", "DLWARD00.$$$"}, "8.MSG"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(netmail());
+    std::filesystem::create_directories(netmail());
+    std::string listing;
+    for (const std::string& name : c.present) WriteOutside(netmail() / name, "old");
+    std::string fileName;
+    ASSERT_FALSE(WriteStoredMessage(run, Notice(), &fileName)) << c.next;
+    EXPECT_EQ(fileName, run.config.system.netmailDir + c.next) << c.next;
+    for (const std::string& name : c.present) {
+      EXPECT_EQ(Written(name), "old") << c.next << " " << name;
+    }
+  }
+}
+
+TEST_F(StoredMessageTest, NumberTakenMeanwhileGivesWayToTheNext) {
+  std::int64_t number = 0;
+  ASSERT_FALSE(NextMessageNumber(run.config.system.netmailDir, &number));
+  EXPECT_EQ(number, 1);
+  // Another writer puts 1.MSG in place after the directory was looked at.
+  test::WriteFile(netmail() / "1.MSG", "another writer's message");
+  std::string fileName;
+  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &fileName));
+  EXPECT_EQ(fileName, run.config.system.netmailDir + "2.MSG");
+  EXPECT_EQ(Written("1.MSG"), "another writer's message");
+  EXPECT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n");
+}
+
+TEST_F(StoredMessageTest, NamesAtTheirLimitFillTheirFields) {
+  StoredMessageRequest notice = Notice();
+  notice.toName = std::string(36, 'T');
+  notice.subject = std::string(72, 'S');
+  ASSERT_FALSE(WriteStoredMessage(run, notice));
+  const std::string message = Written("1.MSG");
+  EXPECT_EQ(message.substr(kToName, 36 + 72), notice.toName + notice.subject);
+  EXPECT_EQ(message.substr(kToName + 36 + 72, 20), "07 Mar 24  12:34:56\0"s);
+}
+
+TEST_F(StoredMessageTest, NamesOverTheirLimitFailBeforeAnythingIsWritten) {
+  struct Case {
+    std::size_t toLength;
+    std::size_t subjectLength;
+  };
+  for (const Case& c : {Case{37, 72}, Case{36, 73}}) {
+    StoredMessageRequest notice = Notice();
+    notice.toName = std::string(c.toLength, 'T');
+    notice.subject = std::string(c.subjectLength, 'S');
+    const Failure failure = WriteStoredMessage(run, notice);
+    EXPECT_EQ(failure.number, kInvalidArgument) << c.toLength << "/" << c.subjectLength;
+    EXPECT_EQ(ListDirectory(netmail()), "") << c.toLength << "/" << c.subjectLength;
+  }
+}
+
+TEST_F(StoredMessageTest, MissingNetmailDirectoryFailsNamingIt) {
+  run.config.system.netmailDir = (temp / "gone").string() + "/";
+  const Failure failure = WriteStoredMessage(run, Notice());
+  EXPECT_EQ(failure.number, kPathNotFound);
+  EXPECT_EQ(failure.file, run.config.system.netmailDir);
+}
+
+TEST_F(StoredMessageTest, ReadOnlyNetmailDirectoryFailsNamingItAndLeavesNothing) {
+  if (!MakeReadOnly(netmail())) GTEST_SKIP() << "this user writes into read-only directories";
+  const Failure failure = WriteStoredMessage(run, Notice());
+  EXPECT_EQ(failure.number, kAccessError);
+  EXPECT_EQ(failure.file, run.config.system.netmailDir);
+  EXPECT_EQ(ListDirectory(netmail()), "");
+}
+
+TEST_F(StoredMessageTest, VacantMainAddressCannotMakeANotice) {
+  run.config.akaTable[0].address = "";
+  StoredMessageRequest notice;
+  EXPECT_EQ(SysopNoticeRequest(run.config, &notice).number, kInvalidArgument);
+  run.config.akaTable.clear();
+  EXPECT_EQ(SysopNoticeRequest(run.config, &notice).number, kInvalidArgument);
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,56 @@
+#include "netmail/temporary_file.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace dlward {
+namespace {
+
+// Two runs writing into the same directory, or a file a crashed run left
+// behind, take one of these names each.
+constexpr int kTemporaryNames = 100;
+
+std::string TemporaryName(const std::string& directory, int index) {
+  char leaf[16];
+  std::snprintf(leaf, sizeof leaf, "DLWARD%02d.$$$", index);
+  return directory + leaf;
+}
+
+Failure CreateTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
+  Failure failure;
+  for (int index = 0; index < kTemporaryNames; ++index) {
+    *name = TemporaryName(directory, index);
+    failure = platform::CreateNewFile(*name, file);
+    if (failure.number != kFileExists) break;
+  }
+  // A missing or read-only directory is what the operator has to mend.
+  if (failure) failure.file = directory;
+  return failure;
+}
+
+}  // namespace
+
+Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
+                           std::string* name) {
+  platform::File file;
+  if (Failure failure = CreateTemporaryFile(directory, &file, name)) return failure;
+  Failure failure = platform::Append(file, bytes);
+  const Failure closed = platform::Close(file);
+  if (!failure) failure = closed;
+  if (failure) DiscardTemporaryFile(*name);
+  return failure;
+}
+
+Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
+  Failure failure = platform::RenameNoReplace(temporaryName, finalName);
+  if (failure && failure.number != kFileExists) DiscardTemporaryFile(temporaryName);
+  return failure;
+}
+
+void DiscardTemporaryFile(const std::string& temporaryName) {
+  // The failure that brought us here is the one to report.
+  (void)platform::DeleteFile(temporaryName);
+}
+
+}  // namespace dlward

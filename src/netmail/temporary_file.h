@@ -1,0 +1,29 @@
+// Files that a tosser or mailer reads are written complete under a
+// temporary name in their own directory and only then given their real
+// name, never replacing a file: nothing ever sees a half-written packet or
+// message, and no unrelated file is overwritten.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace dlward {
+
+// Writes `bytes` into a new file of `directory` (a directory text ending in
+// a separator) named DLWARD00.$$$ to DLWARD99.$$$, the first that is free;
+// no tosser picks up such a name. *name is its full name. When the file
+// cannot be created the failure names `directory`; on any failure nothing
+// is left behind.
+Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes, std::string* name);
+
+// Gives the temporary file the name `finalName` only when no file has that
+// name: kFileExists when it is taken, and the temporary file stays for the
+// next try. Any other failure removes the temporary file.
+Failure PutInPlace(const std::string& temporaryName, const std::string& finalName);
+
+// Removes a temporary file that will not be put in place.
+void DiscardTemporaryFile(const std::string& temporaryName);
+
+}  // namespace dlward
