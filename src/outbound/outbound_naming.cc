@@ -1,0 +1,70 @@
+#include "outbound/outbound_naming.h"
+
+#include <optional>
+
+#include "common/ftn_address.h"
+#include "run/file_helpers.h"
+
+namespace dlward {
+namespace {
+
+// The zone extension has three hexadecimal digits.
+constexpr int kLargestZone = 0xFFF;
+
+// `value` in upper-case hexadecimal, filled on the left with "0" to `width`
+// digits.
+std::string HexDigits(unsigned value, int width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+  }
+  return text;
+}
+
+const AkaEntry* FirstAkaOfZone(const Configuration& config, int zone) {
+  for (const AkaEntry& aka : config.akaTable) {
+    // A vacant entry has zone 0 and no address: it stands for no zone.
+    if (!aka.address.empty() && aka.zone == zone) return &aka;
+  }
+  return nullptr;
+}
+
+// The outbound directory of a zone below the parent of the main outbound;
+// nothing for a zone that has no own address and no three-digit extension.
+std::optional<std::string> ZoneDirectory(const Configuration& config, int zone) {
+  if (const AkaEntry* aka = FirstAkaOfZone(config, zone)) return aka->outboundSubdir;
+  if (zone < 0 || zone > kLargestZone) return std::nullopt;
+  return UpperCase(config.outbound.leaf + "." + HexDigits(static_cast<unsigned>(zone), 3) + "\\");
+}
+
+// A word of 32768 or more shows as a negative number and has no name of
+// four (or eight) hexadecimal digits.
+bool HasHexName(const FtnAddress& address) {
+  return address.net >= 0 && address.node >= 0 && address.point >= 0;
+}
+
+std::string FileBase(const FtnAddress& address) {
+  const std::string node = HexDigits(static_cast<unsigned>(address.net), 4) +
+                           HexDigits(static_cast<unsigned>(address.node), 4);
+  if (address.point == 0) return node;
+  return node + ".PNT\\" + HexDigits(static_cast<unsigned>(address.point), 8);
+}
+
+}  // namespace
+
+Failure NodeFileBase(const Configuration& config, std::string_view addressText,
+                     std::string* basePath) {
+  const std::optional<FtnAddress> address = ParseFtnAddress(addressText);
+  std::optional<std::string> zoneDirectory;
+  if (address && HasHexName(*address)) zoneDirectory = ZoneDirectory(config, address->zone);
+  if (!zoneDirectory) return Fail(kInvalidArgument, "outbound name of", std::string(addressText));
+  *basePath = config.outbound.parentDir + *zoneDirectory + FileBase(*address);
+  return Failure{};
+}
+
+}  // namespace dlward
