@@ -1,0 +1,348 @@
+#include "outbound/bundle_analysis.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/calendar.h"
+#include "outbound/outbound_naming.h"
+#include "platform/system.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
+
+namespace dlward {
+namespace {
+
+// ---------------------------------------------------------------- bundle formats
+//
+// Where each format keeps the signature and the date of its first entry
+// (file offsets; dates are 16-bit little-endian packed dates, bits 0-4 day,
+// 5-8 month, 9-15 years since 1980, unless said otherwise).
+
+// ARC family: 29-byte member headers from offset 0: mark 0x1A, method byte,
+// name, stored size, date word at 19. The method byte names the variant.
+constexpr unsigned char kArcMark = 0x1A;
+constexpr unsigned char kPakMethod = 0x08;
+constexpr unsigned char kHypMethod = 0x48;
+constexpr unsigned char kArcPlusMethod = 0x14;
+constexpr int kArcDate = 19;
+
+// ARJ main header: 60 EA, ..., host system at 7; creation time at 12-13
+// and creation date at 14-15, or a 32-bit Unix time at 12-15 when the host
+// system is Unix.
+constexpr unsigned char kArjId0 = 0x60;
+constexpr unsigned char kArjId1 = 0xEA;
+constexpr std::size_t kArjHostSystem = 7;
+constexpr unsigned char kArjUnixHost = 2;
+constexpr int kArjUnixTime = 12;
+constexpr int kArjDate = 14;
+
+// LZH header: method "-lh5-" from 2, time at 15-16 and date at 17-18, the
+// header level at 20; level 2 holds a 32-bit Unix time at 15-18.
+constexpr std::size_t kLzhMethod = 2;
+constexpr std::size_t kLzhLevel = 20;
+constexpr unsigned char kLzhUnixLevel = 2;
+constexpr int kLzhUnixTime = 15;
+constexpr int kLzhDate = 17;
+
+// ZIP: the first local file header "PK", its date at 12.
+constexpr int kZipDate = 12;
+
+// ZOO: the archive tag at 20; entries begin at 42, the first one's date at 56.
+constexpr std::size_t kZooTag = 20;
+constexpr unsigned char kZooTagBytes[] = {0xDC, 0xA7, 0xC4, 0xFD};
+constexpr int kZooDate = 56;
+
+// RAR: the 7-byte marker "Rar!...", then the archive header whose size word
+// lies at 12; the first file header follows it and has its date at 22
+// within it, so at 7 + 22 + size.
+constexpr std::size_t kRarArchiveHeaderSize = 12;
+constexpr int kRarDateBeforeHeader = 29;
+
+constexpr char kUnknownArchive[] = "Unknown ARC-File";
+
+bool ByteIs(const unsigned char* head, std::size_t size, std::size_t offset, unsigned char value) {
+  return offset < size && head[offset] == value;
+}
+
+bool BytesAre(const unsigned char* head, std::size_t size, std::size_t offset,
+              std::string_view bytes) {
+  if (offset + bytes.size() > size) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (head[offset + i] != static_cast<unsigned char>(bytes[i])) return false;
+  }
+  return true;
+}
+
+std::uint32_t LittleEndian(const unsigned char* bytes, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i > 0; --i) value = (value << 8) | bytes[i - 1];
+  return value;
+}
+
+ArchiveKind ArcFamily(unsigned char method) {
+  switch (method) {
+    case kPakMethod:
+      return {"PAK", kArcDate};
+    case kHypMethod:
+      return {"HYP", kArcDate};
+    case kArcPlusMethod:
+      return {"ARC+", kArcDate};
+    default:
+      return {"ARC", kArcDate};
+  }
+}
+
+ArchiveKind Arj(const unsigned char* head, std::size_t size) {
+  if (ByteIs(head, size, kArjHostSystem, kArjUnixHost))
+    return {"ARJ", kArjDate, true, kArjUnixTime};
+  return {"ARJ", kArjDate};
+}
+
+ArchiveKind Lzh(const unsigned char* head, std::size_t size) {
+  if (ByteIs(head, size, kLzhLevel, kLzhUnixLevel)) return {"LZH", kLzhDate, true, kLzhUnixTime};
+  return {"LZH", kLzhDate};
+}
+
+ArchiveKind Rar(const unsigned char* head, std::size_t size) {
+  std::uint32_t headerSize = 0;
+  if (kRarArchiveHeaderSize + 2 <= size) headerSize = LittleEndian(head + kRarArchiveHeaderSize, 2);
+  return {"RAR", kRarDateBeforeHeader + static_cast<int>(headerSize)};
+}
+
+bool IsZoo(const unsigned char* head, std::size_t size) {
+  return BytesAre(head, size, kZooTag,
+                  std::string_view(reinterpret_cast<const char*>(kZooTagBytes), 4));
+}
+
+// ---------------------------------------------------------------- findings and log
+
+struct Scan {
+  Run& run;
+  const NodeRecord& node;
+  NodeFindings& findings;
+};
+
+void LogDetail(Scan& scan, std::string_view text) {
+  if (HasFlag(scan.run.settings, kLogProcessing)) LogLine(scan.run.log, text);
+}
+
+void CountAge(Scan& scan, int age) {
+  NodeFindings& findings = scan.findings;
+  const auto days = static_cast<float>(age);
+  // A date in the future gives a negative age and leaves oldestAge alone.
+  if (days > findings.oldestAge) findings.oldestAge = days;
+  if (age > scan.node.passiveAfterDays) findings.overdue = true;
+  LogDetail(scan, ">      Age : " + NumberString(age) + " day(s)");
+}
+
+// A damaged date must not end the night's run for every node after this
+// one: the item is counted but not aged.
+void CountDay(Scan& scan, std::optional<DayNumber> day) {
+  if (!day) {
+    LogDetail(scan, "Unknown Date ?");
+    return;
+  }
+  CountAge(scan, AgeInDays(scan.run.today, *day));
+}
+
+// `width` little-endian bytes at `offset` of an open file; nothing when the
+// file ends before.
+Failure ReadLittleEndian(const platform::File& file, std::uint64_t offset, std::size_t width,
+                         std::optional<std::uint32_t>* value) {
+  unsigned char bytes[4];
+  std::size_t got = 0;
+  if (Failure f = platform::ReadAt(file, offset, bytes, width, &got)) return f;
+  *value = got == width ? std::optional(LittleEndian(bytes, width)) : std::nullopt;
+  return Failure{};
+}
+
+std::optional<DayNumber> LocalDayNumber(std::uint32_t unixTime) {
+  const platform::LocalTime local = platform::LocalTimeOf(unixTime);
+  if (!IsCalendarDate(local.year, local.month, local.day)) return std::nullopt;
+  return DayNumberOf(local.year, local.month, local.day);
+}
+
+// ---------------------------------------------------------------- bundles
+
+// Flow-file lines may start with a mark telling the mailer what to do with
+// the file after sending it; any other line is a plain path.
+constexpr std::string_view kFlowMarks = "#^-~!@";
+// A bundle this short cannot hold an archive header.
+constexpr std::uint64_t kLongestEmptyBundle = 24;
+
+std::string BundlePath(const std::string& line) {
+  if (!line.empty() && kFlowMarks.find(line[0]) != std::string_view::npos) return line.substr(1);
+  return line;
+}
+
+// Opens a bundle that is a normal file; a missing one, a directory, a device
+// or a name with wildcards is passed over (false) without creating anything.
+bool OpenBundle(const std::string& path, platform::File* file) {
+  if (path.find_first_of("*?") != std::string::npos) return false;
+  std::vector<platform::FoundFile> matches;
+  if (platform::FindFiles(path, &matches) != 0) return false;
+  return !platform::OpenForReading(path, file);
+}
+
+Failure BundleDay(const platform::File& file, const ArchiveKind& kind, const CalendarToday& today,
+                  std::optional<DayNumber>* day) {
+  std::optional<std::uint32_t> value;
+  if (kind.unixTime) {
+    if (Failure f =
+            ReadLittleEndian(file, static_cast<std::uint64_t>(kind.unixTimeOffset), 4, &value))
+      return f;
+    if (value) *day = LocalDayNumber(*value);
+    return Failure{};
+  }
+  if (Failure f = ReadLittleEndian(file, static_cast<std::uint64_t>(kind.dateOffset), 2, &value))
+    return f;
+  if (value) *day = DosDateToDayNumber(today, static_cast<std::uint16_t>(*value));
+  return Failure{};
+}
+
+Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string& path) {
+  std::uint64_t size = 0;
+  if (Failure f = platform::GetFileSize(file, &size)) return f;
+  if (size <= kLongestEmptyBundle) return Failure{};
+  scan.findings.totalBytes += static_cast<float>(size);
+  scan.findings.mailFound = true;
+  LogDetail(scan, "Analyse    : " + UpperCase(path));
+  unsigned char head[kArchiveHeadSize];
+  std::size_t got = 0;
+  if (Failure f = platform::ReadAt(file, 0, head, sizeof head, &got)) return f;
+  const ArchiveKind kind = IdentifyArchive(head, got);
+  LogDetail(scan, "Arc-Format : " + kind.name);
+  if (kind.dateOffset == 0) {
+    LogDetail(scan, "Unknown Archiv ?");
+    return Failure{};
+  }
+  std::optional<DayNumber> day;
+  if (Failure f = BundleDay(file, kind, scan.run.today, &day)) return f;
+  CountDay(scan, day);
+  return Failure{};
+}
+
+Failure AnalyseBundle(Scan& scan, const std::string& line) {
+  const std::string path = BundlePath(line);
+  platform::File file;
+  if (!OpenBundle(path, &file)) return Failure{};
+  const Failure measured = MeasureBundle(scan, file, path);
+  const Failure closed = platform::Close(file);
+  return measured ? measured : closed;
+}
+
+Failure AnalyseFlowLines(Scan& scan, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    for (const char* code : kWeekdayName) {
+      if (line.find(std::string(".") + code) == std::string::npos) continue;
+      if (Failure f = AnalyseBundle(scan, line)) return f;
+    }
+  }
+  return Failure{};
+}
+
+// ---------------------------------------------------------------- packets
+
+// Packet header: the creation date as signed 16-bit words.
+constexpr std::size_t kPacketYear = 4;   // a full year, or two digits / years since 1900
+constexpr std::size_t kPacketMonth = 6;  // 0 for January
+constexpr std::size_t kPacketDay = 8;
+constexpr std::size_t kPacketDateEnd = 10;
+// Tossers write the full year; older ones a two-digit year.
+constexpr int kFirstFullYear = 1980;
+
+int SignedWordAt(const unsigned char* bytes, std::size_t offset) {
+  return static_cast<std::int16_t>(LittleEndian(bytes + offset, 2));
+}
+
+std::optional<DayNumber> PacketDay(const unsigned char* header, const CalendarToday& today) {
+  const int stored = SignedWordAt(header, kPacketYear);
+  const int year = stored >= kFirstFullYear ? stored : ExpandYear(today, stored);
+  const int month = SignedWordAt(header, kPacketMonth) + 1;
+  const int day = SignedWordAt(header, kPacketDay);
+  if (!IsCalendarDate(year, month, day)) return std::nullopt;
+  return DayNumberOf(year, month, day);
+}
+
+// The packet's date; nothing when it is cut short before the date ends.
+Failure ReadPacketDay(const std::string& name, const CalendarToday& today,
+                      std::optional<DayNumber>* day) {
+  platform::File file;
+  if (Failure f = platform::OpenForReading(name, &file)) return f;
+  unsigned char header[kPacketDateEnd];
+  std::size_t got = 0;
+  const Failure read = platform::ReadAt(file, 0, header, sizeof header, &got);
+  const Failure closed = platform::Close(file);
+  if (read || closed) return read ? read : closed;
+  if (got == sizeof header) *day = PacketDay(header, today);
+  return Failure{};
+}
+
+// ---------------------------------------------------------------- the search
+
+using Analysis = Failure (*)(Run&, const NodeRecord&, const FileProbe&, NodeFindings&);
+
+Failure ScanPattern(Run& run, const NodeRecord& node, const std::string& pattern,
+                    platform::File* workList, NodeFindings& findings, Analysis analyse) {
+  FileProbe probe;
+  for (int result = FileFindFirst(probe, pattern); result == 0; result = FileFindNext(probe)) {
+    if (workList != nullptr) {
+      if (Failure f = platform::Append(*workList, probe.foundDir + probe.foundName + "\r\n")) {
+        return f;
+      }
+    }
+    if (Failure f = analyse(run, node, probe, findings)) return f;
+  }
+  return Failure{};
+}
+
+}  // namespace
+
+ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size) {
+  if (ByteIs(head, size, 0, kArcMark) && size > 1) return ArcFamily(head[1]);
+  if (ByteIs(head, size, 0, kArjId0) && ByteIs(head, size, 1, kArjId1)) return Arj(head, size);
+  if (BytesAre(head, size, kLzhMethod, "-l")) return Lzh(head, size);
+  if (BytesAre(head, size, 0, "PK")) return {"ZIP", kZipDate};
+  if (IsZoo(head, size)) return {"ZOO", kZooDate};
+  if (BytesAre(head, size, 0, "Rar!")) return Rar(head, size);
+  return {kUnknownArchive, 0};
+}
+
+Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
+                         platform::File* workList, NodeFindings& findings) {
+  std::string base;
+  if (Failure f = NodeFileBase(run.config, addressText, &base)) return f;
+  if (Failure f = ScanPattern(run, node, base + ".?LO", workList, findings, AnalyseFlowFile)) {
+    return f;
+  }
+  return ScanPattern(run, node, base + ".?UT", workList, findings, AnalysePacketFile);
+}
+
+Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found,
+                        NodeFindings& findings) {
+  if (found.foundSize == 0) return Failure{};
+  Scan scan{run, node, findings};
+  const std::string name = found.foundDir + found.foundName;
+  LogDetail(scan, "Found      : " + name);
+  std::vector<std::string> lines;
+  if (Failure f = ReadTextLines(name, &lines)) return f;
+  return AnalyseFlowLines(scan, lines);
+}
+
+Failure AnalysePacketFile(Run& run, const NodeRecord& node, const FileProbe& found,
+                          NodeFindings& findings) {
+  if (found.foundSize == 0) return Failure{};
+  Scan scan{run, node, findings};
+  const std::string name = found.foundDir + found.foundName;
+  findings.mailFound = true;
+  LogDetail(scan, "Analyse    : " + name);
+  findings.totalBytes += static_cast<float>(found.foundSize);
+  std::optional<DayNumber> day;
+  if (Failure f = ReadPacketDay(name, run.today, &day)) return f;
+  CountDay(scan, day);
+  return Failure{};
+}
+
+}  // namespace dlward

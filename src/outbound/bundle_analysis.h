@@ -1,0 +1,59 @@
+// What waits in the outbound for one address of the node being processed:
+// the flow files with the mail bundles they name, and the netmail packets.
+// Each bundle and packet is sized and aged in days; the results add up in
+// NodeFindings and, with the log letter P, in the log. Nothing in the
+// outbound is created or changed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/config_model.h"
+#include "outbound/node_findings.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "run/file_helpers.h"
+#include "run/run_state.h"
+
+namespace dlward {
+
+// The format of a mail bundle and where the date of its first entry lies.
+struct ArchiveKind {
+  std::string name;    // "ZIP", "ARJ", ... or "Unknown ARC-File"
+  int dateOffset = 0;  // offset of the packed date word; 0: no date known
+  // Archivers on Unix write a 32-bit Unix time instead of a packed date
+  // (LZH header level 2, ARJ made on Unix); it then lies at unixTimeOffset.
+  bool unixTime = false;
+  int unixTimeOffset = 0;
+};
+
+// IdentifyArchive looks at no byte beyond this many.
+inline constexpr std::size_t kArchiveHeadSize = 32;
+
+// The format of a bundle from its first `size` bytes (up to
+// kArchiveHeadSize are used; a test needing bytes beyond `size` does not
+// hold). Signature letters are compared exactly.
+ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size);
+
+// Looks for the flow files (base + ".?LO") and then the netmail packets
+// (base + ".?UT") of `addressText`, base from NodeFileBase, in the order of
+// the directory search, and analyses each into `findings`. When `workList` is
+// not null, the full name of every file found, empty ones too, is appended
+// to it as one line ended by CR LF. Fails on a file found that cannot be
+// read, on a failed work-list write and on an address without an outbound
+// name; a bundle that cannot be opened is passed over.
+Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
+                         platform::File* workList, NodeFindings& findings);
+
+// The analyses of the file the directory search just found
+// (found.foundDir + found.foundName); an empty file is passed over.
+// A flow file: every line holding "." and a day code ("MO".."SU", in
+// capitals) names a bundle, once per code it holds.
+Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found,
+                        NodeFindings& findings);
+// A netmail packet, dated by the creation date in its header.
+Failure AnalysePacketFile(Run& run, const NodeRecord& node, const FileProbe& found,
+                          NodeFindings& findings);
+
+}  // namespace dlward
