@@ -95,14 +95,13 @@ ArchiveKind ArcFamily(unsigned char method) {
 }
 
 ArchiveKind Arj(const unsigned char* head, std::size_t size) {
-  if (ByteIs(head, size, kArjHostSystem, kArjUnixHost))
-    return {"ARJ", kArjDate, true, kArjUnixTime};
-  return {"ARJ", kArjDate};
+  const bool unixTime = ByteIs(head, size, kArjHostSystem, kArjUnixHost);
+  return {"ARJ", kArjDate, unixTime, unixTime ? kArjUnixTime : 0};
 }
 
 ArchiveKind Lzh(const unsigned char* head, std::size_t size) {
-  if (ByteIs(head, size, kLzhLevel, kLzhUnixLevel)) return {"LZH", kLzhDate, true, kLzhUnixTime};
-  return {"LZH", kLzhDate};
+  const bool unixTime = ByteIs(head, size, kLzhLevel, kLzhUnixLevel);
+  return {"LZH", kLzhDate, unixTime, unixTime ? kLzhUnixTime : 0};
 }
 
 ArchiveKind Rar(const unsigned char* head, std::size_t size) {
@@ -186,19 +185,19 @@ bool OpenBundle(const std::string& path, platform::File* file) {
   return !platform::OpenForReading(path, file);
 }
 
+// The day of the bundle's first entry; nothing when the bytes there are
+// missing or hold no calendar date.
 Failure BundleDay(const platform::File& file, const ArchiveKind& kind, const CalendarToday& today,
                   std::optional<DayNumber>* day) {
+  const int offset = kind.unixTime ? kind.unixTimeOffset : kind.dateOffset;
+  const std::size_t width = kind.unixTime ? 4 : 2;
   std::optional<std::uint32_t> value;
-  if (kind.unixTime) {
-    if (Failure f =
-            ReadLittleEndian(file, static_cast<std::uint64_t>(kind.unixTimeOffset), 4, &value))
-      return f;
-    if (value) *day = LocalDayNumber(*value);
-    return Failure{};
-  }
-  if (Failure f = ReadLittleEndian(file, static_cast<std::uint64_t>(kind.dateOffset), 2, &value))
+  if (Failure f = ReadLittleEndian(file, static_cast<std::uint64_t>(offset), width, &value)) {
     return f;
-  if (value) *day = DosDateToDayNumber(today, static_cast<std::uint16_t>(*value));
+  }
+  if (!value) return Failure{};
+  *day = kind.unixTime ? LocalDayNumber(*value)
+                       : DosDateToDayNumber(today, static_cast<std::uint16_t>(*value));
   return Failure{};
 }
 
