@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -487,6 +488,31 @@ TEST_F(OutboundTest, ReadsFlowFilesWithAnyLineEnds) {
     EXPECT_EQ(findings.totalBytes, 163.0f * static_cast<float>(c.bundles))
         << testing::PrintToString(c.content.substr(0, 80));
   }
+}
+
+// Names that lead to no normal file are passed over without waiting and
+// without creating anything; a pipe would block whoever opens it.
+TEST_F(OutboundTest, PassesOverNamesOfNoNormalFile) {
+  Put("00F004D2.MO0", ZipOfAge(1));
+  const std::string fifo = (dir / "out" / "PIPE.MO0").string();
+  if (std::system(("mkfifo '" + fifo + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no mkfifo";
+  fs::create_directories(dir / "out" / "DIR.MO0");
+  const auto before = Snapshot(dir / "out");
+  findings = NodeFindings{};
+  ASSERT_FALSE(AnalyseFlow(Lines({
+      "^" + Out() + "PIPE.MO0",
+      "^" + Out() + "DIR.MO0",
+      "^" + Out() + "*.MO0",
+      "^" + Out() + "00F004D2.MO?",
+      "^Q:\\NOWHERE\\00F004D2.MO0",  // a drive that is not mapped
+      "^" + Out() + "NEW\\00F004D2.MO0",
+      "^.MO0",
+  })));
+  EXPECT_FALSE(findings.mailFound);
+  EXPECT_EQ(LogLines().size(), 1u);
+  auto after = Snapshot(dir / "out");
+  after.erase("FLOW.FLO");
+  EXPECT_EQ(after, before);
 }
 
 // Points and other zones, with the names on disk in small letters as Unix
