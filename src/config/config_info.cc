@@ -1,6 +1,7 @@
 #include "config/config_info.h"
 
 #include <string>
+#include <vector>
 
 #include "run/file_helpers.h"
 #include "run/screen_log.h"
@@ -46,6 +47,29 @@ void WriteConditions(RunLog& log, const RunSettings& settings) {
     LogLine(log, indent + "and E-Mail-Paket > " + NumberString(settings.minPacketKb) + " kbytes");
   }
   if (HasFlag(settings, kExportAllCondition)) LogLine(log, indent + "and Export Mail = All");
+}
+
+// Our own address toward the node.
+Failure FindSysOpAddress(const Run& run, const NodeRecord& node, std::string* address) {
+  const std::vector<AkaEntry>& akas = run.config.akaTable;
+  if (node.akaIndex >= 0 && node.akaIndex < static_cast<int>(akas.size())) {
+    *address = akas[node.akaIndex].address;
+    return Failure{};
+  }
+  return Fail(kIndexOutOfRange,
+              "find AKA index " + std::to_string(node.akaIndex) + " of node " + node.address +
+                  " (the own addresses are numbered 0 to " + std::to_string(akas.size() - 1) +
+                  ") in",
+              run.settings.cfgPath);
+}
+
+void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node,
+                       const NodeDisplay& display) {
+  LogLine(log, "Active Groups: " + display.groupLetters);
+  LogLine(log, std::string("Export Mail  : ") + (node.exportByName ? "By Name" : "All"));
+  LogLine(log, "Passive after: " + NumberString(node.passiveAfterDays) + " days");
+  WriteConditions(log, settings);
+  LogLine(log, std::string("Status       : ") + kStatusText[node.passive ? 1 : 0]);
 }
 
 }  // namespace
@@ -147,19 +171,10 @@ Failure WriteNodeInfo(Run& run, int i, const NodeDisplay& display, bool& headWri
   LogLine(log, "Node - Addr. : " + node.address);
   LogLine(log, "Mail - Addr. : " + node.mailAddress);
   LogLine(log, "Sec. - Level : " + NumberString(display.securityLevel));
-  if (node.akaIndex < 0 || node.akaIndex >= static_cast<int>(run.config.akaTable.size())) {
-    return Fail(kIndexOutOfRange,
-                "find own address no. " + std::to_string(node.akaIndex) + " (the AKA table has " +
-                    std::to_string(run.config.akaTable.size()) + " entries) for node " +
-                    node.address + " in",
-                run.settings.cfgPath);
-  }
-  LogLine(log, "SysOp- Addr. : " + run.config.akaTable[node.akaIndex].address);
-  LogLine(log, "Active Groups: " + display.groupLetters);
-  LogLine(log, std::string("Export Mail  : ") + (node.exportByName ? "By Name" : "All"));
-  LogLine(log, "Passive after: " + NumberString(node.passiveAfterDays) + " days");
-  WriteConditions(log, run.settings);
-  LogLine(log, std::string("Status       : ") + kStatusText[node.passive ? 1 : 0]);
+  std::string sysOpAddress;
+  if (Failure f = FindSysOpAddress(run, node, &sysOpAddress)) return f;
+  LogLine(log, "SysOp- Addr. : " + sysOpAddress);
+  WriteNodeSettings(log, run.settings, node, display);
   return Failure{};
 }
 

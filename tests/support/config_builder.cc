@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/ftn_address.h"
-
 namespace dlward::test {
 namespace {
 
@@ -75,16 +73,21 @@ void PutText(std::string& bytes, std::size_t at, std::size_t size, std::string_v
   std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + length), size - length, '\0');
 }
 
+// "zone:net/node.point"; each number is written as its low 16 bits, so
+// 65535 and -1 give the same word.
 void PutAddress(std::string& bytes, std::size_t at, const std::string& text) {
-  const std::optional<FtnAddress> address = ParseFtnAddress(text);
-  if (!address) {
-    std::fprintf(stderr, "config builder: not an address: %s\n", text.c_str());
-    std::abort();
+  const char* cursor = text.c_str();
+  for (const char separator : {':', '/', '.', '\0'}) {
+    char* end = nullptr;
+    const long value = std::strtol(cursor, &end, 10);
+    if (end == cursor || *end != separator) {
+      std::fprintf(stderr, "config builder: not an address: %s\n", text.c_str());
+      std::abort();
+    }
+    PutInt16(bytes, at, static_cast<int>(value));
+    at += 2;
+    cursor = end + 1;
   }
-  PutInt16(bytes, at, address->zone);
-  PutInt16(bytes, at + 2, address->net);
-  PutInt16(bytes, at + 4, address->node);
-  PutInt16(bytes, at + 6, address->point);
 }
 
 std::string Block(int type, std::int64_t length, std::string_view data) {

@@ -21,7 +21,7 @@ namespace dlward::test {
 
 // An own address (AKA). "0:0/0.0" gives a vacant record.
 struct OwnAddressSpec {
-  std::string address = "2:240/1.0";  // zone:net/node.point; -1 is written as 65535
+  std::string address = "2:240/1.0";  // zone:net/node.point; 65535 and -1 give word FFFF
   std::string domain{};               // text[28]
 };
 

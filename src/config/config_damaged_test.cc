@@ -1,0 +1,165 @@
+// Damaged configurations: every one ends the reading with a failure number
+// and an operation text that says what is wrong, never with a crash, a hang
+// or a huge allocation.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/config_reader.h"
+#include "support/config_builder.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+using test::ConfigSpec;
+using test::NodeSpec;
+
+class DamagedConfigTest : public ::testing::Test {
+ protected:
+  // Reads `bytes` in a test run: every information block switched on, so
+  // every check that depends on a block runs (no log is open).
+  Failure Read(const std::string& bytes) {
+    test::WriteFile(path, bytes);
+    run = dlward::Run{};
+    run.settings = InitSettings("", "DLWARD.DMY");
+    run.settings.cfgPath = path;
+    run.settings.flags = kTestMode;
+    platform::File file;
+    if (Failure f = platform::OpenForReading(path, &file)) return f;
+    Failure failure = ReadConfiguration(run, file);
+    platform::CloseAllFiles();
+    return failure;
+  }
+
+  test::TempDir dir;
+  std::string path = (dir / "FASTECHO.CFG").string();
+  dlward::Run run;
+};
+
+// Two own addresses (one with a domain), two groups behind another block,
+// two nodes.
+ConfigSpec SmallHub() {
+  ConfigSpec spec;
+  spec.addresses = {{"2:240/1.0", ""}, {"1:234/5.0", "fidonet.org"}};
+  spec.groups = {"One", "Two"};
+  spec.blocksBeforeGroups = {{.type = 3, .data = "other"}};
+  spec.nodes = {NodeSpec{.address = "2:240/5.0", .name = "First"},
+                NodeSpec{.address = "1:234/7.0", .akaIndex = 1, .name = "Second"}};
+  spec.nodeRecordSize = 120;
+  return spec;
+}
+
+TEST_F(DamagedConfigTest, AFileCutShortAtAnyLengthFailsWith5) {
+  const ConfigSpec spec = SmallHub();
+  const std::string whole = test::BuildConfiguration(spec);
+  // The last field read is the name of the last node, 59 + 36 bytes into it.
+  const std::size_t lastField = test::LayoutOf(spec).nodeTable + 120 + 95;
+  ASSERT_LE(lastField, whole.size());
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    const Failure failure = Read(whole.substr(0, length));
+    if (length >= lastField) {
+      EXPECT_EQ(failure.number, 0) << length;
+    } else {
+      ASSERT_EQ(failure.number, kInvalidArgument) << length;
+      ASSERT_NE(failure.operation.find("past the end of"), std::string::npos)
+          << length << ": " << failure.operation;
+      ASSERT_EQ(failure.file, path);
+    }
+  }
+}
+
+TEST_F(DamagedConfigTest, EachDamageHasItsNumberAndItsLine) {
+  const struct {
+    const char* name;
+    std::function<void(ConfigSpec&)> damage;
+    int number;
+    const char* operation;  // a part of the operation text
+  } cases[] = {
+      {"no nodes", [](ConfigSpec& s) { s.nodeCount = 0; }, kIndexOutOfRange,
+       "create the node table for 0 nodes from"},
+      {"negative node count", [](ConfigSpec& s) { s.nodeCount = -3; }, kIndexOutOfRange,
+       "for -3 nodes"},
+      {"no own address", [](ConfigSpec& s) { s.akaCount = 0; }, kIndexOutOfRange,
+       "table of 0 own addresses"},
+      {"no group", [](ConfigSpec& s) { s.groupCount = 0; }, kIndexOutOfRange, "table of 0 groups"},
+      {"33 groups", [](ConfigSpec& s) { s.groupCount = 33; }, kDamagedConfiguration,
+       "use 33 groups (only 32 have letters)"},
+      {"255 groups", [](ConfigSpec& s) { s.groupCount = 255; }, kDamagedConfiguration,
+       "use 255 groups"},
+      {"negative record size", [](ConfigSpec& s) { s.nodeRecordSizeWord = -120; }, kInvalidArgument,
+       "the node record size -120 is negative"},
+      {"negative extension area", [](ConfigSpec& s) { s.extensionAreaSize = -10; },
+       kInvalidArgument, "the extension area size -10 is negative"},
+      {"extension area past the end", [](ConfigSpec& s) { s.extensionAreaSize = 1000000; },
+       kInvalidArgument, "read node record 1 of 2 at offset 1004644, which lies past the end"},
+      {"largest extension area", [](ConfigSpec& s) { s.extensionAreaSize = 2147483647; },
+       kInvalidArgument, "at offset 2147488291, which lies past the end"},
+      {"record size past the end", [](ConfigSpec& s) { s.nodeRecordSizeWord = 32767; },
+       kInvalidArgument, "read node record 2 of 2"},
+      {"most nodes", [](ConfigSpec& s) { s.nodeCount = 32767; }, kInvalidArgument,
+       "read node record 3 of 32767"},
+      {"no group block", [](ConfigSpec& s) { s.writeGroupBlock = false; }, kInvalidArgument,
+       "while looking for the group block"},
+      {"block length -6", [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = -6; },
+       kDamagedConfiguration, "block of type 3 at offset 4734, whose length -6 leads back"},
+      {"block length -1000", [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = -1000; },
+       kDamagedConfiguration, "whose length -1000 leads back"},
+      {"block length past the end",
+       [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = 2147483647; }, kInvalidArgument,
+       "while looking for the group block at offset 2147488387"},
+      {"netmail directory without NUL", [](ConfigSpec& s) { s.netmailDir = std::string(56, 'N'); },
+       kInvalidArgument, "find the end (a NUL byte) of the netmail directory at offset 12 in"},
+      {"outbound without NUL", [](ConfigSpec& s) { s.outboundDir = std::string(56, 'O'); },
+       kInvalidArgument, "of the main outbound directory at offset 180"},
+      {"outbound without backslash", [](ConfigSpec& s) { s.outboundDir = "OUT"; }, kInvalidArgument,
+       "find a \"\\\" in the main outbound directory \"OUT\" of"},
+      {"outbound only a backslash", [](ConfigSpec& s) { s.outboundDir = "\\"; }, kInvalidArgument,
+       "main outbound directory \"\" of"},
+      {"group name without NUL", [](ConfigSpec& s) { s.groups[1] = std::string(36, 'G'); },
+       kInvalidArgument, "of the name of group B at offset"},
+      {"node name without NUL", [](ConfigSpec& s) { s.nodes[1].name = std::string(36, 'n'); },
+       kInvalidArgument, "of the name of node record 2 of 2"},
+      {"packet password without NUL",
+       [](ConfigSpec& s) { s.nodes[0].packetPassword = "123456789"; }, kInvalidArgument,
+       "of the packet password of node record 1 of 2"},
+      {"AreaFix password without NUL",
+       [](ConfigSpec& s) { s.nodes[0].areafixPassword = "123456789"; }, kInvalidArgument,
+       "of the AreaFix password of node record 1"},
+      {"AKA index beyond the table", [](ConfigSpec& s) { s.nodes[1].akaIndex = 2; },
+       kIndexOutOfRange,
+       "find AKA index 2 of node 1:234/7.0 (the own addresses are numbered 0 to 1)"},
+      {"zone 4096 outside the main zone",
+       [](ConfigSpec& s) { s.addresses[1].address = "4096:1/1.0"; }, kInvalidArgument,
+       "name the outbound of zone 4096 of address record 2 of 2"},
+      {"zone 32767 outside the main zone",
+       [](ConfigSpec& s) { s.addresses[1].address = "32767:1/1.0"; }, kInvalidArgument,
+       "zone 32767"},
+      {"mailer type 1", [](ConfigSpec& s) { s.mailerType = 1; }, 3, ""},
+      {"mailer type -16", [](ConfigSpec& s) { s.mailerType = -16; }, 3, ""},
+  };
+  for (const auto& c : cases) {
+    ConfigSpec spec = SmallHub();
+    c.damage(spec);
+    const Failure failure = Read(test::BuildConfiguration(spec));
+    EXPECT_EQ(failure.number, c.number) << c.name << ": " << failure.operation;
+    EXPECT_NE(failure.operation.find(c.operation), std::string::npos)
+        << c.name << ": " << failure.operation;
+    if (failure.number > 4) {
+      EXPECT_EQ(failure.file, path) << c.name;
+    }
+  }
+}
+
+TEST_F(DamagedConfigTest, AnAkaIndexBeyondTheTableMattersOnlyWhereItIsUsed) {
+  ConfigSpec spec = SmallHub();
+  spec.nodes[1].akaIndex = 200;
+  spec.nodes[1].passiveAfterDays = 0;  // never shown, never processed
+  EXPECT_FALSE(Read(test::BuildConfiguration(spec)));
+  EXPECT_EQ(run.config.nodeTable[1].akaIndex, 200);
+}
+
+}  // namespace
+}  // namespace dlward
