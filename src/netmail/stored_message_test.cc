@@ -17,8 +17,6 @@ using test::ListDirectory;
 using test::ReadFile;
 
 constexpr std::size_t kToName = 36;
-constexpr std::size_t kSubject = 72;
-constexpr std::size_t kText = 190;
 
 class StoredMessageTest : public test::NetmailTest {
  protected:
