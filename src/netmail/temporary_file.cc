@@ -38,7 +38,10 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
   Failure failure = platform::Append(file, bytes);
   const Failure closed = platform::Close(file);
   if (!failure) failure = closed;
-  if (failure) DiscardTemporaryFile(*name);
+  if (failure) {
+    DiscardTemporaryFile(*name);
+    failure.file = directory;  // the temporary name is gone and means nothing to the operator
+  }
   return failure;
 }
 

@@ -13,9 +13,9 @@ namespace dlward {
 
 // Writes `bytes` into a new file of `directory` (a directory text ending in
 // a separator) named DLWARD00.$$$ to DLWARD99.$$$, the first that is free;
-// no tosser picks up such a name. *name is its full name. When the file
-// cannot be created the failure names `directory`; on any failure nothing
-// is left behind.
+// no tosser picks up such a name. *name is its full name. A failure (the
+// directory missing or read-only, the disk full) names `directory`, and
+// nothing is left behind.
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes, std::string* name);
 
 // Gives the temporary file the name `finalName` only when no file has that
