@@ -155,11 +155,7 @@ FtnAddress ReadAddress(FieldReader& in, std::int64_t offset, const std::string& 
   return address;
 }
 
-std::string Count(long long count, std::string_view noun) {
-  return std::to_string(count) + " " + std::string(noun);
-}
-
-// Steps 1 and 2: the node count and the three directories.
+// The node count and the three directories.
 Failure ReadSystemPaths(FieldReader& in, SystemConfig& system) {
   system.nodeCount = ReadInt16(in, kNodeCountAt, "the number of nodes");
   system.netmailDir = ReadText(in, kNetmailDirAt, kDirectorySize, "the netmail directory") + "\\";
@@ -173,7 +169,7 @@ Failure ReadSystemPaths(FieldReader& in, SystemConfig& system) {
   return in.failure;
 }
 
-// Step 4: C:\FIDO\OUT gives C:\FIDO and \OUT.
+// The main outbound split at its last "\": C:\FIDO\OUT gives C:\FIDO and \OUT.
 Failure SplitOutbound(const platform::File& file, const std::string& outboundDir,
                       OutboundPaths* paths) {
   const std::size_t last = outboundDir.rfind('\\');
@@ -187,7 +183,7 @@ Failure SplitOutbound(const platform::File& file, const std::string& outboundDir
   return Failure{};
 }
 
-// Step 5: the address and group counts; the group table.
+// The address and group counts; the group table.
 Failure ReadCounts(FieldReader& in, SystemConfig& system) {
   system.akaCount = ReadUint8(in, kAkaCountAt, "the number of own addresses");
   system.groupCount = ReadUint8(in, kGroupCountAt, "the number of groups");
@@ -197,14 +193,15 @@ Failure ReadCounts(FieldReader& in, SystemConfig& system) {
   }
   if (system.groupCount > kMaxGroups) {
     return Fail(kDamagedConfiguration,
-                "use " + Count(system.groupCount, "groups (only 32 have letters) from"),
+                "use " + std::to_string(system.groupCount) + " groups (only 32 have letters) from",
                 in.file.name);
   }
   system.groupNames.assign(system.groupCount, "");
   return Failure{};
 }
 
-// Step 7: the sizes of the areas and the node and address tables.
+// The sizes of the extension area and the node records; the node and
+// address tables.
 Failure ReadTableSizes(FieldReader& in, Configuration& config) {
   SystemConfig& system = config.system;
   system.nodeRecordSize = ReadInt16(in, kNodeRecordSizeAt, "the node record size");
@@ -212,7 +209,8 @@ Failure ReadTableSizes(FieldReader& in, Configuration& config) {
   if (in.failure) return in.failure;
   if (system.nodeCount <= 0) {
     return Fail(kIndexOutOfRange,
-                "create the node table for " + Count(system.nodeCount, "nodes from"), in.file.name);
+                "create the node table for " + std::to_string(system.nodeCount) + " nodes from",
+                in.file.name);
   }
   if (system.akaCount == 0) {
     return Fail(kIndexOutOfRange, "create the table of 0 own addresses from", in.file.name);
@@ -238,7 +236,8 @@ std::string ZoneExtension(int zone) {
   return digits;
 }
 
-// Step 8 for one record whose zone is above 0.
+// An address record whose zone is above 0, and the outbound directory that
+// belongs to it.
 AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t p, int zone,
                       int mainZone, const std::string& what) {
   FtnAddress address;
@@ -270,7 +269,7 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
   return entry;
 }
 
-// Step 8: the own addresses. Record 0 is the main address; its zone is the
+// The own addresses. Record 0 is the main address; its zone is the
 // main zone even when the record is vacant.
 Failure ReadAddressRecords(FieldReader& in, Configuration& config) {
   const int count = config.system.akaCount;
@@ -312,7 +311,7 @@ Failure FindGroupBlock(FieldReader& in, int akaCount, std::int64_t* namesAt) {
   return in.failure;
 }
 
-// Step 10: the group names, each logged as it is read.
+// The group names, each logged as it is read.
 Failure ReadGroupBlock(Run& run, FieldReader& in) {
   WriteGroupInfoHead(run);
   std::int64_t namesAt = 0;
@@ -337,7 +336,7 @@ std::string GroupLetters(std::uint32_t groups, int groupCount) {
   return letters;
 }
 
-// Step 11 for the record at r.
+// The node record at r.
 NodeRecord ReadNodeRecord(FieldReader& in, const Run& run, std::int64_t r, const std::string& what,
                           NodeDisplay* display) {
   NodeRecord node;
@@ -377,7 +376,7 @@ Failure CheckNodeTableStart(const FieldReader& in, const SystemConfig& system) {
               in.file.name);
 }
 
-// Step 11: every node record, each logged once it is read.
+// Every node record, each logged once it is read.
 Failure ReadNodeRecords(Run& run, FieldReader& in) {
   const SystemConfig& system = run.config.system;
   if (Failure f = CheckNodeTableStart(in, system)) return f;
@@ -404,6 +403,9 @@ Failure ReadNodeRecords(Run& run, FieldReader& in) {
 
 }  // namespace
 
+// The order of the reads and the blocks is fixed: a log cut short by a
+// damaged file shows how far the reading got, and an unsuitable mailer ends
+// the run after the System-Info block and before the tables are made.
 Failure ReadConfiguration(Run& run, platform::File& file) {
   run.config = Configuration{};
   SystemConfig& system = run.config.system;
