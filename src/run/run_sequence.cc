@@ -5,6 +5,7 @@
 
 #include "config/config_check.h"
 #include "config/config_reader.h"
+#include "maintenance/node_loop.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/command_line.h"
@@ -51,6 +52,7 @@ Failure Steps(Run& run) {
   if (Failure f = ReadConfiguration(run, configuration)) return f;
   if (run.log.failure) return run.log.failure;
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
 }
 

@@ -1,0 +1,25 @@
+// AutoDel: the waiting mail of a downlink that was paused and has not
+// polled since. While the dummy attach sent with the pause is still listed
+// in one of its flow files, the node has not collected anything; once its
+// oldest waiting item is older than DeleteFactor times its passive-after
+// days, the sysop is told and the node's flow files, the bundles they mark
+// for deletion or truncation, and its packets are deleted.
+#pragma once
+
+#include "outbound/node_findings.h"
+#include "platform/failure.h"
+#include "run/run_state.h"
+
+namespace dlward {
+
+inline constexpr char kWorkListName[] = "DLWARD.TMP";
+
+// REQUIRES: the node is passive, kAutoDelete is set, `findings` was reset.
+// The work list DLWARD.TMP never remains after the call, also on failure.
+Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings);
+
+// Days left until deletion for a node whose oldest item is `oldestAge` days
+// old; never below 0.
+int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge);
+
+}  // namespace dlward

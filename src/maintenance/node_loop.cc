@@ -1,0 +1,136 @@
+#include "maintenance/node_loop.h"
+
+#include <cmath>
+#include <string>
+
+#include "maintenance/auto_delete.h"
+#include "netmail/requests.h"
+#include "outbound/bundle_analysis.h"
+#include "run/file_helpers.h"
+
+namespace dlward {
+namespace {
+
+constexpr int kFirstNodeRow = 4;
+constexpr int kLastNodeRow = 24;
+
+struct LoopState {
+  int screenRow = kFirstNodeRow;
+  bool logHeaderWritten = false;
+};
+
+bool Handled(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
+
+void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
+  ClearRow(screen, row);
+  SetColor(screen, screen.palette.colorText);
+  WriteText(screen, "Processing NODE > ");
+  SetColor(screen, screen.palette.colorValue);
+  WriteText(screen, node.nodeName + "  ");
+  SetColor(screen, screen.palette.colorTitle);
+  WriteText(screen, node.address + "  ");
+  SetColor(screen, screen.palette.colorText);
+}
+
+void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
+  if (!HasFlag(run.settings, kLogProcessing)) return;
+  if (!state.logHeaderWritten) {
+    LogLine(run.log, LogHeading("Processing - Node"));
+    state.logHeaderWritten = true;
+  }
+  LogEmptyLine(run.log);
+  LogLine(run.log, "Node/Addr. : " + node.nodeName + "  [ " + node.address + " ]");
+  LogLine(run.log, std::string("Status     : ") + kStatusText[node.passive ? 1 : 0]);
+}
+
+// The mail address first; the node address too when its text differs.
+Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
+  if (Failure f = ScanNodeOutbound(run, node, node.mailAddress, nullptr, findings)) return f;
+  if (node.address == node.mailAddress) return Failure{};
+  return ScanNodeOutbound(run, node, node.address, nullptr, findings);
+}
+
+void WriteResult(Run& run, int color, const char* result, const NodeFindings& findings) {
+  SetColor(run.screen, color);
+  WriteText(run.screen, result);
+  EndLine(run.screen);
+  if (!HasFlag(run.settings, kLogProcessing)) return;
+  LogLine(run.log, FileLengthLine(findings.totalBytes));
+  LogLine(run.log, std::string("Result     : ") + result);
+}
+
+Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
+                   const NodeFindings& findings) {
+  WriteResult(run, run.screen.palette.colorAlert, "Set PASSIVE", findings);
+  if (HasFlag(run.settings, kLogProcessing) && HasFlag(run.settings, kFileMgrPause)) {
+    LogLine(run.log, "FileMgr    : Set PASSIVE");
+  }
+  // Rows 4 to 24 list the nodes set passive; the 22nd starts at row 4 again.
+  if (++state.screenRow > kLastNodeRow) state.screenRow = kFirstNodeRow;
+  Failure failure = SetNodePassive(run, node);
+  SetColor(run.screen, run.screen.palette.colorText);
+  return failure;
+}
+
+Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
+  NodeFindings findings;
+  if (Failure f = ScanNode(run, node, findings)) return f;
+  if (!findings.mailFound) {
+    if (HasFlag(run.settings, kLogProcessing)) LogLine(run.log, "[ No MailPaket found ! ]");
+    return Failure{};
+  }
+  if (ShouldSetPassive(run.settings, node, findings)) {
+    return SetPassive(run, state, node, findings);
+  }
+  WriteResult(run, run.screen.palette.colorOk, "OK", findings);
+  SetColor(run.screen, run.screen.palette.colorText);
+  return Failure{};
+}
+
+Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
+  WriteNodeLine(run.screen, node, state.screenRow);
+  LogNodeHead(run, state, node);
+  if (!node.passive) return ProcessActiveNode(run, state, node);
+  if (!HasFlag(run.settings, kAutoDelete)) return Failure{};
+  NodeFindings findings;
+  return AutoDeleteNode(run, node, findings);
+}
+
+Failure WriteTrailer(Run& run) {
+  if (!HasFlag(run.settings, kLogProcessing)) return Failure{};
+  LogEmptyLine(run.log);
+  LogLine(run.log, std::string(60, '*'));
+  LogEmptyLine(run.log);
+  LogEmptyLine(run.log);
+  return CloseLog(run.log);
+}
+
+}  // namespace
+
+bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
+                      const NodeFindings& findings) {
+  if (!findings.overdue) return false;
+  if (HasFlag(settings, kSizeCondition)) {
+    const double waitingKb = std::floor(static_cast<double>(findings.totalBytes) / 1024);
+    if (waitingKb <= settings.minPacketKb) return false;
+  }
+  return !(HasFlag(settings, kExportAllCondition) && node.exportByName);
+}
+
+std::string FileLengthLine(float totalBytes) {
+  const double kbytes = std::nearbyint(static_cast<double>(totalBytes) / 1024);
+  return "FileLen    : " + NumberString(totalBytes) + " bytes  ( " +
+         TrimText(NumberText(kbytes, 15)) + " kbytes )";
+}
+
+Failure ProcessNodes(Run& run) {
+  LoopState state;
+  for (const NodeRecord& node : run.config.nodeTable) {
+    if (!Handled(node)) continue;
+    if (Failure f = ProcessNode(run, state, node)) return f;
+    if (run.log.failure) return run.log.failure;
+  }
+  return WriteTrailer(run);
+}
+
+}  // namespace dlward

@@ -1,0 +1,205 @@
+// The whole job, end to end: a hub built on disk (configuration, outbound,
+// inbound, netmail directory, template) and the real binary run on it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/config_builder.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+namespace fs = std::filesystem;
+using test::NodeSpec;
+using test::ProcessResult;
+using test::ReadFile;
+using test::WriteFile;
+
+// The packed date of the day `age` days before today (UTC, as the child).
+std::uint16_t PackedDateDaysAgo(int age) {
+  using namespace std::chrono;
+  const year_month_day date{floor<days>(system_clock::now()) - days{age}};
+  return static_cast<std::uint16_t>((static_cast<int>(date.year()) - 1980) << 9 |
+                                    static_cast<unsigned>(date.month()) << 5 |
+                                    static_cast<unsigned>(date.day()));
+}
+
+// A ZIP bundle of `size` bytes whose first member is `age` days old.
+std::string ZipBundle(int age, std::size_t size = 100) {
+  std::string bytes(size, '\0');
+  bytes.replace(0, 4, "PK\x03\x04");
+  const std::uint16_t date = PackedDateDaysAgo(age);
+  bytes[12] = static_cast<char>(date & 0xFF);
+  bytes[13] = static_cast<char>(date >> 8);
+  return bytes;
+}
+
+// The outbound base name of node 2:240/<node>.
+std::string Base(int node) {
+  char name[16];
+  std::snprintf(name, sizeof name, "00F0%04X", node);
+  return name;
+}
+
+NodeSpec Downlink(int node, int passiveAfterDays, const std::string& name) {
+  NodeSpec spec;
+  spec.address = "2:240/" + std::to_string(node) + ".0";
+  spec.passiveAfterDays = passiveAfterDays;
+  spec.name = name;
+  spec.packetPassword = "PKTPW";
+  spec.areafixPassword = "FIXPW";
+  return spec;
+}
+
+std::string LogHeadingText() { return "-=[ Processing - Node ]=" + std::string(36, '-'); }
+
+class HubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"fe", "fido/out", "fido/inbound", "fido/netmail", "dlward"}) {
+      fs::create_directories(drive() / sub);
+    }
+  }
+
+  fs::path drive() const { return dir / "c"; }
+  fs::path out() const { return drive() / "fido" / "out"; }
+  fs::path inbound() const { return drive() / "fido" / "inbound"; }
+  fs::path netmail() const { return drive() / "fido" / "netmail"; }
+  fs::path start() const { return drive() / "dlward"; }
+
+  void WriteHub(std::vector<NodeSpec> nodes) {
+    test::ConfigSpec spec;
+    spec.addresses = {{"2:240/1.0"}};
+    spec.groups = {"Backbone"};
+    spec.nodes = std::move(nodes);
+    WriteFile(drive() / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  }
+
+  // A flow file of node 2:240/<node> naming one bundle of that age.
+  void WaitingBundle(int node, int age, std::size_t size = 100, const char* day = "MO0") {
+    const std::string bundle = Base(node) + "." + day;
+    WriteFile(out() / bundle, ZipBundle(age, size));
+    WriteFile(out() / (Base(node) + ".FLO"), "^C:\\FIDO\\OUT\\" + bundle + "\r\n");
+  }
+
+  ProcessResult Dlward(std::vector<std::string> arguments) {
+    return test::RunProcess({"", std::move(arguments), start(),
+                             {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}});
+  }
+
+  std::string Log() const { return ReadFile(start() / "DLWARD.LOG"); }
+
+  test::TempDir dir;
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST_F(HubTest, OkAtThePassiveAfterDaysAndSetPassiveOneDayOlder) {
+  WriteHub({Downlink(100, 10, "Ten Days"), Downlink(101, 10, "Eleven Days")});
+  WaitingBundle(100, 10);
+  WaitingBundle(101, 11);
+  const ProcessResult result = Dlward({"-LP"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(Log().find(Lines({
+                LogHeadingText(), "", "Node/Addr. : Ten Days  [ 2:240/100.0 ]",
+                "Status     : Active", "Found      : C:\\FIDO\\OUT\\00F00064.FLO",
+                "Analyse    : C:\\FIDO\\OUT\\00F00064.MO0", "Arc-Format : ZIP",
+                ">      Age : 10 day(s)", "FileLen    : 100 bytes  ( 0 kbytes )",
+                "Result     : OK", "", "Node/Addr. : Eleven Days  [ 2:240/101.0 ]",
+                "Status     : Active", "Found      : C:\\FIDO\\OUT\\00F00065.FLO",
+                "Analyse    : C:\\FIDO\\OUT\\00F00065.MO0", "Arc-Format : ZIP",
+                ">      Age : 11 day(s)", "FileLen    : 100 bytes  ( 0 kbytes )",
+                "Result     : Set PASSIVE", "", std::string(60, '*'), "", ""})),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(Log().ends_with(std::string(60, '*') + "\r\n\r\n\r\n"));
+  EXPECT_EQ(result.out.substr(result.out.find("Processing")),
+            "Processing NODE > Ten Days  2:240/100.0  OK\n"
+            "Processing NODE > Eleven Days  2:240/101.0  Set PASSIVE\n");
+  // One pause request, no template: no stored messages.
+  EXPECT_EQ(test::ListDirectory(inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_EQ(test::ListDirectory(netmail()), "");
+}
+
+TEST_F(HubTest, SizeConditionCountsWholeKbytes) {
+  WriteHub({Downlink(100, 5, "A"), Downlink(101, 5, "B"), Downlink(102, 5, "C")});
+  WaitingBundle(100, 9, 102400);
+  WaitingBundle(101, 9, 103423);
+  WaitingBundle(102, 9, 103424);
+  const ProcessResult result = Dlward({"-LP", "-P100"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("FileLen    : 102400 bytes  ( 100 kbytes )\r\nResult     : OK"),
+            std::string::npos);
+  EXPECT_NE(log.find("FileLen    : 103423 bytes  ( 101 kbytes )\r\nResult     : OK"),
+            std::string::npos);
+  EXPECT_NE(log.find("FileLen    : 103424 bytes  ( 101 kbytes )\r\nResult     : Set PASSIVE"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(HubTest, ExportConditionSparesNodesExportedByName) {
+  NodeSpec byName = Downlink(100, 5, "By Name");
+  byName.exportByName = true;
+  WriteHub({byName, Downlink(101, 5, "To All")});
+  WaitingBundle(100, 9);
+  WaitingBundle(101, 9);
+  ASSERT_EQ(Dlward({"-LP", "-X"}).exitCode, 0);
+  const std::string log = Log();
+  EXPECT_LT(log.find("By Name"), log.find("Result     : OK"));
+  EXPECT_LT(log.find("Result     : OK"), log.find("To All"));
+  EXPECT_LT(log.find("To All"), log.find("Result     : Set PASSIVE"));
+}
+
+TEST_F(HubTest, NodesWithoutMailAndPassiveNodesWithoutAutoDel) {
+  NodeSpec passive = Downlink(101, 5, "Paused");
+  passive.passive = true;
+  NodeSpec ignored = Downlink(102, 0, "Never Handled");
+  WriteHub({Downlink(100, 5, "Nothing Waiting"), passive, ignored});
+  WaitingBundle(101, 50);
+  const ProcessResult result = Dlward({"-LP"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(Log().find(Lines({"", "Node/Addr. : Nothing Waiting  [ 2:240/100.0 ]",
+                              "Status     : Active", "[ No MailPaket found ! ]", "",
+                              "Node/Addr. : Paused  [ 2:240/101.0 ]",
+                              "Status     : < Passive >", "", std::string(60, '*')})),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Log().find("Never Handled"), std::string::npos);
+  EXPECT_EQ(test::ListDirectory(inbound()), "");
+  EXPECT_TRUE(fs::exists(out() / "00F00065.MO0"));
+}
+
+TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
+  std::vector<NodeSpec> nodes;
+  for (int node = 100; node < 122; ++node) {
+    nodes.push_back(Downlink(node, 5, "N" + std::to_string(node)));
+    WaitingBundle(node, 9);
+  }
+  WriteHub(nodes);
+  const ProcessResult result = test::RunProcess(
+      {"script",
+       {"-qec", test::DlwardBinary(), "/dev/null"},
+       start(),
+       {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string(), "TERM=xterm"}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string& screen = result.out;
+  const std::size_t row24 = screen.find("\x1b[24;1H");
+  ASSERT_NE(row24, std::string::npos);
+  EXPECT_NE(screen.find("N120", row24), std::string::npos) << "node 21 on row 24";
+  const std::size_t again = screen.find("\x1b[4;1H", row24);
+  ASSERT_NE(again, std::string::npos);
+  EXPECT_NE(screen.find("N121", again), std::string::npos) << "node 22 back on row 4";
+}
+
+}  // namespace
+}  // namespace dlward
