@@ -201,5 +201,103 @@ TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
   EXPECT_NE(screen.find("N121", again), std::string::npos) << "node 22 back on row 4";
 }
 
+// A downlink paused earlier that has not collected the dummy attach: its
+// flow file names a bundle to delete after sending, one to truncate, one
+// to keep, and the dummy file; a netmail packet waits too.
+void PausedDownlinkFiles(const fs::path& out, int node, int age, bool dummy = true) {
+  const std::string base = Base(node);
+  WriteFile(out / (base + ".MO0"), ZipBundle(age));
+  WriteFile(out / (base + ".TU0"), ZipBundle(age - 1));
+  WriteFile(out / (base + ".KEEP"), "sent, never deleted");
+  std::string flow = "^C:\\FIDO\\OUT\\" + base + ".MO0\r\n#C:\\FIDO\\OUT\\" + base +
+                     ".TU0\r\n~C:\\FIDO\\OUT\\" + base + ".KEEP\r\n";
+  if (dummy) flow += "C:\\DLWard\\dlward.dmy\r\n";
+  WriteFile(out / (base + ".HLO"), flow);
+  WriteFile(out / (base + ".OUT"), std::string(60, '\0'));
+}
+
+NodeSpec Paused(int node, const std::string& name) {
+  NodeSpec spec = Downlink(node, 10, name);
+  spec.passive = true;
+  return spec;
+}
+
+TEST_F(HubTest, AutoDelCountsDownAndDeletesExactlyTheNodesMail) {
+  WriteHub({Paused(100, "Age 25"), Paused(101, "Age 30"), Paused(102, "Age 31"),
+            Paused(103, "Age 40"), Paused(104, "No Dummy")});
+  const int ages[] = {25, 30, 31, 40, 50};
+  for (int i = 0; i < 5; ++i) PausedDownlinkFiles(out(), 100 + i, ages[i], i != 4);
+  WriteFile(out() / "00F00200.MO0", ZipBundle(90));  // another node's bundle
+
+  const ProcessResult result = Dlward({"-LP", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string log = Log();
+  for (const char* line : {">  AutoDel : Active in 6 day(s) !", ">  AutoDel : Active in 1 day(s) !"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_NE(log.find(Lines({">  AutoDel : Active in 0 day(s) !",
+                            "Deleting: C:\\FIDO\\OUT\\00F00066.MO0",
+                            "Deleting: C:\\FIDO\\OUT\\00F00066.TU0",
+                            "Deleting: C:\\FIDO\\OUT\\00F00066.HLO",
+                            "Deleting: C:\\FIDO\\OUT\\00F00066.OUT"})),
+            std::string::npos)
+      << log;
+  // Kept: the nodes not yet due, the node without the dummy line, the
+  // file marked to keep, another node's bundle; no work list, no flags.
+  EXPECT_EQ(test::ListDirectory(out()),
+            "00F00064.HLO\n00F00064.KEEP\n00F00064.MO0\n00F00064.OUT\n00F00064.TU0\n"
+            "00F00065.HLO\n00F00065.KEEP\n00F00065.MO0\n00F00065.OUT\n00F00065.TU0\n"
+            "00F00066.KEEP\n00F00067.KEEP\n"
+            "00F00068.HLO\n00F00068.KEEP\n00F00068.MO0\n00F00068.OUT\n00F00068.TU0\n"
+            "00F00200.MO0\n");
+  EXPECT_FALSE(fs::exists(start() / "DLWARD.TMP"));
+  // One notice to the sysop for each node deleted.
+  EXPECT_EQ(test::ListDirectory(netmail()), "1.MSG\n2.MSG\n");
+  const std::string notice = ReadFile(netmail() / "1.MSG");
+  EXPECT_NE(notice.find("\r> Age 31 [2:240/102.0] <\r\r ... has no Mail-/FilePackets !\r\r"
+                        " The DownLink didn't poll since 30 days.\r\r\r"),
+            std::string::npos);
+}
+
+TEST_F(HubTest, AutoDelLeavesANodeAloneWhileTheMailerHoldsItsBusyFlag) {
+  WriteHub({Paused(100, "Busy")});
+  PausedDownlinkFiles(out(), 100, 60);
+  WriteFile(out() / "00F00064.BSY", "");
+  const std::string before = test::ListDirectory(out());
+  ASSERT_EQ(Dlward({"-LP", "-K3"}).exitCode, 0);
+  EXPECT_EQ(test::ListDirectory(out()), before);
+  EXPECT_NE(Log().find(">  AutoDel : C:\\FIDO\\OUT\\00F00064.BSY exists, nothing deleted !"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(test::ListDirectory(netmail()), "");
+  EXPECT_FALSE(fs::exists(start() / "DLWARD.TMP"));
+}
+
+TEST_F(HubTest, TwoFlowFilesNamingTheDummyGiveTwoLinesAndOneNotice) {
+  WriteHub({Paused(100, "Twice")});
+  PausedDownlinkFiles(out(), 100, 60);
+  WriteFile(out() / "00F00064.CLO", "C:\\DLWARD\\DLWARD.DMY\r\n");
+  ASSERT_EQ(Dlward({"-LP", "-K3"}).exitCode, 0);
+  const std::string log = Log();
+  const std::string line = ">  AutoDel : Active in 0 day(s) !\r\n";
+  EXPECT_NE(log.find(line + line), std::string::npos) << log;
+  EXPECT_EQ(test::ListDirectory(netmail()), "1.MSG\n");
+  EXPECT_EQ(test::ListDirectory(out()), "00F00064.KEEP\n");
+}
+
+TEST_F(HubTest, SetPassiveWithTemplateWritesRequestsAndMessages) {
+  WriteHub({Downlink(100, 14, "Joe Sysop")});
+  WaitingBundle(100, 20);
+  WriteFile(start() / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
+  ASSERT_EQ(Dlward({"-LP", "-K3", "-D", "-FAllfix(passive)"}).exitCode, 0);
+  EXPECT_EQ(test::ListDirectory(inbound()).size(), 4 * std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_EQ(test::ListDirectory(netmail()), "1.MSG\n2.MSG\n3.MSG\n");
+  EXPECT_NE(ReadFile(netmail() / "1.MSG").find("Hello Joe,\rno poll for 14 days.\r"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(netmail() / "2.MSG").find("C:\\DLWARD\\DLWARD.DMY"), std::string::npos);
+  EXPECT_NE(Log().find("Result     : Set PASSIVE\r\nFileMgr    : Set PASSIVE\r\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace dlward
