@@ -17,8 +17,7 @@ struct CalendarToday {
 };
 
 // Number of days before the first of each month in a common year.
-inline constexpr int kMonthStartDay[12] = {0,   31,  59,  90,  120, 151,
-                                           181, 212, 243, 273, 304, 334};
+inline constexpr int kMonthStartDay[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);

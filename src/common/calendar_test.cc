@@ -12,16 +12,16 @@ struct DayPair {
 
 TEST(DayNumberOf, DifferencesAreTrueCalendarDays) {
   const DayPair cases[] = {
-      {1999, 12, 31, 2000, 1, 1, 1},   // New Year of a leap year
-      {2000, 2, 28, 2000, 2, 29, 1},   // into the leap day
-      {2000, 2, 29, 2000, 3, 1, 1},    // out of it
+      {1999, 12, 31, 2000, 1, 1, 1},  // New Year of a leap year
+      {2000, 2, 28, 2000, 2, 29, 1},  // into the leap day
+      {2000, 2, 29, 2000, 3, 1, 1},   // out of it
       {2000, 2, 28, 2000, 3, 1, 2},
-      {2100, 2, 28, 2100, 3, 1, 1},    // a century year is no leap year
+      {2100, 2, 28, 2100, 3, 1, 1},  // a century year is no leap year
       {1900, 2, 28, 1900, 3, 1, 1},
       {2023, 2, 28, 2023, 3, 1, 1},
       {2024, 2, 28, 2024, 3, 1, 2},
-      {2026, 1, 31, 2026, 2, 1, 1},    // month boundary
-      {2026, 12, 31, 2027, 1, 1, 1},   // year boundary
+      {2026, 1, 31, 2026, 2, 1, 1},   // month boundary
+      {2026, 12, 31, 2027, 1, 1, 1},  // year boundary
       {2000, 1, 1, 2001, 1, 1, 366},
       {2001, 1, 1, 2002, 1, 1, 365},
       {1980, 1, 1, 2107, 12, 31, 46750},
@@ -49,9 +49,8 @@ TEST(ExpandYear, FollowsTodaysCentury) {
   struct Case {
     int todayYear, value, expected;
   } cases[] = {
-      {2000, 99, 1999}, {2000, 100, 2000}, {2005, 105, 2005}, {2005, 5, 2005},
-      {2005, 6, 1906},  {1999, 100, 1900}, {1999, 98, 1998},  {2026, 126, 2026},
-      {2026, 80, 1980}, {2026, 26, 2026},
+      {2000, 99, 1999},  {2000, 100, 2000}, {2005, 105, 2005}, {2005, 5, 2005},  {2005, 6, 1906},
+      {1999, 100, 1900}, {1999, 98, 1998},  {2026, 126, 2026}, {2026, 80, 1980}, {2026, 26, 2026},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExpandYear(MakeCalendarToday(c.todayYear, 6, 1), c.value), c.expected)

@@ -4,10 +4,10 @@
 namespace dlward {
 
 struct NodeFindings {
-  float oldestAge = 0;    // largest age in days of any analysed item; never below 0
-  bool overdue = false;   // some item is older than the node's passive-after days
+  float oldestAge = 0;     // largest age in days of any analysed item; never below 0
+  bool overdue = false;    // some item is older than the node's passive-after days
   bool mailFound = false;  // at least one bundle or packet was analysed
-  float totalBytes = 0;   // sum of the lengths of the analysed items
+  float totalBytes = 0;    // sum of the lengths of the analysed items
 };
 
 }  // namespace dlward

@@ -64,8 +64,8 @@ void CloseAllFiles();
 // (a link counts as what it points to) whose names do not begin with "." are
 // found. Matches come sorted by their upper-cased names.
 struct FoundFile {
-  std::string name;        // as stored on disk
-  std::uint32_t size = 0;  // capped at 4294967295
+  std::string name;           // as stored on disk
+  std::uint32_t size = 0;     // capped at 4294967295
   std::uint16_t dosDate = 0;  // bits 0-4 day, 5-8 month, 9-15 years since 1980
 };
 // Returns 0 with at least one match, 2 when nothing matches a name without

@@ -19,7 +19,7 @@ std::string EnvironmentValue(const char* name);
 std::string StartDirectoryFileName(std::string_view fileName);
 
 struct LocalTime {
-  int year = 0;  // four digits
+  int year = 0;   // four digits
   int month = 0;  // 1..12
   int day = 0;
   int hour = 0;

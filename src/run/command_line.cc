@@ -26,8 +26,8 @@ void ParseLogLetters(RunSettings& settings, std::string_view letters) {
   static constexpr struct {
     char letter;
     RunFlag flag;
-  } kLetters[] = {{'S', kLogSystem}, {'I', kLogAkas}, {'N', kLogNodes},
-                  {'P', kLogProcessing}, {'K', kNewLog}, {'G', kLetterG}};
+  } kLetters[] = {{'S', kLogSystem},     {'I', kLogAkas}, {'N', kLogNodes},
+                  {'P', kLogProcessing}, {'K', kNewLog},  {'G', kLetterG}};
   for (const auto& entry : kLetters) {
     if (letters.find(entry.letter) != std::string_view::npos) settings.flags |= entry.flag;
   }
@@ -107,8 +107,10 @@ void ParseCommandLine(RunSettings& settings, std::string_view tail) {
       settings.logName = std::string(ValueOf(cmdLine, log));
     }
   }
-  if (const auto pos = mark("-F"); pos != kAbsent) ParseFileManager(settings, ValueOf(cmdLine, pos));
-  if (const auto pos = mark("-K"); pos != kAbsent) ParseDeleteFactor(settings, ValueOf(cmdLine, pos));
+  if (const auto pos = mark("-F"); pos != kAbsent)
+    ParseFileManager(settings, ValueOf(cmdLine, pos));
+  if (const auto pos = mark("-K"); pos != kAbsent)
+    ParseDeleteFactor(settings, ValueOf(cmdLine, pos));
   if (const auto pos = mark("-P"); pos != kAbsent) {
     settings.minPacketKb = static_cast<float>(LeadingNumber(ValueOf(cmdLine, pos)));
     if (settings.minPacketKb > 0) settings.flags |= kSizeCondition;

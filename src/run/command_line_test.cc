@@ -72,7 +72,9 @@ TEST(ParseCommandLine, SetsFlagsAndValues) {
 
 TEST(ParseCommandLine, UpperCasesCodePage437Letters) {
   const RunSettings s = Parse("-F\x84rger(\x94l) -L");
-  EXPECT_EQ(s.fileMgrName, "\x8E" "RGER");
+  EXPECT_EQ(s.fileMgrName,
+            "\x8E"
+            "RGER");
   EXPECT_EQ(s.fileMgrPassiveCmd, "%\x99L");
 }
 
@@ -80,10 +82,9 @@ TEST(LeadingNumber, ReadsTheLongestNumberAtTheStart) {
   const struct {
     const char* text;
     double value;
-  } cases[] = {{"3", 3},     {"2.5", 2.5},   {"-1.5X", -1.5}, {".5", 0.5},
-               {"5.", 5},    {"1E2", 100},   {"1E", 1},       {"1E+", 1},
-               {"X3", 0},    {"", 0},        {"-", 0},        {"+7", 7},
-               {"12ab", 12}, {"0.25E-1", 0.025}};
+  } cases[] = {{"3", 3},     {"2.5", 2.5}, {"-1.5X", -1.5}, {".5", 0.5},       {"5.", 5},
+               {"1E2", 100}, {"1E", 1},    {"1E+", 1},      {"X3", 0},         {"", 0},
+               {"-", 0},     {"+7", 7},    {"12ab", 12},    {"0.25E-1", 0.025}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
 }
 

@@ -33,7 +33,8 @@ std::string ExponentForm(const std::string& mantissa, int exponent) {
   if (mantissa.size() > 1) text += "." + mantissa.substr(1);
   const int shown = exponent - 1;
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "E%c%02d", shown < 0 ? '-' : '+', shown < 0 ? -shown : shown);
+  std::snprintf(buffer, sizeof buffer, "E%c%02d", shown < 0 ? '-' : '+',
+                shown < 0 ? -shown : shown);
   return text + buffer;
 }
 
@@ -141,14 +142,29 @@ std::string UpperCase(std::string_view text) {
     unsigned char upper = byte;
     if (byte >= 'a' && byte <= 'z') upper = static_cast<unsigned char>(byte - 32);
     switch (byte) {  // code page 437: ä ö ü é ñ å ç
-      case 0x84: upper = 0x8E; break;
-      case 0x94: upper = 0x99; break;
-      case 0x81: upper = 0x9A; break;
-      case 0x82: upper = 0x90; break;
-      case 0xA4: upper = 0xA5; break;
-      case 0x86: upper = 0x8F; break;
-      case 0x87: upper = 0x80; break;
-      default: break;
+      case 0x84:
+        upper = 0x8E;
+        break;
+      case 0x94:
+        upper = 0x99;
+        break;
+      case 0x81:
+        upper = 0x9A;
+        break;
+      case 0x82:
+        upper = 0x90;
+        break;
+      case 0xA4:
+        upper = 0xA5;
+        break;
+      case 0x86:
+        upper = 0x8F;
+        break;
+      case 0x87:
+        upper = 0x80;
+        break;
+      default:
+        break;
     }
     c = static_cast<char>(upper);
   }

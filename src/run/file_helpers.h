@@ -14,8 +14,8 @@ namespace dlward {
 // Result of the directory search. One search runs at a time; FileFindFirst
 // starts a new one.
 struct FileProbe {
-  std::string foundDir;   // the pattern up to and including its last "\"
-  std::string foundName;  // name of the match as stored; empty after a miss
+  std::string foundDir;         // the pattern up to and including its last "\"
+  std::string foundName;        // name of the match as stored; empty after a miss
   std::uint32_t foundDate = 0;  // packed date of the match
   std::uint32_t foundSize = 0;
   std::vector<platform::FoundFile> matches;  // of the running search

@@ -190,9 +190,9 @@ std::string RunHeaderDateTime(const platform::LocalTime& now) {
       }
     }
   }
-  return TwoDigits(shown.month) + "-" + TwoDigits(shown.day) + "-" +
-         std::to_string(shown.year) + std::string(8, ' ') + TwoDigits(shown.hour) + ":" +
-         TwoDigits(shown.minute) + ":" + TwoDigits(shown.second);
+  return TwoDigits(shown.month) + "-" + TwoDigits(shown.day) + "-" + std::to_string(shown.year) +
+         std::string(8, ' ') + TwoDigits(shown.hour) + ":" + TwoDigits(shown.minute) + ":" +
+         TwoDigits(shown.second);
 }
 
 Failure ShowHeader(Screen& screen, RunLog& log, const RunSettings& settings,

@@ -25,8 +25,11 @@ TEST(LogHeading, FillsTitlesToSixtyCharacters) {
   const struct {
     const char* title;
     std::size_t dashes;
-  } cases[] = {{"System - Info", 40}, {"AKA - Info", 43},         {"Group - Info", 41},
-               {"Node - Info", 42},   {"Processing - Node", 36}};
+  } cases[] = {{"System - Info", 40},
+               {"AKA - Info", 43},
+               {"Group - Info", 41},
+               {"Node - Info", 42},
+               {"Processing - Node", 36}};
   for (const auto& c : cases) {
     const std::string heading = LogHeading(c.title);
     EXPECT_EQ(heading, "-=[ " + std::string(c.title) + " ]=" + std::string(c.dashes, '-'));

@@ -9,17 +9,17 @@ namespace dlward {
 
 // Bits of RunSettings::flags. The log is written when any bit is set.
 enum RunFlag : std::uint16_t {
-  kLogSystem = 1,            // -L S: System-Info with the mailer line, Group-Info
-  kLogAkas = 2,              // -L I: AKA-Info
-  kLogNodes = 4,             // -L N: Node-Info
-  kLogProcessing = 8,        // -L P: per-node processing details, trailer
-  kTestMode = 16,            // -T
-  kNewLog = 32,              // -L K: replace an existing log
-  kFileMgrPause = 64,        // -F name(command)
-  kAutoDelete = 128,         // -K above 0
-  kSizeCondition = 256,      // -P above 0
-  kUnlinkAll = 512,          // -D
-  kLetterG = 1024,           // -L G: only makes the flags non-zero
+  kLogSystem = 1,              // -L S: System-Info with the mailer line, Group-Info
+  kLogAkas = 2,                // -L I: AKA-Info
+  kLogNodes = 4,               // -L N: Node-Info
+  kLogProcessing = 8,          // -L P: per-node processing details, trailer
+  kTestMode = 16,              // -T
+  kNewLog = 32,                // -L K: replace an existing log
+  kFileMgrPause = 64,          // -F name(command)
+  kAutoDelete = 128,           // -K above 0
+  kSizeCondition = 256,        // -P above 0
+  kUnlinkAll = 512,            // -D
+  kLetterG = 1024,             // -L G: only makes the flags non-zero
   kExportAllCondition = 2048,  // -X with -L
 };
 

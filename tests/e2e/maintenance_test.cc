@@ -88,8 +88,8 @@ class HubTest : public ::testing::Test {
   }
 
   ProcessResult Dlward(std::vector<std::string> arguments) {
-    return test::RunProcess({"", std::move(arguments), start(),
-                             {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}});
+    return test::RunProcess(
+        {"", std::move(arguments), start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}});
   }
 
   std::string Log() const { return ReadFile(start() / "DLWARD.LOG"); }
@@ -109,16 +109,29 @@ TEST_F(HubTest, OkAtThePassiveAfterDaysAndSetPassiveOneDayOlder) {
   WaitingBundle(101, 11);
   const ProcessResult result = Dlward({"-LP"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(Log().find(Lines({
-                LogHeadingText(), "", "Node/Addr. : Ten Days  [ 2:240/100.0 ]",
-                "Status     : Active", "Found      : C:\\FIDO\\OUT\\00F00064.FLO",
-                "Analyse    : C:\\FIDO\\OUT\\00F00064.MO0", "Arc-Format : ZIP",
-                ">      Age : 10 day(s)", "FileLen    : 100 bytes  ( 0 kbytes )",
-                "Result     : OK", "", "Node/Addr. : Eleven Days  [ 2:240/101.0 ]",
-                "Status     : Active", "Found      : C:\\FIDO\\OUT\\00F00065.FLO",
-                "Analyse    : C:\\FIDO\\OUT\\00F00065.MO0", "Arc-Format : ZIP",
-                ">      Age : 11 day(s)", "FileLen    : 100 bytes  ( 0 kbytes )",
-                "Result     : Set PASSIVE", "", std::string(60, '*'), "", ""})),
+  EXPECT_NE(Log().find(Lines({LogHeadingText(),
+                              "",
+                              "Node/Addr. : Ten Days  [ 2:240/100.0 ]",
+                              "Status     : Active",
+                              "Found      : C:\\FIDO\\OUT\\00F00064.FLO",
+                              "Analyse    : C:\\FIDO\\OUT\\00F00064.MO0",
+                              "Arc-Format : ZIP",
+                              ">      Age : 10 day(s)",
+                              "FileLen    : 100 bytes  ( 0 kbytes )",
+                              "Result     : OK",
+                              "",
+                              "Node/Addr. : Eleven Days  [ 2:240/101.0 ]",
+                              "Status     : Active",
+                              "Found      : C:\\FIDO\\OUT\\00F00065.FLO",
+                              "Analyse    : C:\\FIDO\\OUT\\00F00065.MO0",
+                              "Arc-Format : ZIP",
+                              ">      Age : 11 day(s)",
+                              "FileLen    : 100 bytes  ( 0 kbytes )",
+                              "Result     : Set PASSIVE",
+                              "",
+                              std::string(60, '*'),
+                              "",
+                              ""})),
             std::string::npos)
       << Log();
   EXPECT_TRUE(Log().ends_with(std::string(60, '*') + "\r\n\r\n\r\n"));
@@ -168,11 +181,11 @@ TEST_F(HubTest, NodesWithoutMailAndPassiveNodesWithoutAutoDel) {
   WaitingBundle(101, 50);
   const ProcessResult result = Dlward({"-LP"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(Log().find(Lines({"", "Node/Addr. : Nothing Waiting  [ 2:240/100.0 ]",
-                              "Status     : Active", "[ No MailPaket found ! ]", "",
-                              "Node/Addr. : Paused  [ 2:240/101.0 ]",
-                              "Status     : < Passive >", "", std::string(60, '*')})),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find(Lines({"", "Node/Addr. : Nothing Waiting  [ 2:240/100.0 ]", "Status     : Active",
+                        "[ No MailPaket found ! ]", "", "Node/Addr. : Paused  [ 2:240/101.0 ]",
+                        "Status     : < Passive >", "", std::string(60, '*')})),
+      std::string::npos)
       << Log();
   EXPECT_EQ(Log().find("Never Handled"), std::string::npos);
   EXPECT_EQ(test::ListDirectory(inbound()), "");
@@ -186,11 +199,11 @@ TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
     WaitingBundle(node, 9);
   }
   WriteHub(nodes);
-  const ProcessResult result = test::RunProcess(
-      {"script",
-       {"-qec", test::DlwardBinary(), "/dev/null"},
-       start(),
-       {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string(), "TERM=xterm"}});
+  const ProcessResult result =
+      test::RunProcess({"script",
+                        {"-qec", test::DlwardBinary(), "/dev/null"},
+                        start(),
+                        {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string(), "TERM=xterm"}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string& screen = result.out;
   const std::size_t row24 = screen.find("\x1b[24;1H");
@@ -232,14 +245,14 @@ TEST_F(HubTest, AutoDelCountsDownAndDeletesExactlyTheNodesMail) {
   const ProcessResult result = Dlward({"-LP", "-K3"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string log = Log();
-  for (const char* line : {">  AutoDel : Active in 6 day(s) !", ">  AutoDel : Active in 1 day(s) !"}) {
+  for (const char* line :
+       {">  AutoDel : Active in 6 day(s) !", ">  AutoDel : Active in 1 day(s) !"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
-  EXPECT_NE(log.find(Lines({">  AutoDel : Active in 0 day(s) !",
-                            "Deleting: C:\\FIDO\\OUT\\00F00066.MO0",
-                            "Deleting: C:\\FIDO\\OUT\\00F00066.TU0",
-                            "Deleting: C:\\FIDO\\OUT\\00F00066.HLO",
-                            "Deleting: C:\\FIDO\\OUT\\00F00066.OUT"})),
+  EXPECT_NE(log.find(Lines(
+                {">  AutoDel : Active in 0 day(s) !", "Deleting: C:\\FIDO\\OUT\\00F00066.MO0",
+                 "Deleting: C:\\FIDO\\OUT\\00F00066.TU0", "Deleting: C:\\FIDO\\OUT\\00F00066.HLO",
+                 "Deleting: C:\\FIDO\\OUT\\00F00066.OUT"})),
             std::string::npos)
       << log;
   // Kept: the nodes not yet due, the node without the dummy line, the

@@ -61,7 +61,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   auto envPointers = Pointers(env);
   ProcessResult result;
   if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
-                  envPointers.data()) != 0) {
+                   envPointers.data()) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return result;
   }
