@@ -13,4 +13,8 @@ for file in $(git ls-files '*.cc' '*.h' '*.sh' '*.py' 'CMakeLists.txt' '*/CMakeL
     echo "no final newline: $file"; status=1
   fi
 done
+if command -v clang-format >/dev/null 2>&1; then
+  # shellcheck disable=SC2046
+  clang-format --dry-run --Werror $(git ls-files '*.cc' '*.h') || status=1
+fi
 exit $status
