@@ -55,9 +55,9 @@ ConfigSpec SmallHub() {
 TEST_F(DamagedConfigTest, AFileCutShortAtAnyLengthFailsWith5) {
   const ConfigSpec spec = SmallHub();
   const std::string whole = test::BuildConfiguration(spec);
-  // The last field read is the name of the last node, 59 + 36 bytes into it.
-  const std::size_t lastField = test::LayoutOf(spec).nodeTable + 120 + 95;
-  ASSERT_LE(lastField, whole.size());
+  // The last field read is the name of the last node, 59 + 36 bytes into
+  // its record of 120.
+  const std::size_t lastField = whole.size() - 120 + 95;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     const Failure failure = Read(whole.substr(0, length));
     if (length >= lastField) {

@@ -121,20 +121,12 @@ std::string GroupBlock(const ConfigSpec& spec) {
   return Block(kGroupBlockType, static_cast<std::int64_t>(data.size()), data);
 }
 
-struct ExtensionArea {
-  std::string bytes;
-  std::size_t groupBlock = 0;  // offset within the area
-};
-
-ExtensionArea BuildExtensionArea(const ConfigSpec& spec) {
-  ExtensionArea area;
-  area.bytes = AddressBlock(spec);
-  for (const ExtensionBlockSpec& block : spec.blocksBeforeGroups) area.bytes += Block(block);
-  area.groupBlock = area.bytes.size();
-  if (spec.writeGroupBlock) area.bytes += GroupBlock(spec);
-  for (const ExtensionBlockSpec& block : spec.blocksAfterGroups) area.bytes += Block(block);
-  area.bytes += spec.extensionTail;
-  return area;
+std::string ExtensionArea(const ConfigSpec& spec) {
+  std::string area = AddressBlock(spec);
+  for (const ExtensionBlockSpec& block : spec.blocksBeforeGroups) area += Block(block);
+  if (spec.writeGroupBlock) area += GroupBlock(spec);
+  for (const ExtensionBlockSpec& block : spec.blocksAfterGroups) area += Block(block);
+  return area + spec.extensionTail;
 }
 
 std::uint32_t GroupField(const NodeSpec& node) {
@@ -201,19 +193,10 @@ void PutNodeTable(std::string& bytes, const ConfigSpec& spec) {
 }  // namespace
 
 std::string BuildConfiguration(const ConfigSpec& spec) {
-  const ExtensionArea area = BuildExtensionArea(spec);
-  std::string bytes = Header(spec, area.bytes.size()) + area.bytes;
+  const std::string area = ExtensionArea(spec);
+  std::string bytes = Header(spec, area.size()) + area;
   PutNodeTable(bytes, spec);
   return bytes;
-}
-
-ConfigLayout LayoutOf(const ConfigSpec& spec) {
-  const ExtensionArea area = BuildExtensionArea(spec);
-  ConfigLayout layout;
-  layout.groupBlock = kHeaderSize + area.groupBlock;
-  layout.nodeTable = kHeaderSize + area.bytes.size();
-  layout.size = BuildConfiguration(spec).size();
-  return layout;
 }
 
 }  // namespace dlward::test

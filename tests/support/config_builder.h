@@ -82,12 +82,4 @@ struct ConfigSpec {
 
 std::string BuildConfiguration(const ConfigSpec& spec);
 
-// Where the parts of a built file start, for tests that damage it.
-struct ConfigLayout {
-  std::size_t groupBlock = 0;  // the group block's header
-  std::size_t nodeTable = 0;   // the first node record
-  std::size_t size = 0;        // the whole file
-};
-ConfigLayout LayoutOf(const ConfigSpec& spec);
-
 }  // namespace dlward::test
