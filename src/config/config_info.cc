@@ -9,8 +9,8 @@
 namespace dlward {
 namespace {
 
-// Mailers below this type keep their own outbound; this program is of no use
-// to them.
+// Mailer types below 16 (FrontDoor, InterMail, DBridge) keep no
+// Binkley-style outbound, the only kind this program reads.
 constexpr int kFirstSuitableMailer = 16;
 
 bool SystemSwitch(const RunSettings& settings) {
