@@ -1,7 +1,11 @@
 #!/bin/sh
-# Builds dlward, writes the demo hub into demo/hub and runs a test run (-T)
-# on it: dlward reads the hub's FASTECHO.CFG and logs what it understood in
-# DLW_TEST.LOG, which is printed at the end.
+# Builds dlward, writes the demo hub into demo/hub and runs the nightly
+# maintenance on it, as a sysop would from cron:
+#
+#   dlward -LSINP -K3 -D -FAllfix(passive)
+#
+# then shows what happened: the screen, the log, the request packets and
+# netmail written, and the files AutoDel deleted.
 #   scripts/demo.sh                  build in build/
 #   BUILD_DIR=build-x scripts/demo.sh
 set -eu
@@ -20,14 +24,42 @@ cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
 hub="$root/demo/hub"
 rm -rf "$hub"
 "$build/demo/make_demo_hub" "$hub"
+c="$hub/c"
 
-# The hub's drive C is demo/hub/c; FE names the directory of FASTECHO.CFG
-# as FastEcho's own batch files would; dlward starts in C:\DLWARD.
-cd "$hub/c/dlward"
+heading() { printf '\n===== %s\n\n' "$1"; }
+# A stored message or packet as text: CR ends a line, NUL separates the
+# header fields, byte 1 starts a kludge line (shown as @).
+as_text() { tr '\r\000\001' '\n\n@' | sed -n '/[[:print:]]/p'; }
+
+( cd "$c/fido/out" && ls ) >"$hub/outbound-before.txt"
+
+# The hub's drive C is demo/hub/c; FE names the directory of FASTECHO.CFG as
+# FastEcho's own batch files would; dlward starts in C:\DLWARD, where the
+# template DLWARD.DWT lies.
+heading "dlward -LSINP -K3 -D -FAllfix(passive)   (the screen)"
 status=0
-DLWARD_DRIVES="C=$hub/c" FE='C:\FE' "$root/$build/src/run/dlward" -T || status=$?
-echo
-echo "Exit code $status. The log of the test run is $hub/c/dlward/DLW_TEST.LOG:"
-echo
-tr -d '\r' <DLW_TEST.LOG
+(cd "$c/dlward" &&
+  DLWARD_DRIVES="C=$c" FE='C:\FE' "$root/$build/src/run/dlward" -LSINP -K3 -D '-FAllfix(passive)') ||
+  status=$?
+echo "exit code $status"
+
+heading "The log: $c/dlward/DLWARD.LOG"
+tr -d '\r' <"$c/dlward/DLWARD.LOG"
+
+heading "Request packets in the inbound ($c/fido/inbound)"
+for packet in "$c"/fido/inbound/*; do
+  [ -f "$packet" ] || continue
+  echo "--- $(basename "$packet"), $(wc -c <"$packet") bytes; the message from byte 58:"
+  tail -c +73 "$packet" | as_text
+done
+
+heading "Netmail written ($c/fido/netmail)"
+for message in "$c"/fido/netmail/*; do
+  [ -f "$message" ] || continue
+  echo "--- $(basename "$message"): to $(head -c 72 "$message" | tail -c 36 | tr -d '\000'), subject $(head -c 144 "$message" | tail -c 72 | tr -d '\000')"
+  tail -c +191 "$message" | as_text
+done
+
+heading "Files AutoDel deleted from the outbound ($c/fido/out)"
+( cd "$c/fido/out" && ls ) | comm -23 "$hub/outbound-before.txt" - || true
 exit "$status"

@@ -82,9 +82,10 @@ int RunProgram(std::string_view commandTail) {
   Run run;
   StartUp(run, commandTail);
   const Failure failure = Steps(run);
-  if (failure.number > 4) return ErrorExit(run.screen, failure);
+  const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
   platform::CloseAllFiles();
-  return failure.number;
+  FinishScreen(run.screen);
+  return exitCode;
 }
 
 }  // namespace dlward

@@ -129,6 +129,11 @@ void WriteLine(Screen& screen, std::string_view text) {
   EndLine(screen);
 }
 
+void FinishScreen(Screen& screen) {
+  if (screen.lineOpen) EndLine(screen);
+  if (screen.terminal) Emit(screen, "\x1b[0m");
+}
+
 void ClearRow(Screen& screen, int row) {
   MoveCursor(screen, row, 1);
   if (!screen.terminal) return;

@@ -51,6 +51,9 @@ void MoveCursor(Screen& screen, int row, int column);
 void WriteText(Screen& screen, std::string_view text);
 void EndLine(Screen& screen);
 void WriteLine(Screen& screen, std::string_view text);
+// At the end of the run: ends an open line and, on a terminal, resets the
+// colours, so the shell prompt starts clean.
+void FinishScreen(Screen& screen);
 // Blanks a row and puts the cursor at its start; in plain mode only ends an
 // open line.
 void ClearRow(Screen& screen, int row);

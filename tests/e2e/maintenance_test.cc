@@ -138,6 +138,7 @@ TEST_F(HubTest, OkAtThePassiveAfterDaysAndSetPassiveOneDayOlder) {
   EXPECT_EQ(result.out.substr(result.out.find("Processing")),
             "Processing NODE > Ten Days  2:240/100.0  OK\n"
             "Processing NODE > Eleven Days  2:240/101.0  Set PASSIVE\n");
+  EXPECT_EQ(result.err, "");
   // One pause request, no template: no stored messages.
   EXPECT_EQ(test::ListDirectory(inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
   EXPECT_EQ(test::ListDirectory(netmail()), "");
@@ -212,6 +213,32 @@ TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
   const std::size_t again = screen.find("\x1b[4;1H", row24);
   ASSERT_NE(again, std::string::npos);
   EXPECT_NE(screen.find("N121", again), std::string::npos) << "node 22 back on row 4";
+}
+
+TEST_F(HubTest, AFailureMidwayEndsTheRunWithItsNumberAndNoTrailer) {
+  WriteHub({Downlink(100, 5, "Overdue"), Downlink(101, 5, "Never Reached")});
+  WaitingBundle(100, 9);
+  WaitingBundle(101, 9);
+  fs::remove(inbound());
+  const ProcessResult result = Dlward({"-LP"});
+  EXPECT_EQ(result.exitCode, 76);
+  EXPECT_NE(result.err.find("C:\\FIDO\\INBOUND\\"), std::string::npos) << result.err;
+  EXPECT_TRUE(Log().ends_with("Result     : Set PASSIVE\r\n")) << Log();
+  EXPECT_EQ(test::ListDirectory(netmail()), "");
+}
+
+TEST_F(HubTest, AWorkListThatCannotBeCreatedEndsTheRunAndKeepsTheMail) {
+  NodeSpec paused = Downlink(100, 5, "Paused");
+  paused.passive = true;
+  WriteHub({paused});
+  WaitingBundle(100, 90);
+  fs::create_directory(start() / "DLWARD.TMP");
+  const std::string before = test::ListDirectory(out());
+  const ProcessResult result = Dlward({"-LP", "-K3"});
+  EXPECT_GT(result.exitCode, 4);
+  EXPECT_NE(result.err.find("DLWARD.TMP"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ListDirectory(out()), before);
+  EXPECT_TRUE(fs::is_directory(start() / "DLWARD.TMP"));
 }
 
 // A downlink paused earlier that has not collected the dummy attach: its
