@@ -227,6 +227,19 @@ TEST_F(HubTest, AFailureMidwayEndsTheRunWithItsNumberAndNoTrailer) {
   EXPECT_EQ(test::ListDirectory(netmail()), "");
 }
 
+TEST_F(HubTest, AReadOnlyInboundEndsTheRunNamingItAndLeavesNothingThere) {
+  WriteHub({Downlink(100, 5, "Overdue")});
+  WaitingBundle(100, 9);
+  // The program runs as another user: the inbound is not its to write.
+  fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(start(), fs::perms::all);
+  const ProcessResult result = test::RunProcess(
+      {"", {"-LP"}, start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}, true});
+  EXPECT_EQ(result.exitCode, 75) << result.err;
+  EXPECT_NE(result.err.find("C:\\FIDO\\INBOUND\\"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ListDirectory(inbound()), "");
+}
+
 TEST_F(HubTest, AWorkListThatCannotBeCreatedEndsTheRunAndKeepsTheMail) {
   NodeSpec paused = Downlink(100, 5, "Paused");
   paused.passive = true;

@@ -1,6 +1,5 @@
 // The start of every run, end to end: the real binary in a fresh directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -119,11 +118,14 @@ TEST_F(StartupTest, UnusableLogNamesEndWithTheirFailureNumber) {
 }
 
 TEST_F(StartupTest, ReadOnlyLogEndsWithAccessFailure) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  namespace fs = std::filesystem;
   WriteFile(dir / "DLWARD.LOG", "old\r\n");
-  std::filesystem::permissions(dir / "DLWARD.LOG", std::filesystem::perms::owner_read);
-  const ProcessResult result = Run({"-LS"});
-  EXPECT_EQ(result.exitCode, 75);
+  fs::permissions(dir / "DLWARD.LOG",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const ProcessResult result = test::RunProcess({"", {"-LS"}, dir.path, {}, true});
+  EXPECT_EQ(result.exitCode, 75) << result.err;
+  EXPECT_NE(result.err.find("DLWARD.LOG"), std::string::npos) << result.err;
   EXPECT_EQ(ReadFile(dir / "DLWARD.LOG"), "old\r\n");
 }
 

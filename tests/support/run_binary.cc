@@ -44,7 +44,11 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   TempDir capture;
   const std::string outPath = (capture / "out").string();
   const std::string errPath = (capture / "err").string();
-  std::vector<std::string> argv = {spec.program.empty() ? DlwardBinary() : spec.program};
+  std::vector<std::string> argv;
+  if (spec.unprivileged && geteuid() == 0) {
+    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  argv.push_back(spec.program.empty() ? DlwardBinary() : spec.program);
   argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
   std::vector<std::string> env = CompleteEnvironment(spec.environment);
 

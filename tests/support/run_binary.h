@@ -22,6 +22,10 @@ struct ProcessSpec {
   // NAME=value entries replacing the whole environment; PATH and TZ=UTC are
   // added unless given.
   std::vector<std::string> environment;
+  // Run as user "nobody" when the tests run as root (as in CI), so that
+  // read-only files and directories really are read-only to the program.
+  // The directories it works in must then be open to others.
+  bool unprivileged = false;
 };
 
 ProcessResult RunProcess(const ProcessSpec& spec);
