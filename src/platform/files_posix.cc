@@ -336,9 +336,9 @@ Failure HostFailure(int hostError, const char* operation, std::string_view name,
   return Fail(HostFailureNumber(hostError, hostPath), operation, std::string(name));
 }
 
-bool IsDirectory(int descriptor) {
+bool IsRegularFile(int descriptor) {
   struct stat info {};
-  return fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
+  return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
@@ -346,14 +346,16 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   int descriptor = -1;
   do {
-    descriptor = open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    descriptor = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return HostFailure(errno, operation, name, hostPath);
-  // Reading a directory "succeeds" on POSIX; for the program it is no file.
-  if (IsDirectory(descriptor)) {
+  // Opening a directory "succeeds" on POSIX, and a pipe would block the run:
+  // for the program only regular files are files.
+  if (!IsRegularFile(descriptor)) {
     close(descriptor);
     return Fail(kAccessError, operation, std::string(name));
   }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   OpenDescriptors().push_back(descriptor);
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
   *file = File{descriptor, std::string(name)};
@@ -413,7 +415,15 @@ Failure OpenForReading(std::string_view name, File* file) {
 }
 
 // Writable files are opened for reading too and always write at their end.
+// Only a regular file is replaced: a link is not followed into truncating
+// whatever it points to, and a pipe or directory of that name stays.
 Failure CreateFile(std::string_view name, File* file) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  struct stat info {};
+  if (lstat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Fail(kAccessError, "create", std::string(name));
+  }
   return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file);
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -182,6 +183,21 @@ TEST_F(FilesTest, CreateReplacesButCreateNewRefuses) {
   ASSERT_FALSE(CreateNewFile(R"(C:\12.MSG)", &file));
   ASSERT_FALSE(Close(file));
   EXPECT_EQ(test::ListDirectory(dir.path), "12.MSG\ndlward.log\n");
+}
+
+// Only regular files are files: a pipe would block the run, a link would
+// have its target truncated.
+TEST_F(FilesTest, PipesAndLinksAreNeitherOpenedNorReplaced) {
+  ASSERT_EQ(mkfifo((dir / "PIPE.FLO").c_str(), 0600), 0);
+  WriteFile(dir / "target.txt", "kept");
+  std::filesystem::create_symlink(dir / "target.txt", dir / "LINK.TMP");
+  File file;
+  EXPECT_EQ(OpenForReading(R"(C:\PIPE.FLO)", &file).number, kAccessError);
+  EXPECT_EQ(CreateFile(R"(C:\PIPE.FLO)", &file).number, kAccessError);
+  EXPECT_EQ(CreateFile(R"(C:\LINK.TMP)", &file).number, kAccessError);
+  EXPECT_EQ(ReadFile(dir / "target.txt"), "kept");
+  ASSERT_FALSE(OpenForReading(R"(C:\LINK.TMP)", &file)) << "a link to a file is read";
+  ASSERT_FALSE(Close(file));
 }
 
 TEST_F(FilesTest, FailuresNameTheOperationAndTheFile) {

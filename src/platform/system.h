@@ -10,6 +10,13 @@ namespace dlward::platform {
 // its exit code, not a signal.
 void InitProcess();
 
+// Files that must not outlive the run, such as the busy flags it holds
+// while deleting and files it has not finished writing: the handler of
+// SIGINT, SIGTERM and SIGHUP (installed by InitProcess) removes the ones
+// still registered before the run ends by that signal. A handful at a time.
+void RemoveIfInterrupted(std::string_view name);
+void ForgetIfInterrupted(std::string_view name);
+
 // The value of an environment variable; empty when it is unset.
 std::string EnvironmentValue(const char* name);
 

@@ -1,15 +1,18 @@
 // The process, the clock and the console on a POSIX host, and the one place
 // where host error codes become failure numbers. StartDirectoryFileName is in
 // files_posix.cc beside the drive table.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace dlward::platform {
@@ -51,7 +54,61 @@ bool ParentDirectoryExists(std::string_view hostPath) {
 
 }  // namespace
 
-void InitProcess() { std::signal(SIGPIPE, SIG_IGN); }
+namespace {
+
+// The registry of RemoveIfInterrupted: host paths in fixed buffers, so the
+// signal handler needs nothing but unlink().
+constexpr int kInterruptSlots = 16;
+char interruptPaths[kInterruptSlots][4096];
+volatile std::sig_atomic_t interruptSlotUsed[kInterruptSlots];
+
+extern "C" void RemoveRegisteredAndExit(int signalNumber) {
+  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+    if (interruptSlotUsed[slot]) unlink(interruptPaths[slot]);
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+}  // namespace
+
+void InitProcess() {
+  // Started with standard input, output or error closed (cron's ">&-"), the
+  // first file the program opens would take that number, and screen lines
+  // would land in the log.
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0 && null != descriptor) {
+        dup2(null, descriptor);
+        close(null);
+      }
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(signalNumber, RemoveRegisteredAndExit);
+  }
+}
+
+void RemoveIfInterrupted(std::string_view name) {
+  std::string hostPath;
+  if (ResolvePath(name, &hostPath) || hostPath.size() >= sizeof interruptPaths[0]) return;
+  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+    if (interruptSlotUsed[slot]) continue;
+    std::memcpy(interruptPaths[slot], hostPath.c_str(), hostPath.size() + 1);
+    interruptSlotUsed[slot] = 1;
+    return;
+  }
+}
+
+void ForgetIfInterrupted(std::string_view name) {
+  std::string hostPath;
+  if (ResolvePath(name, &hostPath)) return;
+  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+    if (interruptSlotUsed[slot] && hostPath == interruptPaths[slot]) interruptSlotUsed[slot] = 0;
+  }
+}
 
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);

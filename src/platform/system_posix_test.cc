@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -244,6 +246,30 @@ TEST(HostFailureNumber, MapsHostErrorsOntoFailureNumbers) {
   for (const auto& c : cases) {
     EXPECT_EQ(HostFailureNumber(c.hostError, c.path), c.expected) << c.hostError << " " << c.path;
   }
+}
+
+TEST(RemoveIfInterrupted, TheSignalHandlerRemovesWhatIsStillRegistered) {
+  test::TempDir dir;
+  const std::string held = (dir / "HELD.BSY").string();
+  const std::string released = (dir / "RELEASED.BSY").string();
+  const std::string other = (dir / "OTHER.BSY").string();
+  for (const auto& name : {held, released, other}) test::WriteFile(name, "");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InitProcess();
+    RemoveIfInterrupted(held);
+    RemoveIfInterrupted(released);
+    ForgetIfInterrupted(released);
+    std::raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ends by the signal";
+  EXPECT_FALSE(std::filesystem::exists(held));
+  EXPECT_TRUE(std::filesystem::exists(released));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 }  // namespace
