@@ -1,6 +1,7 @@
 #include "maintenance/auto_delete.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
 #include "outbound/outbound_naming.h"
+#include "platform/system.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -35,16 +37,23 @@ void LogProcessingLine(Run& run, const std::string& line) {
   if (HasFlag(run.settings, kLogProcessing)) LogLine(run.log, line);
 }
 
-Failure WriteWorkList(Run& run, const NodeRecord& node, NodeFindings& findings) {
-  platform::File workList;
-  if (Failure f = platform::CreateFile(kWorkListName, &workList)) return f;
+// The work list is kept in memory and written to DLWARD.TMP as a record of
+// what this node's deletion would cover; the deletion works from memory, so
+// nothing another process puts in that file can steer it.
+Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings,
+                        std::vector<std::string>* workList, bool* written) {
   for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f = ScanNodeOutbound(run, node, address, &workList, findings)) {
-      (void)platform::Close(workList);
-      return f;
-    }
+    if (Failure f = ScanNodeOutbound(run, node, address, workList, findings)) return f;
   }
-  return platform::Close(workList);
+  platform::File file;
+  if (Failure f = platform::CreateFile(kWorkListName, &file)) return f;
+  *written = true;
+  platform::RemoveIfInterrupted(kWorkListName);
+  std::string text;
+  for (const std::string& path : *workList) text += path + "\r\n";
+  Failure failure = platform::Append(file, text);
+  Failure closed = platform::Close(file);
+  return failure ? failure : closed;
 }
 
 // Logs the remaining days for every flow-file line that still names the
@@ -75,31 +84,55 @@ struct BusyFlags {
 
 bool FlagExists(Run& run, const std::string& name) { return FileFindFirst(run.probe, name) == 0; }
 
-Failure TakeBusyFlag(Run& run, const std::string& base, BusyFlags& flags) {
+// The flag in the mailer's spelling: a mailer that names its files in small
+// letters (as on Unix) looks for its flags in small letters too.
+std::string FlagName(const std::string& base, const std::vector<std::string>& workList) {
+  const std::size_t split = base.find_last_of("\\/") + 1;
+  const std::string leaf = base.substr(split);
+  for (const std::string& path : workList) {
+    const std::string name = path.substr(path.find_last_of("\\/") + 1);
+    if (UpperCase(name).starts_with(leaf) && name != UpperCase(name)) {
+      std::string lower = leaf;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return base.substr(0, split) + lower + ".bsy";
+    }
+  }
+  return base + ".BSY";
+}
+
+Failure TakeBusyFlag(Run& run, const std::string& base, const std::vector<std::string>& workList,
+                     BusyFlags& flags) {
+  // The search matches either spelling of the flag.
   for (const char* extension : {".BSY", ".CSY"}) {
     if (FlagExists(run, base + extension)) {
-      flags.heldByOther = base + extension;
+      flags.heldByOther = run.probe.foundDir + run.probe.foundName;
       return Failure{};
     }
   }
+  const std::string name = FlagName(base, workList);
   platform::File flag;
-  Failure failure = platform::CreateNewFile(base + ".BSY", &flag);
+  Failure failure = platform::CreateNewFile(name, &flag);
   if (failure.number == kFileExists) {
-    flags.heldByOther = base + ".BSY";
+    flags.heldByOther = name;
     return Failure{};
   }
   // No outbound directory for this address: nothing of it can be deleted.
   if (failure.number == kPathNotFound) return Failure{};
   if (failure) return failure;
-  flags.created.push_back(base + ".BSY");
+  platform::RemoveIfInterrupted(name);
+  flags.created.push_back(name);
   return platform::Close(flag);
 }
 
-Failure TakeBusyFlags(Run& run, const NodeRecord& node, BusyFlags& flags) {
+Failure TakeBusyFlags(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
+                      BusyFlags& flags) {
+  // The listings cached since the run began do not show a flag the mailer
+  // has created meanwhile: look at the disk again.
+  platform::ForgetDirectoryListings();
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(run.config, address, &base)) return f;
-    if (Failure f = TakeBusyFlag(run, base, flags)) return f;
+    if (Failure f = TakeBusyFlag(run, base, workList, flags)) return f;
     if (!flags.heldByOther.empty()) return Failure{};
   }
   return Failure{};
@@ -109,6 +142,7 @@ Failure ReleaseBusyFlags(const BusyFlags& flags) {
   Failure first;
   for (const std::string& name : flags.created) {
     Failure failure = platform::DeleteFile(name);
+    platform::ForgetIfInterrupted(name);
     if (failure && !first) first = failure;
   }
   return first;
@@ -149,7 +183,8 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
       if (Failure f = DeleteMarkedFiles(run, path)) return f;
     }
     LogProcessingLine(run, "Deleting: " + path);
-    if (Failure f = platform::DeleteFile(path)) return f;
+    // Gone already (a flow-file line named it too): what was asked for holds.
+    if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
   }
   return Failure{};
 }
@@ -157,7 +192,7 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
 Failure DeleteUnderBusyFlags(Run& run, const NodeRecord& node,
                              const std::vector<std::string>& workList) {
   BusyFlags flags;
-  Failure failure = TakeBusyFlags(run, node, flags);
+  Failure failure = TakeBusyFlags(run, node, workList, flags);
   if (!failure && !flags.heldByOther.empty()) {
     LogProcessingLine(run, ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
   } else if (!failure) {
@@ -168,10 +203,8 @@ Failure DeleteUnderBusyFlags(Run& run, const NodeRecord& node,
   return failure ? failure : released;
 }
 
-Failure CheckAndDelete(Run& run, const NodeRecord& node, NodeFindings& findings) {
-  if (Failure f = WriteWorkList(run, node, findings)) return f;
-  std::vector<std::string> workList;
-  if (Failure f = ReadTextLines(kWorkListName, &workList)) return f;
+Failure CheckAndDelete(Run& run, const NodeRecord& node, const NodeFindings& findings,
+                       const std::vector<std::string>& workList) {
   bool deleteDue = false;
   if (Failure f = SearchDummy(run, node, workList, findings, &deleteDue)) return f;
   if (!deleteDue) return Failure{};
@@ -187,8 +220,15 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
 }
 
 Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
-  Failure failure = CheckAndDelete(run, node, findings);
+  std::vector<std::string> workList;
+  bool written = false;
+  Failure failure = CollectWorkList(run, node, findings, &workList, &written);
+  if (!failure) failure = CheckAndDelete(run, node, findings, workList);
+  // Only the work list this call wrote is removed, never a file of that
+  // name it could not replace.
+  if (!written) return failure;
   Failure removed = platform::DeleteFile(kWorkListName);
+  platform::ForgetIfInterrupted(kWorkListName);
   if (removed.number == kFileNotFound) removed = Failure{};
   return failure ? failure : removed;
 }

@@ -123,7 +123,20 @@ std::string FileLengthLine(float totalBytes) {
          TrimText(NumberText(kbytes, 15)) + " kbytes )";
 }
 
+// The file attach of the dummy file carries its name as the subject, which
+// holds 72 characters: a longer start directory is refused before any node
+// is touched rather than halfway through pausing one.
+static Failure CheckDummyPath(const RunSettings& settings) {
+  constexpr std::size_t kSubjectSize = 72;
+  if (!HasFlag(settings, kAutoDelete) || settings.dummyPath.size() <= kSubjectSize) {
+    return Failure{};
+  }
+  return Fail(kInvalidArgument, "name in a file attach (72 characters at most) the dummy file",
+              settings.dummyPath);
+}
+
 Failure ProcessNodes(Run& run) {
+  if (Failure f = CheckDummyPath(run.settings)) return f;
   LoopState state;
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!Handled(node)) continue;

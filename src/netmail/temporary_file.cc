@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace dlward {
 namespace {
@@ -35,6 +36,7 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
                            std::string* name) {
   platform::File file;
   if (Failure failure = CreateTemporaryFile(directory, &file, name)) return failure;
+  platform::RemoveIfInterrupted(*name);
   Failure failure = platform::Append(file, bytes);
   const Failure closed = platform::Close(file);
   if (!failure) failure = closed;
@@ -47,6 +49,7 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
 
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
   Failure failure = platform::RenameNoReplace(temporaryName, finalName);
+  if (!failure) platform::ForgetIfInterrupted(temporaryName);
   if (failure && failure.number != kFileExists) DiscardTemporaryFile(temporaryName);
   return failure;
 }
@@ -54,6 +57,7 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 void DiscardTemporaryFile(const std::string& temporaryName) {
   // The failure that brought us here is the one to report.
   (void)platform::DeleteFile(temporaryName);
+  platform::ForgetIfInterrupted(temporaryName);
 }
 
 }  // namespace dlward

@@ -284,14 +284,10 @@ Failure ReadPacketDay(const std::string& name, const CalendarToday& today,
 using Analysis = Failure (*)(Run&, const NodeRecord&, const FileProbe&, NodeFindings&);
 
 Failure ScanPattern(Run& run, const NodeRecord& node, const std::string& pattern,
-                    platform::File* workList, NodeFindings& findings, Analysis analyse) {
+                    std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
   FileProbe probe;
   for (int result = FileFindFirst(probe, pattern); result == 0; result = FileFindNext(probe)) {
-    if (workList != nullptr) {
-      if (Failure f = platform::Append(*workList, probe.foundDir + probe.foundName + "\r\n")) {
-        return f;
-      }
-    }
+    if (workList != nullptr) workList->push_back(probe.foundDir + probe.foundName);
     if (Failure f = analyse(run, node, probe, findings)) return f;
   }
   return Failure{};
@@ -310,7 +306,7 @@ ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size) {
 }
 
 Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
-                         platform::File* workList, NodeFindings& findings) {
+                         std::vector<std::string>* workList, NodeFindings& findings) {
   std::string base;
   if (Failure f = NodeFileBase(run.config, addressText, &base)) return f;
   if (Failure f = ScanPattern(run, node, base + ".?LO", workList, findings, AnalyseFlowFile)) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_model.h"
 #include "outbound/node_findings.h"
@@ -40,11 +41,10 @@ ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size);
 // (base + ".?UT") of `addressText`, base from NodeFileBase, in the order of
 // the directory search, and analyses each into `findings`. When `workList` is
 // not null, the full name of every file found, empty ones too, is appended
-// to it as one line ended by CR LF. Fails on a file found that cannot be
-// read, on a failed work-list write and on an address without an outbound
-// name; a bundle that cannot be opened is passed over.
+// to it. Fails on a file found that cannot be read and on an address
+// without an outbound name; a bundle that cannot be opened is passed over.
 Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
-                         platform::File* workList, NodeFindings& findings);
+                         std::vector<std::string>* workList, NodeFindings& findings);
 
 // The analyses of the file the directory search just found
 // (found.foundDir + found.foundName); an empty file is passed over.

@@ -165,10 +165,7 @@ class OutboundTest : public ::testing::Test {
     run.log.open = true;
   }
 
-  void TearDown() override {
-    (void)platform::Close(run.log.file);
-    (void)platform::Close(workList);
-  }
+  void TearDown() override { (void)platform::Close(run.log.file); }
 
   // The DOS-form name of a file in the test directory.
   std::string Dos(const std::string& name) const { return dir.path.string() + "\\" + name; }
@@ -185,9 +182,6 @@ class OutboundTest : public ::testing::Test {
   static void FilesReady() { platform::ForgetDirectoryListings(); }
 
   Failure Scan(std::string_view address, bool collect = false) {
-    if (collect && workList.descriptor < 0) {
-      if (Failure f = platform::CreateFile(Dos("DLWARD.TMP"), &workList)) return f;
-    }
     return ScanNodeOutbound(run, node, address, collect ? &workList : nullptr, findings);
   }
 
@@ -224,7 +218,7 @@ class OutboundTest : public ::testing::Test {
   dlward::Run run;
   NodeRecord node;
   NodeFindings findings;
-  platform::File workList;
+  std::vector<std::string> workList;
 };
 
 // Every committed bundle, named by a flow file: the format found, the date
@@ -339,7 +333,6 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
   const auto before = Snapshot(dir / "out");
 
   ASSERT_FALSE(Scan("2:240/1234.0", true));
-  ASSERT_FALSE(platform::Close(workList));
 
   const std::string u = UpperOut();
   const std::vector<std::string> log = {
@@ -377,9 +370,10 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
       ">      Age : 13 day(s)",
   };
   EXPECT_EQ(LogLines(), log);
-  EXPECT_EQ(ReadFile(dir / "DLWARD.TMP"),
-            Lines({o + "00F004D2.CLO", o + "00f004d2.flo", o + "00F004D2.HLO", o + "00F004D2.CUT",
-                   o + "00F004D2.DUT", o + "00f004d2.hut", o + "00F004D2.OUT"}));
+  EXPECT_EQ(workList,
+            std::vector<std::string>({o + "00F004D2.CLO", o + "00f004d2.flo", o + "00F004D2.HLO",
+                                      o + "00F004D2.CUT", o + "00F004D2.DUT", o + "00f004d2.hut",
+                                      o + "00F004D2.OUT"}));
   EXPECT_TRUE(findings.mailFound);
   EXPECT_TRUE(findings.overdue);
   EXPECT_EQ(findings.oldestAge, 32);
@@ -530,9 +524,10 @@ TEST_F(OutboundTest, FindsPointsAndOtherZonesWhateverTheCaseOnDisk) {
   ASSERT_FALSE(Scan("1:234/56.0", true));
   ASSERT_FALSE(Scan("3:633/267.0", true));
   ASSERT_FALSE(Scan("2:240/1234.0", true));  // the boss node has nothing
-  EXPECT_EQ(ReadFile(dir / "DLWARD.TMP"),
-            Lines({Out() + "00F004D2.PNT\\00000005.hlo", Out() + "00F004D2.PNT\\00000005.out",
-                   Dos("OUT.001\\00ea0038.clo"), Dos("OUT.003\\0279010b.flo")}));
+  EXPECT_EQ(workList,
+            std::vector<std::string>({Out() + "00F004D2.PNT\\00000005.hlo",
+                                      Out() + "00F004D2.PNT\\00000005.out",
+                                      Dos("OUT.001\\00ea0038.clo"), Dos("OUT.003\\0279010b.flo")}));
   EXPECT_EQ(findings.totalBytes, 163 * 2 + 60);
   EXPECT_EQ(findings.oldestAge, 4);
 }

@@ -1,6 +1,7 @@
 // The whole job, end to end: a hub built on disk (configuration, outbound,
 // inbound, netmail directory, template) and the real binary run on it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -336,6 +337,70 @@ TEST_F(HubTest, TwoFlowFilesNamingTheDummyGiveTwoLinesAndOneNotice) {
   EXPECT_NE(log.find(line + line), std::string::npos) << log;
   EXPECT_EQ(test::ListDirectory(netmail()), "1.MSG\n");
   EXPECT_EQ(test::ListDirectory(out()), "00F00064.KEEP\n");
+}
+
+TEST_F(HubTest, AFlowFileLineNamingAListedPacketDoesNotStopTheRun) {
+  WriteHub({Paused(100, "Self Named"), Downlink(101, 5, "Next")});
+  PausedDownlinkFiles(out(), 100, 60);
+  WriteFile(out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.OUT\r\nC:\\DLWARD\\DLWARD.DMY\r\n");
+  WaitingBundle(101, 9);
+  const ProcessResult result = Dlward({"-LP", "-K3"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(out()), "00F00064.KEEP\n00F00065.FLO\n00F00065.MO0\n");
+  EXPECT_NE(Log().find("Node/Addr. : Next"), std::string::npos);
+}
+
+TEST_F(HubTest, AWorkListNameThatIsNoFileIsNeitherUsedNorRemoved) {
+  WriteHub({Paused(100, "Paused")});
+  PausedDownlinkFiles(out(), 100, 60);
+  const std::string before = test::ListDirectory(out());
+  ASSERT_EQ(mkfifo((start() / "DLWARD.TMP").c_str(), 0600), 0);
+  const ProcessResult pipe = Dlward({"-LP", "-K3"});
+  EXPECT_EQ(pipe.exitCode, 75) << pipe.err;
+  EXPECT_TRUE(fs::is_fifo(start() / "DLWARD.TMP"));
+  fs::remove(start() / "DLWARD.TMP");
+  WriteFile(dir / "elsewhere.txt", "not the work list");
+  fs::create_symlink(dir / "elsewhere.txt", start() / "DLWARD.TMP");
+  const ProcessResult link = Dlward({"-LP", "-K3"});
+  EXPECT_EQ(link.exitCode, 75) << link.err;
+  EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "not the work list");
+  EXPECT_TRUE(fs::is_symlink(start() / "DLWARD.TMP"));
+  EXPECT_EQ(test::ListDirectory(out()), before);
+}
+
+TEST_F(HubTest, ASmallLetterBusyFlagOfAUnixMailerIsHonoured) {
+  WriteHub({Paused(100, "Busy")});
+  PausedDownlinkFiles(out(), 100, 60);
+  WriteFile(out() / "00f00064.csy", "");
+  const std::string before = test::ListDirectory(out());
+  ASSERT_EQ(Dlward({"-LP", "-K3"}).exitCode, 0);
+  EXPECT_EQ(test::ListDirectory(out()), before);
+  EXPECT_NE(Log().find("00f00064.csy exists, nothing deleted !"), std::string::npos) << Log();
+}
+
+TEST_F(HubTest, AClosedStandardOutputKeepsScreenLinesOutOfTheLog) {
+  WriteHub({Downlink(100, 5, "Overdue")});
+  WaitingBundle(100, 9);
+  const ProcessResult result =
+      test::RunProcess({"sh",
+                        {"-c", "exec \"$0\" -LP >&-", test::DlwardBinary()},
+                        start(),
+                        {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Log().find("Processing NODE"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Result     : Set PASSIVE"), std::string::npos);
+}
+
+TEST_F(HubTest, AStartDirectoryTooLongForTheAttachIsRefusedBeforeAnyNode) {
+  WriteHub({Downlink(100, 5, "Overdue")});
+  WaitingBundle(100, 9);
+  const fs::path longStart = dir / std::string(80, 'd');
+  fs::create_directories(longStart);
+  const ProcessResult result = test::RunProcess(
+      {"", {"-LP", "-K3"}, longStart, {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}});
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_NE(result.err.find("DLWARD.DMY"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ListDirectory(inbound()), "");
 }
 
 TEST_F(HubTest, SetPassiveWithTemplateWritesRequestsAndMessages) {
