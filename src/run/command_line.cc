@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "run/file_helpers.h"
@@ -112,7 +113,10 @@ void ParseCommandLine(RunSettings& settings, std::string_view tail) {
   if (const auto pos = mark("-K"); pos != kAbsent)
     ParseDeleteFactor(settings, ValueOf(cmdLine, pos));
   if (const auto pos = mark("-P"); pos != kAbsent) {
-    settings.minPacketKb = static_cast<float>(LeadingNumber(ValueOf(cmdLine, pos)));
+    // Kept in single precision: a larger value is clamped to its range.
+    const double limit = std::numeric_limits<float>::max();
+    settings.minPacketKb =
+        static_cast<float>(std::clamp(LeadingNumber(ValueOf(cmdLine, pos)), -limit, limit));
     if (settings.minPacketKb > 0) settings.flags |= kSizeCondition;
   }
   if (mark("-D") != kAbsent) settings.flags |= kUnlinkAll;

@@ -48,6 +48,7 @@ TEST(ParseCommandLine, SetsFlagsAndValues) {
       {"-P0.5", 256, "DLWARD.LOG", 0, 0.5f, 0, "", "", ""},
       {"-P100KB", 256, "DLWARD.LOG", 0, 100, 0, "", "", ""},
       {"-P.", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
+      {"-P1E99", 256, "DLWARD.LOG", 0, 3.4028235e38f, 0, "", "", ""},
       {"-D", 512, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"-G", 0, "DLWARD.LOG", 0, 0, kAll, "", "", ""},
       {"-G1Z!", 0, "DLWARD.LOG", 0, 0, kAll & ~Bit(5) & ~Bit(6), "1Z!", "", ""},

@@ -1,5 +1,7 @@
 #include "run/file_helpers.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,17 +17,31 @@ void TakeNext(FileProbe& probe) {
 }
 
 // The significant digits of |value| rounded to `digits`, trailing zeros
-// dropped, and E with |value| = 0.d1d2... x 10^E.
+// dropped, and E with |value| = 0.d1d2... x 10^E. printf would round an
+// exact tie to even; here a following digit of 5 or more rounds up.
 void Digits(double magnitude, int digits, std::string* mantissa, int* exponent) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, magnitude);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits + 20, magnitude);
   const std::string text = buffer;
   const std::size_t e = text.find('e');
+  std::string all;
   for (char c : text.substr(0, e)) {
-    if (c != '.') mantissa->push_back(c);
+    if (c != '.') all.push_back(c);
+  }
+  *exponent = std::atoi(text.c_str() + e + 1) + 1;
+  *mantissa = all.substr(0, static_cast<std::size_t>(digits));
+  if (all[static_cast<std::size_t>(digits)] >= '5') {
+    std::size_t i = mantissa->size();
+    while (i > 0 && (*mantissa)[i - 1] == '9') (*mantissa)[--i] = '0';
+    if (i == 0) {  // 9999999 became 10000000: one more integer digit
+      mantissa->insert(0, "1");
+      mantissa->pop_back();
+      ++*exponent;
+    } else {
+      ++(*mantissa)[i - 1];
+    }
   }
   while (mantissa->size() > 1 && mantissa->back() == '0') mantissa->pop_back();
-  *exponent = std::atoi(text.c_str() + e + 1) + 1;
 }
 
 std::string ExponentForm(const std::string& mantissa, int exponent) {
@@ -103,6 +119,7 @@ int LastPos(std::string_view text, std::string_view needle) {
 }
 
 std::string NumberText(double value, int digits) {
+  if (!std::isfinite(value)) value = std::signbit(value) ? -DBL_MAX : DBL_MAX;
   std::string text = value < 0 ? "-" : " ";
   if (value == 0) return text + "0";
   std::string mantissa;

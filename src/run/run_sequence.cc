@@ -16,14 +16,28 @@ namespace dlward {
 namespace {
 
 // Memory runs out only in pathological configurations; the run then ends
-// like every other failure, with its number, instead of by a signal.
+// with its failure number instead of by a signal. Nothing here allocates,
+// and the handler is removed first, so it cannot call itself again.
 void OutOfMemory() {
-  Screen screen;
-  screen.terminal = platform::ConsoleIsTerminal();
-  std::_Exit(ErrorExit(screen, Fail(kOutOfMemory, "allocate", "memory")));
+  std::set_new_handler(nullptr);
+  platform::WriteErrorConsole(
+      "SystemError No.: 7 \nDOS-Error      : 0 \nFailed         : allocate memory\n");
+  platform::CloseAllFiles();
+  std::_Exit(kOutOfMemory);
 }
 
 std::string FieldText(int number) { return NumberText(number, 7) + " "; }
+
+// Today's date, taken once; a clock that gives no calendar date would make
+// every age meaningless.
+Failure ReadToday(CalendarToday* today) {
+  const platform::LocalTime now = platform::ReadLocalTime();
+  if (!IsCalendarDate(now.year, now.month, now.day)) {
+    return Fail(kInternalError, "read the date from", "the system clock");
+  }
+  *today = MakeCalendarToday(now.year, now.month, now.day);
+  return Failure{};
+}
 
 void StartUp(Run& run, std::string_view commandTail) {
   run.screen.terminal = platform::ConsoleIsTerminal();
@@ -32,8 +46,6 @@ void StartUp(Run& run, std::string_view commandTail) {
                               platform::StartDirectoryFileName("DLWARD.DMY"));
   ParseCommandLine(run.settings, commandTail);
   CheckScreen(run.screen);
-  const platform::LocalTime now = platform::ReadLocalTime();
-  run.today = MakeCalendarToday(now.year, now.month, now.day);
 }
 
 Failure WriteTestTrailer(RunLog& log) {
@@ -44,6 +56,7 @@ Failure WriteTestTrailer(RunLog& log) {
 }
 
 Failure Steps(Run& run) {
+  if (Failure f = ReadToday(&run.today)) return f;
   if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
     return f;
   }
