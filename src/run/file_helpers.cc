@@ -153,37 +153,16 @@ std::string TrimText(std::string_view text) {
 std::string NumberString(double value) { return TrimText(NumberText(value, 7)); }
 
 std::string UpperCase(std::string_view text) {
+  // The small letters of code page 437 that have capitals: ä ö ü é ñ å ç.
+  static constexpr unsigned char kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
+  static constexpr unsigned char kCapital[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
   std::string result(text);
   for (char& c : result) {
     const auto byte = static_cast<unsigned char>(c);
-    unsigned char upper = byte;
-    if (byte >= 'a' && byte <= 'z') upper = static_cast<unsigned char>(byte - 32);
-    switch (byte) {  // code page 437: ä ö ü é ñ å ç
-      case 0x84:
-        upper = 0x8E;
-        break;
-      case 0x94:
-        upper = 0x99;
-        break;
-      case 0x81:
-        upper = 0x9A;
-        break;
-      case 0x82:
-        upper = 0x90;
-        break;
-      case 0xA4:
-        upper = 0xA5;
-        break;
-      case 0x86:
-        upper = 0x8F;
-        break;
-      case 0x87:
-        upper = 0x80;
-        break;
-      default:
-        break;
+    if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - ('a' - 'A'));
+    for (std::size_t i = 0; i < sizeof kSmall; ++i) {
+      if (byte == kSmall[i]) c = static_cast<char>(kCapital[i]);
     }
-    c = static_cast<char>(upper);
   }
   return result;
 }
