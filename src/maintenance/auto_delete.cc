@@ -143,7 +143,8 @@ Failure ReleaseBusyFlags(const BusyFlags& flags) {
   for (const std::string& name : flags.created) {
     Failure failure = platform::DeleteFile(name);
     platform::ForgetIfInterrupted(name);
-    if (failure && !first) first = failure;
+    // A flow-file line may have named the flag itself: gone is what we want.
+    if (failure && failure.number != kFileNotFound && !first) first = failure;
   }
   return first;
 }

@@ -229,6 +229,7 @@ TEST_F(SetNodePassiveTest, TemplateLinesBecomeTheNotification) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(netmail());
     std::filesystem::create_directories(netmail());
+    run.lastMessageNumber = 0;  // each case is a run of its own
     WriteTemplate(c.templateText);
     ASSERT_FALSE(SetNodePassive(run, node)) << c.what;
     ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n") << c.what;

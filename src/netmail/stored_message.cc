@@ -83,11 +83,12 @@ std::string MessageFileName(const std::string& netmailDir, std::int64_t number) 
 }
 
 // Renames the complete message to the first free number from `number` on.
+// On success *number is the number the message got.
 Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& netmailDir,
-                           std::int64_t number, std::string* fileName) {
+                           std::int64_t* number, std::string* fileName) {
   Failure failure;
-  for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++number) {
-    *fileName = MessageFileName(netmailDir, number);
+  for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++*number) {
+    *fileName = MessageFileName(netmailDir, *number);
     failure = PutInPlace(temporaryName, *fileName);
     if (failure.number != kFileExists) return failure;
   }
@@ -129,13 +130,22 @@ Failure WriteStoredMessage(Run& run, const StoredMessageRequest& request, std::s
   const MessageStamp stamp = TakeMessageStamp(run);
   std::string bytes;
   if (Failure f = StoredMessageBytes(request, stamp, run.settings.banner, &bytes)) return f;
-  std::int64_t number = 0;
-  if (Failure f = NextMessageNumber(netmailDir, &number)) return f;
+  // The directory is searched once per run: what the search could show
+  // later is only what this run wrote itself (a number another program
+  // takes meanwhile is stepped over when the message is put in place).
+  std::int64_t number = run.lastMessageNumber + 1;
+  if (run.lastMessageNumber == 0) {
+    if (Failure f = NextMessageNumber(netmailDir, &number)) return f;
+  }
   std::string temporaryName;
   if (Failure f = WriteTemporaryFile(netmailDir, bytes, &temporaryName)) return f;
   std::string placedName;
-  return PutUnderFreeNumber(temporaryName, netmailDir, number,
-                            fileName != nullptr ? fileName : &placedName);
+  if (Failure f = PutUnderFreeNumber(temporaryName, netmailDir, &number,
+                                     fileName != nullptr ? fileName : &placedName)) {
+    return f;
+  }
+  run.lastMessageNumber = number;
+  return Failure{};
 }
 
 }  // namespace dlward

@@ -86,6 +86,7 @@ TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(netmail());
     std::filesystem::create_directories(netmail());
+    run.lastMessageNumber = 0;  // each case is a run of its own
     std::string listing;
     for (const std::string& name : c.present) WriteOutside(netmail() / name, "old");
     std::string fileName;
@@ -95,6 +96,20 @@ TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
       EXPECT_EQ(Written(name), "old") << c.next << " " << name;
     }
   }
+}
+
+TEST_F(StoredMessageTest, LaterMessagesOfARunFollowTheFirstWithoutASearch) {
+  WriteOutside(netmail() / "41.MSG", "old");
+  std::string first, second;
+  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &first));
+  WriteOutside(netmail() / "43.MSG", "taken by another program meanwhile");
+  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &second));
+  std::string third;
+  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &third));
+  EXPECT_EQ(first, run.config.system.netmailDir + "42.MSG");
+  EXPECT_EQ(second, run.config.system.netmailDir + "44.MSG");
+  EXPECT_EQ(third, run.config.system.netmailDir + "45.MSG");
+  EXPECT_EQ(Written("43.MSG"), "taken by another program meanwhile");
 }
 
 TEST_F(StoredMessageTest, NumberTakenMeanwhileGivesWayToTheNext) {

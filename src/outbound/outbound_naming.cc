@@ -8,8 +8,9 @@
 namespace dlward {
 namespace {
 
-// The zone extension has three hexadecimal digits.
-constexpr int kLargestZone = 0xFFF;
+// The zone extension has at least three hexadecimal digits; a BSO mailer
+// writes zone 4096 as ".1000".
+constexpr int kZoneDigits = 3;
 
 // `value` in upper-case hexadecimal, filled on the left with "0" to `width`
 // digits.
@@ -35,11 +36,12 @@ const AkaEntry* FirstAkaOfZone(const Configuration& config, int zone) {
 }
 
 // The outbound directory of a zone below the parent of the main outbound;
-// nothing for a zone that has no own address and no three-digit extension.
+// nothing for a negative zone without an own address.
 std::optional<std::string> ZoneDirectory(const Configuration& config, int zone) {
   if (const AkaEntry* aka = FirstAkaOfZone(config, zone)) return aka->outboundSubdir;
-  if (zone < 0 || zone > kLargestZone) return std::nullopt;
-  return UpperCase(config.outbound.leaf + "." + HexDigits(static_cast<unsigned>(zone), 3) + "\\");
+  if (zone < 0) return std::nullopt;
+  return UpperCase(config.outbound.leaf + "." +
+                   HexDigits(static_cast<unsigned>(zone), kZoneDigits) + "\\");
 }
 
 // A word of 32768 or more shows as a negative number and has no name of

@@ -44,6 +44,7 @@ TEST(NodeFileBase, NamesNodesAndPointsInEveryZone) {
       {"3:633/267.2", "C:\\FIDO\\OUT.003\\0279010B.PNT\\00000002"},
       {"1000:1/1.0", "C:\\FIDO\\OUT.3E8\\00010001"},
       {"4095:1/1.0", "C:\\FIDO\\OUT.FFF\\00010001"},
+      {"4096:1/1.0", "C:\\FIDO\\OUT.1000\\00010001"},  // more digits, as BSO mailers write
       // The vacant entry has zone 0 but stands for no zone.
       {"0:1/1.0", "C:\\FIDO\\OUT.000\\00010001"},
   };
@@ -71,7 +72,6 @@ TEST(NodeFileBase, RefusesAddressesWithoutAHexadecimalName) {
       "2:-1/1234.0",     // net word 65535
       "2:240/-32768.0",  // node word 32768
       "2:240/1234.-1",   // point word 65535
-      "4096:1/1.0",      // no own address and more than three zone digits
       "-2:1/1.0",
       "",            // a vacant address
       "2:240/1234",  // no point

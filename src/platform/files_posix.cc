@@ -395,8 +395,26 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
   std::string path;
   std::string_view rest;
   if (Failure failure = SplitStart(name, &path, &rest)) return failure;
+  // On a drive, "." and ".." are taken as DOS takes them: by name, and never
+  // above the drive's root, so a name from a flow file cannot climb out of
+  // the directory the drive is mapped to.
+  const bool onDrive = HasDrive(name);
+  struct Level {
+    std::size_t pathSize;
+    bool existed;
+  };
+  std::vector<Level> levels;
   bool exists = true;  // below a missing component nothing can be matched
   for (const std::string_view component : Components(rest)) {
+    if (onDrive && component == ".") continue;
+    if (onDrive && component == "..") {
+      if (levels.empty()) continue;
+      path.resize(levels.back().pathSize);
+      exists = levels.back().existed;
+      levels.pop_back();
+      continue;
+    }
+    levels.push_back({path.size(), exists});
     std::string_view chosen = component;
     if (exists && component != "." && component != "..") {
       const Listing* listing = CachedListing(path);

@@ -90,7 +90,11 @@ TEST_F(FilesTest, ResolvesDosNamesAgainstDrivesAndExistingSpelling) {
       {R"(D:\)", "Fido"},
       {R"(C:\FIDO\OUT\0C22384F.PKT)", "Fido/Out/0C22384F.PKT"},
       {R"(C:\Fido\NewDir\Sub\X.y)", "Fido/NewDir/Sub/X.y"},
-      {R"(C:\FIDO\.\OUT\..\OUT\00F004D2.FLO)", "Fido/./Out/../Out/00F004D2.flo"},
+      {R"(C:\FIDO\.\OUT\..\OUT\00F004D2.FLO)", "Fido/Out/00F004D2.flo"},
+      // ".." never climbs above the directory a drive is mapped to.
+      {R"(C:\..\..\FIDO\OUT\00F004D2.FLO)", "Fido/Out/00F004D2.flo"},
+      {R"(D:\..\OUT\..\..\..\X)", "Fido/X"},  // D is mapped to Fido
+      {R"(C:\NEW\..\FIDO\OUT)", "Fido/Out"},
       // Exact spelling first, else the first in byte order of equal names.
       {R"(C:\VARIANTS\abc)", "Variants/abc"},
       {R"(C:\VARIANTS\Abc)", "Variants/Abc"},

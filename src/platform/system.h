@@ -11,9 +11,11 @@ namespace dlward::platform {
 void InitProcess();
 
 // Files that must not outlive the run, such as the busy flags it holds
-// while deleting and files it has not finished writing: the handler of
-// SIGINT, SIGTERM and SIGHUP (installed by InitProcess) removes the ones
-// still registered before the run ends by that signal. A handful at a time.
+// while deleting and files it has not finished writing: the handler of the
+// terminating signals an operator, cron or a time limit sends (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1/2, SIGXCPU, SIGXFSZ; installed
+// by InitProcess) removes the ones still registered before the run ends by
+// that signal. A handful at a time.
 void RemoveIfInterrupted(std::string_view name);
 void ForgetIfInterrupted(std::string_view name);
 

@@ -86,7 +86,10 @@ void InitProcess() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  // Every signal that ends a process by default and that an operator, cron
+  // or a time limit may send.
+  for (int signalNumber :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
     std::signal(signalNumber, RemoveRegisteredAndExit);
   }
 }

@@ -3,6 +3,8 @@
 // Operations take the parts they need; the run sequence owns the whole.
 #pragma once
 
+#include <cstdint>
+
 #include "common/calendar.h"
 #include "config/config_model.h"
 #include "run/file_helpers.h"
@@ -18,7 +20,8 @@ struct Run {
   RunLog log;
   Configuration config;
   FileProbe probe;
-  int messageCounter = 0;  // grows for the whole run; packets and messages share it
+  int messageCounter = 0;              // grows for the whole run; packets and messages share it
+  std::int64_t lastMessageNumber = 0;  // of the last stored message written; 0: none yet
 };
 
 }  // namespace dlward
