@@ -241,6 +241,21 @@ TEST_F(HubTest, AReadOnlyInboundEndsTheRunNamingItAndLeavesNothingThere) {
   EXPECT_EQ(test::ListDirectory(inbound()), "");
 }
 
+TEST_F(HubTest, AReadOnlyNetmailDirectoryEndsTheRunNamingItAfterThePauseRequest) {
+  WriteHub({Downlink(100, 5, "Overdue")});
+  WaitingBundle(100, 9);
+  WriteFile(start() / "DLWARD.DWT", "Hello $n$\r\n");
+  fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(start(), fs::perms::all);
+  fs::permissions(inbound(), fs::perms::all);
+  const ProcessResult result = test::RunProcess(
+      {"", {"-LP"}, start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}, true});
+  EXPECT_EQ(result.exitCode, 75) << result.err;
+  EXPECT_NE(result.err.find("C:\\FIDO\\NETMAIL\\"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ListDirectory(netmail()), "");
+  EXPECT_EQ(test::ListDirectory(inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
+}
+
 TEST_F(HubTest, AWorkListThatCannotBeCreatedEndsTheRunAndKeepsTheMail) {
   NodeSpec paused = Downlink(100, 5, "Paused");
   paused.passive = true;
