@@ -16,14 +16,6 @@
 namespace dlward {
 namespace {
 
-// The addresses AutoDel looks under: the mail address, and the node
-// address when its text differs.
-std::vector<std::string> ScannedAddresses(const NodeRecord& node) {
-  std::vector<std::string> addresses = {node.mailAddress};
-  if (node.address != node.mailAddress) addresses.push_back(node.address);
-  return addresses;
-}
-
 // A flow file is named by its extension (.FLO, .HLO, ...), whatever the
 // case on disk and whatever the directories above it are called.
 bool IsFlowFile(std::string_view path) {
@@ -152,10 +144,8 @@ Failure ReleaseBusyFlags(const BusyFlags& flags) {
 Failure WriteDeletionNotice(Run& run, const NodeRecord& node) {
   StoredMessageRequest notice;
   if (Failure f = SysopNoticeRequest(run.config, &notice)) return f;
-  const int days = node.passiveAfterDays * run.settings.deleteFactor;
-  notice.body = "\r> " + node.nodeName + " [" + node.address + "] <\r\r " +
-                "... has no Mail-/FilePackets !\r\r" + " The DownLink didn't poll since " +
-                NumberString(days) + " days.\r\r\r";
+  notice.body = SysopNoticeBody(node, "has no Mail-/FilePackets !",
+                                node.passiveAfterDays * run.settings.deleteFactor);
   return WriteStoredMessage(run, notice);
 }
 

@@ -87,9 +87,7 @@ StoredMessageRequest MessageToNode(const NodeRecord& node, const NodeAddresses& 
 }
 
 std::string PassiveNoticeBody(const NodeRecord& node) {
-  return "\r> " + node.nodeName + " [" + node.address + "] <\r\r " +
-         "... is set to PASSIVE automatically !\r\r" + " The DownLink didn't poll since " +
-         std::to_string(node.passiveAfterDays + 1) + " days.\r\r\r";
+  return SysopNoticeBody(node, "is set to PASSIVE automatically !", node.passiveAfterDays + 1);
 }
 
 Failure WriteNotifications(Run& run, const NodeRecord& node, const NodeAddresses& addresses,
@@ -124,6 +122,11 @@ std::string ReplaceAll(const std::string& line, const std::string& placeholder,
 }
 
 }  // namespace
+
+std::string SysopNoticeBody(const NodeRecord& node, std::string_view event, int days) {
+  return "\r> " + node.nodeName + " [" + node.address + "] <\r\r ... " + std::string(event) +
+         "\r\r The DownLink didn't poll since " + std::to_string(days) + " days.\r\r\r";
+}
 
 Failure SysopNoticeRequest(const Configuration& config, StoredMessageRequest* request) {
   const std::string mainText = config.akaTable.empty() ? "" : config.akaTable[0].address;

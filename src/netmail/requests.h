@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_model.h"
@@ -25,6 +26,10 @@ Failure SysopNoticeRequest(const Configuration& config, StoredMessageRequest* re
 // with -K the attach of the dummy file, and the notice to the own sysop.
 // The first failure ends it; what was written before stays.
 Failure SetNodePassive(Run& run, const NodeRecord& node);
+
+// The body of a notice to the own sysop about `node`: its name and address,
+// "... " + `event`, and how many days it has not polled.
+std::string SysopNoticeBody(const NodeRecord& node, std::string_view event, int days);
 
 // The text that stands for "$n$": the part of the name before its first
 // blank when that blank is not the first character, else the whole name.
