@@ -5,6 +5,7 @@
 
 #include "maintenance/auto_delete.h"
 #include "netmail/requests.h"
+#include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
 #include "run/file_helpers.h"
 
@@ -43,11 +44,11 @@ void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
   LogLine(run.log, std::string("Status     : ") + kStatusText[node.passive ? 1 : 0]);
 }
 
-// The mail address first; the node address too when its text differs.
 Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
-  if (Failure f = ScanNodeOutbound(run, node, node.mailAddress, nullptr, findings)) return f;
-  if (node.address == node.mailAddress) return Failure{};
-  return ScanNodeOutbound(run, node, node.address, nullptr, findings);
+  for (const std::string& address : ScannedAddresses(node)) {
+    if (Failure f = ScanNodeOutbound(run, node, address, nullptr, findings)) return f;
+  }
+  return Failure{};
 }
 
 void WriteResult(Run& run, int color, const char* result, const NodeFindings& findings) {
@@ -105,6 +106,17 @@ Failure WriteTrailer(Run& run) {
   return CloseLog(run.log);
 }
 
+// The file attach of the dummy file carries its name as the subject, which
+// holds 72 characters: a longer start directory is refused before any node
+// is touched rather than halfway through pausing one.
+Failure CheckDummyPath(const RunSettings& settings) {
+  if (!HasFlag(settings, kAutoDelete) || settings.dummyPath.size() <= kMaxSubject) {
+    return Failure{};
+  }
+  return Fail(kInvalidArgument, "name in a file attach (72 characters at most) the dummy file",
+              settings.dummyPath);
+}
+
 }  // namespace
 
 bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
@@ -121,18 +133,6 @@ std::string FileLengthLine(float totalBytes) {
   const double kbytes = std::nearbyint(static_cast<double>(totalBytes) / 1024);
   return "FileLen    : " + NumberString(totalBytes) + " bytes  ( " +
          TrimText(NumberText(kbytes, 15)) + " kbytes )";
-}
-
-// The file attach of the dummy file carries its name as the subject, which
-// holds 72 characters: a longer start directory is refused before any node
-// is touched rather than halfway through pausing one.
-static Failure CheckDummyPath(const RunSettings& settings) {
-  constexpr std::size_t kSubjectSize = 72;
-  if (!HasFlag(settings, kAutoDelete) || settings.dummyPath.size() <= kSubjectSize) {
-    return Failure{};
-  }
-  return Fail(kInvalidArgument, "name in a file attach (72 characters at most) the dummy file",
-              settings.dummyPath);
 }
 
 Failure ProcessNodes(Run& run) {

@@ -305,6 +305,12 @@ ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size) {
   return {kUnknownArchive, 0};
 }
 
+std::vector<std::string> ScannedAddresses(const NodeRecord& node) {
+  std::vector<std::string> addresses = {node.mailAddress};
+  if (node.address != node.mailAddress) addresses.push_back(node.address);
+  return addresses;
+}
+
 Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
                          std::vector<std::string>* workList, NodeFindings& findings) {
   std::string base;

@@ -37,6 +37,10 @@ inline constexpr std::size_t kArchiveHeadSize = 32;
 // hold). Signature letters are compared exactly.
 ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size);
 
+// The addresses under which mail for `node` waits: its mail address, then
+// its node address when that text differs.
+std::vector<std::string> ScannedAddresses(const NodeRecord& node);
+
 // Looks for the flow files (base + ".?LO") and then the netmail packets
 // (base + ".?UT") of `addressText`, base from NodeFileBase, in the order of
 // the directory search, and analyses each into `findings`. When `workList` is

@@ -18,9 +18,8 @@ std::string AnsiForeground(int color) {
   return std::to_string(base + kAnsiColor[color & 7]);
 }
 
-void Emit(Screen& screen, std::string_view text) {
+void Emit(std::string_view text) {
   if (!text.empty()) platform::WriteConsole(text);
-  (void)screen;
 }
 
 void WriteHeader(Screen& screen, const RunSettings& settings) {
@@ -93,34 +92,34 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 void ClearScreen(Screen& screen) {
-  if (screen.terminal) Emit(screen, "\x1b[0;37;40m\x1b[2J\x1b[1;1H");
+  if (screen.terminal) Emit("\x1b[0;37;40m\x1b[2J\x1b[1;1H");
 }
 
 void SetColor(Screen& screen, int foreground) {
-  if (screen.terminal) Emit(screen, "\x1b[" + AnsiForeground(foreground) + "m");
+  if (screen.terminal) Emit("\x1b[" + AnsiForeground(foreground) + "m");
 }
 
 void SetColors(Screen& screen, int foreground, int background) {
   if (!screen.terminal) return;
-  Emit(screen, "\x1b[" + AnsiForeground(foreground) + ";" +
-                   std::to_string(40 + kAnsiColor[background & 7]) + "m");
+  Emit("\x1b[" + AnsiForeground(foreground) + ";" +
+       std::to_string(40 + kAnsiColor[background & 7]) + "m");
 }
 
 void MoveCursor(Screen& screen, int row, int column) {
   if (screen.terminal) {
-    Emit(screen, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   } else if (screen.lineOpen) {
     EndLine(screen);
   }
 }
 
 void WriteText(Screen& screen, std::string_view text) {
-  Emit(screen, text);
+  Emit(text);
   if (!text.empty()) screen.lineOpen = true;
 }
 
 void EndLine(Screen& screen) {
-  Emit(screen, "\n");
+  Emit("\n");
   screen.lineOpen = false;
 }
 
@@ -131,13 +130,13 @@ void WriteLine(Screen& screen, std::string_view text) {
 
 void FinishScreen(Screen& screen) {
   if (screen.lineOpen) EndLine(screen);
-  if (screen.terminal) Emit(screen, "\x1b[0m");
+  if (screen.terminal) Emit("\x1b[0m");
 }
 
 void ClearRow(Screen& screen, int row) {
   MoveCursor(screen, row, 1);
   if (!screen.terminal) return;
-  Emit(screen, std::string(kScreenWidth, ' '));
+  Emit(std::string(kScreenWidth, ' '));
   MoveCursor(screen, row, 1);
 }
 
