@@ -8,8 +8,6 @@
 // UTF-16 with the OEM code page and come back the same way, so a name with
 // bytes above 127 is kept, never dropped.
 // Before the interface headers: it takes back names windows.h makes macros.
-#include "platform/win32_text.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -17,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/win32_text.h"
 
 namespace dlward::platform {
 namespace {
@@ -90,6 +89,11 @@ const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char le
     if (mapping.letter == UpperAscii(letter)) return &mapping;
   }
   return nullptr;
+}
+
+bool DriveExists(char letter) {
+  const wchar_t root[] = {static_cast<wchar_t>(UpperAscii(letter)), L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
 }
 
 // A name below a drive: "." and ".." taken by name and never above the
@@ -406,6 +410,11 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
     const auto mappings = DriveMappings();
     const DriveMapping* drive = FindDrive(mappings, name[0]);
     const std::string root = drive != nullptr ? drive->hostDir : std::string(name.substr(0, 2));
+    // A drive letter the machine does not have fails as an unmapped one does
+    // on other hosts.
+    if (drive == nullptr && !DriveExists(name[0])) {
+      return Fail(kDeviceUnavailable, "resolve", std::string(name));
+    }
     // A drive-relative name ("C:FILE") is taken from the drive's root.
     *hostPath = BelowDrive(root, name.substr(2));
     return {};
@@ -518,9 +527,9 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error.
   if (!MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(), 0)) {
     const DWORD error = GetLastError();
-    const bool sourceMissing = error == ERROR_FILE_NOT_FOUND ||
-                               GetFileAttributesW(NativePath(fromHost).c_str()) ==
-                                   INVALID_FILE_ATTRIBUTES;
+    const bool sourceMissing =
+        error == ERROR_FILE_NOT_FOUND ||
+        GetFileAttributesW(NativePath(fromHost).c_str()) == INVALID_FILE_ATTRIBUTES;
     return sourceMissing ? HostFailure(error, "rename", from, fromHost)
                          : HostFailure(error, "rename", to, toHost);
   }

@@ -2,8 +2,6 @@
 // place where Windows error codes become failure numbers.
 // StartDirectoryFileName is in files_win32.cc beside the drive table.
 // Before the interface headers: it takes back names windows.h makes macros.
-#include "platform/win32_text.h"
-
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
@@ -11,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/win32_text.h"
 
 namespace dlward::platform {
 namespace {
@@ -126,7 +125,8 @@ void CarryOut(HANDLE out, char letter, const std::vector<int>& numbers) {
   if (letter == 'H') {
     const int row = numbers.empty() ? 1 : numbers[0];
     const int column = numbers.size() < 2 ? 1 : numbers[1];
-    SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
+    SetConsoleCursorPosition(out,
+                             COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
   }
 }
 
@@ -211,7 +211,8 @@ LocalTime ReadLocalTime() {
   if (replacedClock != nullptr) return replacedClock();
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  const auto ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const auto ticks =
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   LocalTime local = LocalTimeOf(static_cast<long long>(ticks / 10000000ULL) - kFileTimeToUnix);
   local.hundredths = static_cast<int>(ticks / 100000ULL % 100ULL);
   return local;

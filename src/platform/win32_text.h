@@ -27,8 +27,7 @@ inline std::wstring WideFromOem(std::string_view text) {
 inline std::string OemFromWide(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  const int needed =
-      WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, "_", nullptr);
+  const int needed = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, "_", nullptr);
   std::string text(static_cast<std::size_t>(needed), '\0');
   WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), needed, "_", nullptr);
   return text;
