@@ -2,7 +2,8 @@
 # Cross-builds dlward.exe and the unit tests with MinGW-w64 and runs them
 # under Wine, then runs the end-to-end tests of the POSIX build (build/,
 # made by scripts/test.sh) against dlward.exe: every case starts dlward.exe
-# under Wine on a hub whose drives are Windows paths (Z:\...).
+# under Wine on a hub whose drives are Windows paths (Z:\...). Last, both
+# builds run on the same hub and clock and must write the same bytes.
 #
 # Cases about POSIX hosts only are left out under Wine:
 #   - read-only inbound/netmail/log: they run the program as user "nobody",
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
 # The tests compare local dates and times: the same zone as the POSIX runs.
 export TZ=UTC
-export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
+export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine}"
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 
@@ -41,10 +42,12 @@ if [ ! -x build/tests/dlward_e2e_tests ]; then
   echo "build/ has no end-to-end tests: run scripts/test.sh first" >&2
   exit 1
 fi
-posix_only="StartupTest.UnusableLogNamesEndWithTheirFailureNumber"
-posix_only="$posix_only:StartupTest.ReadOnlyLogEndsWithAccessFailure"
+posix_only="StartupTest.ReadOnlyLogEndsWithAccessFailure"
 posix_only="$posix_only:HubTest.TerminalRowsWrapAfterTwentyOneNodesSetPassive"
 posix_only="$posix_only:HubTest.AReadOnly*"
 posix_only="$posix_only:HubTest.AWorkListNameThatIsNoFileIsNeitherUsedNorRemoved"
 posix_only="$posix_only:HubTest.AClosedStandardOutputKeepsScreenLinesOutOfTheLog"
-DLWARD_TEST_BINARY="$PWD/$exe" build/tests/dlward_e2e_tests --gtest_filter="-$posix_only"
+DLWARD_TEST_BINARY="$PWD/$exe" build/tests/dlward_e2e_tests --gtest_filter="-$posix_only:WindowsParity.*"
+
+# Both builds on the same hub at the same faked moment: the same bytes.
+DLWARD_WINDOWS_BINARY="$PWD/$exe" build/tests/dlward_e2e_tests --gtest_filter="WindowsParity.*"
