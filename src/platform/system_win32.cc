@@ -168,8 +168,10 @@ constexpr long long kFileTimeToUnix = 11644473600LL;
 }  // namespace
 
 void InitProcess() {
-  // Started without standard handles (a scheduler task), writes go nowhere
-  // rather than into a file the program opened.
+  // A missing floppy or network drive must fail the call, not wait for
+  // someone to click a dialog box in the middle of the night. (Standard
+  // handles are never reused for files here: a task without them simply
+  // writes nowhere.)
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   SetConsoleCtrlHandler(RemoveRegisteredOnControl, TRUE);
 }
