@@ -52,11 +52,19 @@ Exit codes:
   3    the configured mailer is not a Binkley-style one
   10   usage error: an unknown long option
   11   another dlward run holds the run lock
-  other  a failure number (76 path not found, 68 unmapped drive, 75 access
-       denied, ...); the lines on standard error name the file
+  other  a failure number; the lines on standard error name the operation,
+       the file and the host path tried. The common ones:
+  53   file not found
+  58   file exists
+  61   disk full
+  68   a drive that DLWARD_DRIVES does not map
+  70   write-protected
+  75   access denied
+  76   path not found (a missing directory)
+  5, 9, 80  damaged configuration
 
-Example crontab line (nightly at 03:15; % must be written \% in a crontab):
-  15 3 * * * cd /srv/fido/dlward && FE=C:\\FE DLWARD_DRIVES=C=/srv/fido/c dlward -LSINP -K3 '-FFileFix(PASSIVE)'
+Example crontab line (every night at 03:15; cron's PATH lacks /usr/local/bin):
+  15 3 * * * cd /srv/fido/c/dlward && FE='C:\FE' DLWARD_DRIVES=C=/srv/fido/c /usr/local/bin/dlward -LSINP -K3 '-FFileFix(PASSIVE)'
 )";
 }
 
