@@ -475,7 +475,9 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
 
 Failure GetFileSize(const File& file, std::uint64_t* size) {
   struct stat info {};
-  if (fstat(file.descriptor, &info) != 0) return HostFailure(errno, "read", file.name, file.hostPath);
+  if (fstat(file.descriptor, &info) != 0) {
+    return HostFailure(errno, "read", file.name, file.hostPath);
+  }
   *size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
@@ -505,7 +507,9 @@ Failure Close(File& file) {
   // A descriptor CloseAllFiles has closed may already belong to another file.
   if (descriptor < 0 || !Unregister(descriptor)) return {};
   // After EINTR the descriptor is closed on Linux; retrying could close another.
-  if (close(descriptor) != 0 && errno != EINTR) return HostFailure(errno, "close", file.name, file.hostPath);
+  if (close(descriptor) != 0 && errno != EINTR) {
+    return HostFailure(errno, "close", file.name, file.hostPath);
+  }
   return {};
 }
 

@@ -140,15 +140,9 @@ TEST(ParseCommandLine, NamesTheWordsNoMarkUses) {
     const char* tail;
     std::vector<std::string> unused;
   } cases[] = {
-      {"-LSINP -K3 -G A", {"A"}},
-      {"-Q -LP", {"-Q"}},
-      {"-L SINP", {"SINP"}},
-      {"-K3 -K5", {"-K5"}},
-      {"- / -x", {"-", "/"}},
-      {"-GA-LP", {}},
-      {"-X -I/tmp/x.log", {}},
-      {"-T -LSINP foo", {"foo"}},
-      {"\xE4\xF6 -D", {"\xE4\xF6"}},
+      {"-LSINP -K3 -G A", {"A"}}, {"-Q -LP", {"-Q"}},         {"-L SINP", {"SINP"}},
+      {"-K3 -K5", {"-K5"}},       {"- / -x", {"-", "/"}},     {"-GA-LP", {}},
+      {"-X -I/tmp/x.log", {}},    {"-T -LSINP foo", {"foo"}}, {"\xE4\xF6 -D", {"\xE4\xF6"}},
   };
   for (const auto& c : cases) {
     RunSettings s = InitSettings("", "C:\\DLWARD.DMY");

@@ -28,8 +28,8 @@ std::vector<Failure> MissingDirectories(const Run& run) {
   for (const Directory& directory : directories) {
     Failure failure = platform::CheckDirectory(*directory.path);
     if (!failure) continue;
-    failure.operation = "find the directory " + std::string(directory.field) + " of " +
-                        run.settings.cfgPath + ":";
+    failure.operation =
+        "find the directory " + std::string(directory.field) + " of " + run.settings.cfgPath + ":";
     if (failure.number == kDeviceUnavailable && failure.hostPath.empty()) {
       failure.hostPath = "none, its drive is not mapped";
     }

@@ -107,8 +107,13 @@ TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
       {{"/?"}, 0, "Usage: dlward [options]\n", ""},
       {{"-LSINP", "-K3", "--help"}, 0, "Usage: dlward [options]\n", ""},
       {{"--version"}, 0, "dlward 0.35\n", ""},
-      {{"--bogus"}, 10, "", "dlward: unknown option \"--bogus\"; dlward --help lists the options\n"},
-      {{"-LSINP", "--help", "--DRY"}, 10, "",
+      {{"--bogus"},
+       10,
+       "",
+       "dlward: unknown option \"--bogus\"; dlward --help lists the options\n"},
+      {{"-LSINP", "--help", "--DRY"},
+       10,
+       "",
        "dlward: unknown option \"--DRY\"; dlward --help lists the options\n"},
       {{"--"}, 10, "", "dlward: unknown option \"--\"; dlward --help lists the options\n"},
       {{"--dry-run"}, 10, "", "dlward: --dry-run is not available yet\n"},
@@ -124,6 +129,40 @@ TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
   }
 }
 
+// Odd command lines end in order, never by a signal; a usage error names
+// the word and leaves everything as it was.
+TEST_F(UnixHostTest, OddCommandLinesEndInOrder) {
+  const std::string longWord(100000, 'L');
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {
+      {{""}, 0},
+      {{"", " ", "\t"}, 0},
+      {{"-"}, 0},
+      {{"/"}, 0},
+      {{"-L" + longWord}, 0},
+      {{"-I" + longWord, "-LP"}, 64},
+      {{"\xFF\x81\xE4", "-K3", "-K3"}, 0},
+      {{"--" + longWord}, 10},
+      {{"--\xFF"}, 10},
+  };
+  for (const auto& c : cases) {
+    const auto before = Tree(dir.path);
+    const ProcessResult result = Dlward(c.arguments);
+    const std::string name = c.arguments[0].substr(0, 20);
+    EXPECT_EQ(result.signal, 0) << name;
+    EXPECT_EQ(result.exitCode, c.exitCode) << name << "\n" << result.err.substr(0, 300);
+    if (c.exitCode == 10) {
+      EXPECT_NE(result.err.find(c.arguments[0]), std::string::npos) << name;
+      EXPECT_EQ(Tree(dir.path), before) << name;
+    }
+    fs::remove_all(inbound());
+    fs::create_directories(inbound());
+    fs::remove(start() / "DLWARD.LOG");
+  }
+}
+
 // The help names every option on a line of its own, every environment
 // variable, the exit codes and a cron line.
 TEST_F(UnixHostTest, HelpNamesEveryOptionAndVariable) {
@@ -133,8 +172,8 @@ TEST_F(UnixHostTest, HelpNamesEveryOptionAndVariable) {
         "-G<letters>", "--dry-run", "--status[=json]", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
-  for (const char* text : {"FE ", "DLWARD_DRIVES ", "NO_COLOR ", "TZ ", "\n  10 ", "\n  76",
-                           "* * * cd "}) {
+  for (const char* text :
+       {"FE ", "DLWARD_DRIVES ", "NO_COLOR ", "TZ ", "\n  10 ", "\n  76", "* * * cd "}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }
@@ -214,8 +253,8 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
         return test::BuildConfiguration(spec);
       }());
     }
-    const std::string failed = "find the directory " + c.field + " of C:\\FE\\FASTECHO.CFG: " +
-                               c.dosPath;
+    const std::string failed =
+        "find the directory " + c.field + " of C:\\FE\\FASTECHO.CFG: " + c.dosPath;
     const std::string drives = "drives are mapped by DLWARD_DRIVES=C=" + host;
 
     std::vector<std::string> arguments = {"-LP"};
@@ -224,9 +263,11 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
     ProcessResult result = Dlward(arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.err;
     EXPECT_NE(result.err.find("Failed         : " + failed + "\n"), std::string::npos)
-        << c.name << "\n" << result.err;
+        << c.name << "\n"
+        << result.err;
     EXPECT_NE(result.err.find("Host path      : " + c.hostPath + "\n"), std::string::npos)
-        << c.name << "\n" << result.err;
+        << c.name << "\n"
+        << result.err;
     EXPECT_NE(result.err.find("Drives         : " + drives), std::string::npos) << c.name;
     EXPECT_EQ(result.out.find("Processing NODE"), std::string::npos) << c.name;
     EXPECT_EQ(test::ListDirectory(inbound()), "") << c.name;
@@ -235,8 +276,8 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
 
     result = Dlward({"-T"});
     EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.err;
-    const std::string warning = "Warning: cannot " + failed + " (host path " + c.hostPath + "; " +
-                                drives;
+    const std::string warning =
+        "Warning: cannot " + failed + " (host path " + c.hostPath + "; " + drives;
     if (c.field == "NetMail - Dir") {  // a test run takes no -K: no template, no check
       EXPECT_EQ(result.err, "") << c.name;
       continue;
