@@ -74,7 +74,6 @@ class UnixHostTest : public ::testing::Test {
 
   void WriteHub(test::ConfigSpec spec) {
     spec.addresses = {{"2:240/1.0"}};
-    spec.netmailDir = "C:\\FIDO\\NETMAIL";
     spec.nodes = {{.address = "2:240/100.0", .passiveAfterDays = 10, .name = "Gone Away"}};
     WriteFile(drive() / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
   }
@@ -243,16 +242,11 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
   for (const auto& c : cases) {
     test::ConfigSpec spec;
     if (c.field == "Main Outbound") spec.outboundDir = c.dosPath;
-    if (c.field == "InBound - Dir") spec.inboundDir = c.dosPath.substr(0, c.dosPath.size() - 1);
+    // The configuration keeps these two without their trailing "\".
+    const std::string stored = c.dosPath.substr(0, c.dosPath.size() - 1);
+    if (c.field == "InBound - Dir") spec.inboundDir = stored;
+    if (c.field == "NetMail - Dir") spec.netmailDir = stored;
     WriteHub(spec);
-    if (c.field == "NetMail - Dir") {
-      spec.netmailDir = "C:\\FIDO\\NMX";
-      test::WriteFile(drive() / "fe" / "FASTECHO.CFG", [&] {
-        spec.addresses = {{"2:240/1.0"}};
-        spec.nodes = {{.address = "2:240/100.0", .passiveAfterDays = 10, .name = "Gone Away"}};
-        return test::BuildConfiguration(spec);
-      }());
-    }
     const std::string failed =
         "find the directory " + c.field + " of C:\\FE\\FASTECHO.CFG: " + c.dosPath;
     const std::string drives = "drives are mapped by DLWARD_DRIVES=C=" + host;
