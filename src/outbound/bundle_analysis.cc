@@ -234,8 +234,11 @@ Failure AnalyseBundle(Scan& scan, const std::string& line) {
 
 Failure AnalyseFlowLines(Scan& scan, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
+    // Unix tools name bundles in lower case ("00f004d2.we0"): the day code
+    // counts in either case, as it does for AutoDel.
+    const std::string upper = UpperCase(line);
     for (const char* code : kWeekdayName) {
-      if (line.find(std::string(".") + code) == std::string::npos) continue;
+      if (upper.find(std::string(".") + code) == std::string::npos) continue;
       if (Failure f = AnalyseBundle(scan, line)) return f;
     }
   }

@@ -28,7 +28,8 @@ Failure ResolvePath(std::string_view name, std::string* hostPath);
 // An open file. Plain record: copyable, closed only through Close.
 struct File {
   int descriptor = -1;
-  std::string name;  // as given, for failure messages
+  std::string name;      // as given, for failure messages
+  std::string hostPath;  // where it was found on this host
 };
 
 Failure OpenForReading(std::string_view name, File* file);
@@ -55,6 +56,16 @@ Failure DeleteFile(std::string_view name);
 // Gives the complete file `from` the name `to` only when no file of that
 // name exists; kFileExists otherwise, and `from` stays as it was.
 Failure RenameNoReplace(std::string_view from, std::string_view to);
+
+// True when `name` names an existing directory. Otherwise the failure says
+// why: kDeviceUnavailable for a drive DLWARD_DRIVES does not map,
+// kPathNotFound (or the host error) with the host path that was tried; both
+// with a hint on how drives are mapped.
+Failure CheckDirectory(std::string_view name);
+
+// How DOS drive letters reach host directories here: the value of
+// DLWARD_DRIVES, or that it is not set, with an example.
+std::string DriveMappingHint();
 
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();

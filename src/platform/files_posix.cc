@@ -215,7 +215,11 @@ Failure SplitStart(std::string_view name, std::string* start, std::string_view* 
   if (HasDrive(name)) {
     const auto mappings = DriveMappings();
     const DriveMapping* drive = FindDrive(mappings, name[0]);
-    if (drive == nullptr) return Fail(kDeviceUnavailable, "resolve", std::string(name));
+    if (drive == nullptr) {
+      Failure failure = Fail(kDeviceUnavailable, "resolve", std::string(name));
+      failure.hint = DriveMappingHint();
+      return failure;
+    }
     *start = drive->hostDir;
     rest->remove_prefix(2);
   } else if (!name.empty() && IsSeparator(name[0])) {
@@ -333,7 +337,8 @@ bool Unregister(int descriptor) {
 
 Failure HostFailure(int hostError, const char* operation, std::string_view name,
                     std::string_view hostPath) {
-  return Fail(HostFailureNumber(hostError, hostPath), operation, std::string(name));
+  return FailAt(HostFailureNumber(hostError, hostPath), operation, std::string(name),
+                std::string(hostPath));
 }
 
 bool IsRegularFile(int descriptor) {
@@ -353,12 +358,12 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   // for the program only regular files are files.
   if (!IsRegularFile(descriptor)) {
     close(descriptor);
-    return Fail(kAccessError, operation, std::string(name));
+    return FailAt(kAccessError, operation, std::string(name), hostPath);
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   OpenDescriptors().push_back(descriptor);
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
-  *file = File{descriptor, std::string(name)};
+  *file = File{descriptor, std::string(name), hostPath};
   return {};
 }
 
@@ -440,7 +445,7 @@ Failure CreateFile(std::string_view name, File* file) {
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   struct stat info {};
   if (lstat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return Fail(kAccessError, "create", std::string(name));
+    return FailAt(kAccessError, "create", std::string(name), hostPath);
   }
   return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file);
 }
@@ -461,7 +466,7 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
     const ssize_t count =
         pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return HostFailure(errno, "read", file.name, "");
+    if (count < 0) return HostFailure(errno, "read", file.name, file.hostPath);
     if (count == 0) break;
     *got += static_cast<std::size_t>(count);
   }
@@ -470,7 +475,9 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
 
 Failure GetFileSize(const File& file, std::uint64_t* size) {
   struct stat info {};
-  if (fstat(file.descriptor, &info) != 0) return HostFailure(errno, "read", file.name, "");
+  if (fstat(file.descriptor, &info) != 0) {
+    return HostFailure(errno, "read", file.name, file.hostPath);
+  }
   *size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
@@ -479,7 +486,7 @@ Failure Append(File& file, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = write(file.descriptor, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return HostFailure(errno, "write", file.name, "");
+    if (count < 0) return HostFailure(errno, "write", file.name, file.hostPath);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};
@@ -490,7 +497,7 @@ Failure SetFileSize(File& file, std::uint64_t size) {
   do {
     result = ftruncate(file.descriptor, static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
-  if (result != 0) return HostFailure(errno, "write", file.name, "");
+  if (result != 0) return HostFailure(errno, "write", file.name, file.hostPath);
   return {};
 }
 
@@ -500,7 +507,9 @@ Failure Close(File& file) {
   // A descriptor CloseAllFiles has closed may already belong to another file.
   if (descriptor < 0 || !Unregister(descriptor)) return {};
   // After EINTR the descriptor is closed on Linux; retrying could close another.
-  if (close(descriptor) != 0 && errno != EINTR) return HostFailure(errno, "close", file.name, "");
+  if (close(descriptor) != 0 && errno != EINTR) {
+    return HostFailure(errno, "close", file.name, file.hostPath);
+  }
   return {};
 }
 

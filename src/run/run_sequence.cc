@@ -9,8 +9,10 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/command_line.h"
+#include "run/directory_check.h"
 #include "run/file_helpers.h"
 #include "run/run_state.h"
+#include "run/usage.h"
 
 namespace dlward {
 namespace {
@@ -39,13 +41,47 @@ Failure ReadToday(CalendarToday* today) {
   return Failure{};
 }
 
-void StartUp(Run& run, std::string_view commandTail) {
+// Help, version and usage errors are answered before the screen is
+// cleared or anything is read or written; -1 when the run goes on.
+int AnswerWithoutRunning(const RunSettings& settings, const CommandLineResult& command) {
+  switch (command.action) {
+    case CommandAction::kUsageError:
+      platform::WriteErrorConsole("dlward: unknown option \"" + command.badWord +
+                                  "\"; dlward --help lists the options\n");
+      return kUsageErrorExit;
+    case CommandAction::kShowHelp:
+      platform::WriteConsole(UsageText());
+      return 0;
+    case CommandAction::kShowVersion:
+      platform::WriteConsole(VersionText());
+      return 0;
+    case CommandAction::kRun:
+      break;
+  }
+  // Recognised already, so that no letter of them can form a mark.
+  if (settings.dryRun || settings.statusReport != StatusReport::kNone) {
+    platform::WriteErrorConsole(std::string("dlward: ") +
+                                (settings.dryRun ? "--dry-run" : "--status") +
+                                " is not available yet\n");
+    return kUsageErrorExit;
+  }
+  return -1;
+}
+
+void StartUp(Run& run) {
   run.screen.terminal = platform::ConsoleIsTerminal();
   ClearScreen(run.screen);
-  run.settings = InitSettings(platform::EnvironmentValue("FE"),
-                              platform::StartDirectoryFileName("DLWARD.DMY"));
-  ParseCommandLine(run.settings, commandTail);
   CheckScreen(run.screen);
+}
+
+// One line, on the screen (standard error in plain mode) and in the log.
+void WarnAboutUnusedWords(Run& run, const std::vector<std::string>& words) {
+  if (words.empty()) return;
+  std::string line = "Warning: no option uses";
+  for (const std::string& word : words) line += " \"" + word + "\"";
+  line += "; dlward --help lists the options";
+  WriteMessageLine(run.screen, line);
+  LogLine(run.log, line);
 }
 
 Failure WriteTestTrailer(RunLog& log) {
@@ -55,15 +91,17 @@ Failure WriteTestTrailer(RunLog& log) {
   return CloseLog(log);
 }
 
-Failure Steps(Run& run) {
+Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   if (Failure f = ReadToday(&run.today)) return f;
   if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
     return f;
   }
+  WarnAboutUnusedWords(run, unusedWords);
   platform::File configuration;
   if (Failure f = OpenConfiguration(run, &configuration)) return f;
   if (Failure f = ReadConfiguration(run, configuration)) return f;
   if (run.log.failure) return run.log.failure;
+  if (Failure f = CheckDirectories(run)) return f;
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
@@ -85,6 +123,10 @@ int ErrorExit(Screen& screen, const Failure& failure) {
   WriteMessageLine(screen, "SystemError No.:" + FieldText(failure.number));
   WriteMessageLine(screen, "DOS-Error      :" + FieldText(0));
   WriteMessageLine(screen, "Failed         : " + failure.operation + " " + failure.file);
+  if (!failure.hostPath.empty() && failure.hostPath != failure.file) {
+    WriteMessageLine(screen, "Host path      : " + failure.hostPath);
+  }
+  if (!failure.hint.empty()) WriteMessageLine(screen, "Drives         : " + failure.hint);
   platform::CloseAllFiles();
   return failure.number;
 }
@@ -93,8 +135,14 @@ int RunProgram(std::string_view commandTail) {
   platform::InitProcess();
   std::set_new_handler(OutOfMemory);
   Run run;
-  StartUp(run, commandTail);
-  const Failure failure = Steps(run);
+  run.settings = InitSettings(platform::EnvironmentValue("FE"),
+                              platform::StartDirectoryFileName("DLWARD.DMY"));
+  const CommandLineResult command = ParseCommandLine(run.settings, commandTail);
+  if (const int answered = AnswerWithoutRunning(run.settings, command); answered >= 0) {
+    return answered;
+  }
+  StartUp(run);
+  const Failure failure = Steps(run, command.unusedWords);
   const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
   platform::CloseAllFiles();
   FinishScreen(run.screen);

@@ -176,7 +176,7 @@ Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string
   WriteMessageLine(screen, "ErrorCode " + std::to_string(exitCode));
   LogLine(log, message);
   if (Failure f = CloseLog(log)) return f;
-  return Failure{exitCode, "", ""};
+  return Fail(exitCode, "", "");
 }
 
 void CheckScreen(Screen& screen) { screen.palette = Palette{}; }

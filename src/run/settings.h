@@ -23,6 +23,9 @@ enum RunFlag : std::uint16_t {
   kExportAllCondition = 2048,  // -X with -L
 };
 
+// What a --status run reports instead of doing the nightly job.
+enum class StatusReport { kNone, kText, kJson };
+
 struct RunSettings {
   std::string banner;
   std::string description;
@@ -42,6 +45,8 @@ struct RunSettings {
   std::string procGroups;
   std::string fileMgrName;
   std::string fileMgrPassiveCmd;
+  bool dryRun = false;
+  StatusReport statusReport = StatusReport::kNone;
 };
 
 inline bool HasFlag(const RunSettings& settings, RunFlag flag) {
@@ -49,6 +54,7 @@ inline bool HasFlag(const RunSettings& settings, RunFlag flag) {
 }
 
 inline constexpr char kBanner[] = "DLWard  v0.35 ";
+inline constexpr char kVersion[] = "0.35";
 inline constexpr char kDescription[] = "   An Util for FE- and BinkleyStyle-User";
 inline constexpr char kCreditLine[] =
     "   Keeps your downlinks polling - or pauses them, nightly   ";

@@ -216,7 +216,9 @@ TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
   EXPECT_NE(screen.find("N121", again), std::string::npos) << "node 22 back on row 4";
 }
 
-TEST_F(HubTest, AFailureMidwayEndsTheRunWithItsNumberAndNoTrailer) {
+// A missing inbound is found before the first node is touched, not at the
+// first pause halfway through the night.
+TEST_F(HubTest, AMissingInboundEndsTheRunBeforeAnyNode) {
   WriteHub({Downlink(100, 5, "Overdue"), Downlink(101, 5, "Never Reached")});
   WaitingBundle(100, 9);
   WaitingBundle(101, 9);
@@ -224,7 +226,8 @@ TEST_F(HubTest, AFailureMidwayEndsTheRunWithItsNumberAndNoTrailer) {
   const ProcessResult result = Dlward({"-LP"});
   EXPECT_EQ(result.exitCode, 76);
   EXPECT_NE(result.err.find("C:\\FIDO\\INBOUND\\"), std::string::npos) << result.err;
-  EXPECT_TRUE(Log().ends_with("Result     : Set PASSIVE\r\n")) << Log();
+  EXPECT_EQ(Log().find("Processing - Node"), std::string::npos) << Log();
+  EXPECT_EQ(result.out.find("Processing NODE"), std::string::npos) << result.out;
   EXPECT_EQ(test::ListDirectory(netmail()), "");
 }
 
