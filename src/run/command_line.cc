@@ -62,6 +62,40 @@ void ParseGroups(RunSettings& settings, std::string_view value) {
   }
 }
 
+// ---- long options of the read-only modes ----------------------------------
+// "--dry-run", "--status" and "--status=json" are whole words taken off the
+// tail before the marks are searched: their letters must not be read as
+// marks ("--DRY-RUN" holds "-D").
+bool TakeReadOnlyOption(RunSettings& settings, std::string_view word) {
+  if (word == "--dry-run") {
+    settings.dryRun = true;
+  } else if (word == "--status") {
+    settings.statusReport = StatusReport::kText;
+  } else if (word == "--status=json") {
+    settings.statusReport = StatusReport::kJson;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The tail without those words; everything else stays as it was.
+std::string WithoutReadOnlyOptions(RunSettings& settings, std::string_view tail) {
+  std::string rest;
+  std::size_t start = 0;
+  while (start <= tail.size()) {
+    std::size_t end = tail.find(' ', start);
+    if (end == std::string_view::npos) end = tail.size();
+    if (!TakeReadOnlyOption(settings, tail.substr(start, end - start))) {
+      rest.append(tail.substr(start, end - start));
+      if (end < tail.size()) rest += ' ';
+    }
+    start = end + 1;
+  }
+  return rest;
+}
+// ----------------------------------------------------------------------------
+
 std::string Normalise(std::string_view tail) {
   std::string cmdLine = TrimText(UpperCase(std::string(tail) + " "));
   std::replace(cmdLine.begin(), cmdLine.end(), '/', '-');
@@ -89,7 +123,8 @@ double LeadingNumber(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-void ParseCommandLine(RunSettings& settings, std::string_view tail) {
+void ParseCommandLine(RunSettings& settings, std::string_view fullTail) {
+  const std::string tail = WithoutReadOnlyOptions(settings, fullTail);
   if (tail.empty()) return;
   settings.cmdLine = Normalise(tail);
   const std::string_view cmdLine = settings.cmdLine;

@@ -6,9 +6,11 @@
 #include "config/config_check.h"
 #include "config/config_reader.h"
 #include "maintenance/node_loop.h"
+#include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/command_line.h"
+#include "run/console_text.h"
 #include "run/file_helpers.h"
 #include "run/run_state.h"
 
@@ -39,14 +41,28 @@ Failure ReadToday(CalendarToday* today) {
   return Failure{};
 }
 
+// A dry run shows the processing details always: they are where it names
+// what it would do.
+void PrepareReadOnlyRun(Run& run) {
+  if (run.settings.dryRun && !HasFlag(run.settings, kTestMode)) {
+    run.settings.flags |= kLogProcessing;
+  }
+  // A status report is read by programs as well as people: only the report
+  // goes to standard output, as plain text; messages go to standard error.
+  if (run.settings.statusReport != StatusReport::kNone) run.screen.terminal = false;
+}
+
 void StartUp(Run& run, std::string_view commandTail) {
   run.screen.terminal = platform::ConsoleIsTerminal();
-  ClearScreen(run.screen);
   run.settings = InitSettings(platform::EnvironmentValue("FE"),
                               platform::StartDirectoryFileName("DLWARD.DMY"));
   ParseCommandLine(run.settings, commandTail);
+  PrepareReadOnlyRun(run);
+  ClearScreen(run.screen);
   CheckScreen(run.screen);
 }
+
+bool StatusRun(const Run& run) { return run.settings.statusReport != StatusReport::kNone; }
 
 Failure WriteTestTrailer(RunLog& log) {
   LogLine(log, std::string(60, '*'));
@@ -57,13 +73,16 @@ Failure WriteTestTrailer(RunLog& log) {
 
 Failure Steps(Run& run) {
   if (Failure f = ReadToday(&run.today)) return f;
-  if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
-    return f;
+  if (!StatusRun(run)) {
+    if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
+      return f;
+    }
   }
   platform::File configuration;
   if (Failure f = OpenConfiguration(run, &configuration)) return f;
   if (Failure f = ReadConfiguration(run, configuration)) return f;
   if (run.log.failure) return run.log.failure;
+  if (StatusRun(run)) return WriteStatusReport(run);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
@@ -98,6 +117,8 @@ int RunProgram(std::string_view commandTail) {
   const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
   platform::CloseAllFiles();
   FinishScreen(run.screen);
+  // A dry run's log follows the screen, as far as the run got.
+  if (run.log.toConsole) platform::WriteConsole("\n" + ConsoleLogText(run.log.consoleText));
   return exitCode;
 }
 

@@ -23,6 +23,8 @@ enum RunFlag : std::uint16_t {
   kExportAllCondition = 2048,  // -X with -L
 };
 
+enum class StatusReport { kNone, kText, kJson };
+
 struct RunSettings {
   std::string banner;
   std::string description;
@@ -42,6 +44,8 @@ struct RunSettings {
   std::string procGroups;
   std::string fileMgrName;
   std::string fileMgrPassiveCmd;
+  bool dryRun = false;
+  StatusReport statusReport = StatusReport::kNone;
 };
 
 inline bool HasFlag(const RunSettings& settings, RunFlag flag) {
