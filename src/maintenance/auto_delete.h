@@ -28,8 +28,9 @@ struct AutoDelOutcome {
 Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings,
                        AutoDelOutcome* outcome = nullptr);
 
-// The same reckoning without acting and without any log line: the scans
-// into `findings`, the dummy search, the remaining days. For reports.
+// The same reckoning without acting and without a work list file: the
+// scans into `findings`, the dummy search, the remaining days (logged like
+// AutoDeleteNode's when the log is open). For the status report.
 Failure ReckonAutoDel(Run& run, const NodeRecord& node, NodeFindings& findings,
                       AutoDelOutcome* outcome);
 
