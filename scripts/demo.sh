@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds dlward, writes the demo hub into demo/hub and runs the nightly
-# maintenance on it, as a sysop would from cron:
+# Builds dlward, writes the demo hub into demo/hub, shows where each
+# downlink stands (dlward --status -K3), and runs the nightly maintenance on
+# it, as a sysop would from cron:
 #
 #   dlward -LSINP -K3 -D -FAllfix(passive)
 #
@@ -36,6 +37,9 @@ as_text() { tr '\r\000\001' '\n\n@' | sed -n '/[[:print:]]/p'; }
 # The hub's drive C is demo/hub/c; FE names the directory of FASTECHO.CFG as
 # FastEcho's own batch files would; dlward starts in C:\DLWARD, where the
 # template DLWARD.DWT lies.
+heading "dlward --status -K3   (before the nightly run: where each downlink stands)"
+(cd "$c/dlward" && DLWARD_DRIVES="C=$c" FE='C:\FE' "$root/$build/src/run/dlward" --status -K3)
+
 heading "dlward -LSINP -K3 -D -FAllfix(passive)   (the screen)"
 status=0
 (cd "$c/dlward" &&

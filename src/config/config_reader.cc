@@ -355,6 +355,7 @@ NodeRecord ReadNodeRecord(FieldReader& in, const Run& run, std::int64_t r, const
   display->securityLevel = ReadInt16(in, r + kSecurityLevelAt, "the security level of " + what);
   const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, "the groups of " + what);
   display->groupLetters = GroupLetters(groups, run.config.system.groupCount);
+  node.groupLetters = display->groupLetters;
   // Without -G the mask is 0: any clear group bit selects the node.
   node.selected = (groups | run.settings.groupMask) != 0xFFFFFFFFu;
   node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, "the name of " + what);

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/would_delete.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
 #include "outbound/outbound_naming.h"
 #include "platform/system.h"
+#include "run/dry_run.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -37,6 +39,7 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
   for (const std::string& address : ScannedAddresses(node)) {
     if (Failure f = ScanNodeOutbound(run, node, address, workList, findings)) return f;
   }
+  if (LeavesDiskAlone(run.settings)) return Failure{};
   platform::File file;
   if (Failure f = platform::CreateFile(kWorkListName, &file)) return f;
   *written = true;
@@ -51,7 +54,7 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
 // Logs the remaining days for every flow-file line that still names the
 // dummy file; true when some count reached 0.
 Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
-                    const NodeFindings& findings, bool* deleteDue) {
+                    const NodeFindings& findings, AutoDelOutcome* outcome) {
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
     std::vector<std::string> lines;
@@ -60,7 +63,8 @@ Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::str
       if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) continue;
       const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
       LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
-      if (remaining < 1) *deleteDue = true;
+      outcome->dummyNamed = true;
+      outcome->remainingDays = remaining;
     }
   }
   return Failure{};
@@ -102,6 +106,7 @@ Failure TakeBusyFlag(Run& run, const std::string& base, const std::vector<std::s
     }
   }
   const std::string name = FlagName(base, workList);
+  if (LeavesDiskAlone(run.settings)) return NarrateBusyFlag(run, name);
   platform::File flag;
   Failure failure = platform::CreateNewFile(name, &flag);
   if (failure.number == kFileExists) {
@@ -161,6 +166,10 @@ Failure DeleteMarkedFiles(Run& run, const std::string& flowFile) {
   for (const std::string& line : lines) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) continue;
     const std::string named = line.substr(1);
+    if (LeavesDiskAlone(run.settings)) {
+      NarrateDeletion(run, named);
+      continue;
+    }
     LogProcessingLine(run, "Deleting: " + named);
     if (!IsNormalFile(run, named)) continue;
     if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
@@ -172,6 +181,10 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
   for (const std::string& path : workList) {
     if (IsFlowFile(path)) {
       if (Failure f = DeleteMarkedFiles(run, path)) return f;
+    }
+    if (LeavesDiskAlone(run.settings)) {
+      NarrateDeletion(run, path);
+      continue;
     }
     LogProcessingLine(run, "Deleting: " + path);
     // Gone already (a flow-file line named it too): what was asked for holds.
@@ -195,10 +208,10 @@ Failure DeleteUnderBusyFlags(Run& run, const NodeRecord& node,
 }
 
 Failure CheckAndDelete(Run& run, const NodeRecord& node, const NodeFindings& findings,
-                       const std::vector<std::string>& workList) {
-  bool deleteDue = false;
-  if (Failure f = SearchDummy(run, node, workList, findings, &deleteDue)) return f;
-  if (!deleteDue) return Failure{};
+                       const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
+  if (Failure f = SearchDummy(run, node, workList, findings, outcome)) return f;
+  // Every dummy line gives the same count: the deletion is due when it is 0.
+  if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
   return DeleteUnderBusyFlags(run, node, workList);
 }
 
@@ -210,11 +223,23 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
   return static_cast<int>(std::clamp(std::round(remaining), 0.0, 2147483647.0));
 }
 
-Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
+Failure ReckonAutoDel(Run& run, const NodeRecord& node, NodeFindings& findings,
+                      AutoDelOutcome* outcome) {
+  std::vector<std::string> workList;
+  for (const std::string& address : ScannedAddresses(node)) {
+    if (Failure f = ScanNodeOutbound(run, node, address, &workList, findings)) return f;
+  }
+  return SearchDummy(run, node, workList, findings, outcome);
+}
+
+Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings,
+                       AutoDelOutcome* outcome) {
+  AutoDelOutcome reckoned;
+  if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
   Failure failure = CollectWorkList(run, node, findings, &workList, &written);
-  if (!failure) failure = CheckAndDelete(run, node, findings, workList);
+  if (!failure) failure = CheckAndDelete(run, node, findings, workList, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.
   if (!written) return failure;

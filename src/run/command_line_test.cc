@@ -74,6 +74,31 @@ TEST(ParseCommandLine, SetsFlagsAndValues) {
   }
 }
 
+// The long options of the read-only modes are whole words, taken off before
+// the marks are searched: "--dry-run" holds "-D" and "-R", "--status" "-S".
+TEST(ParseCommandLine, TakesTheReadOnlyModesOffTheTail) {
+  const struct {
+    const char* tail;
+    bool dryRun;
+    StatusReport status;
+    unsigned flags;
+    const char* cmdLine;
+  } cases[] = {
+      {"--dry-run", true, StatusReport::kNone, 0, ""},
+      {"-LP --dry-run -K3", true, StatusReport::kNone, 8 | 128, "-LP -K3"},
+      {"--status -K3", false, StatusReport::kText, 128, "-K3"},
+      {"-K3 --status=json", false, StatusReport::kJson, 128, "-K3"},
+      {"-LP--dry-run", false, StatusReport::kNone, 8 | 4 | 512, "-LP--DRY-RUN"},
+  };
+  for (const auto& c : cases) {
+    const RunSettings s = Parse(c.tail);
+    EXPECT_EQ(s.dryRun, c.dryRun) << c.tail;
+    EXPECT_EQ(s.statusReport, c.status) << c.tail;
+    EXPECT_EQ(s.flags, c.flags) << c.tail;
+    EXPECT_EQ(s.cmdLine, c.cmdLine) << c.tail;
+  }
+}
+
 TEST(ParseCommandLine, UpperCasesCodePage437Letters) {
   const RunSettings s = Parse("-F\x84rger(\x94l) -L");
   EXPECT_EQ(s.fileMgrName,

@@ -6,9 +6,11 @@
 #include "config/config_check.h"
 #include "config/config_reader.h"
 #include "maintenance/node_loop.h"
+#include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/command_line.h"
+#include "run/console_text.h"
 #include "run/directory_check.h"
 #include "run/file_helpers.h"
 #include "run/run_state.h"
@@ -43,7 +45,7 @@ Failure ReadToday(CalendarToday* today) {
 
 // Help, version and usage errors are answered before the screen is
 // cleared or anything is read or written; -1 when the run goes on.
-int AnswerWithoutRunning(const RunSettings& settings, const CommandLineResult& command) {
+int AnswerWithoutRunning(const CommandLineResult& command) {
   switch (command.action) {
     case CommandAction::kUsageError:
       platform::WriteErrorConsole("dlward: unknown option \"" + command.badWord +
@@ -58,18 +60,23 @@ int AnswerWithoutRunning(const RunSettings& settings, const CommandLineResult& c
     case CommandAction::kRun:
       break;
   }
-  // Recognised already, so that no letter of them can form a mark.
-  if (settings.dryRun || settings.statusReport != StatusReport::kNone) {
-    platform::WriteErrorConsole(std::string("dlward: ") +
-                                (settings.dryRun ? "--dry-run" : "--status") +
-                                " is not available yet\n");
-    return kUsageErrorExit;
-  }
   return -1;
+}
+
+// A dry run shows the processing details always: they are where it names
+// what it would do.
+void PrepareReadOnlyRun(Run& run) {
+  if (run.settings.dryRun && !HasFlag(run.settings, kTestMode)) {
+    run.settings.flags |= kLogProcessing;
+  }
+  // A status report is read by programs as well as people: only the report
+  // goes to standard output, as plain text; messages go to standard error.
+  if (run.settings.statusReport != StatusReport::kNone) run.screen.terminal = false;
 }
 
 void StartUp(Run& run) {
   run.screen.terminal = platform::ConsoleIsTerminal();
+  PrepareReadOnlyRun(run);
   ClearScreen(run.screen);
   CheckScreen(run.screen);
 }
@@ -84,6 +91,8 @@ void WarnAboutUnusedWords(Run& run, const std::vector<std::string>& words) {
   LogLine(run.log, line);
 }
 
+bool StatusRun(const Run& run) { return run.settings.statusReport != StatusReport::kNone; }
+
 Failure WriteTestTrailer(RunLog& log) {
   LogLine(log, std::string(60, '*'));
   LogEmptyLine(log);
@@ -93,8 +102,10 @@ Failure WriteTestTrailer(RunLog& log) {
 
 Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   if (Failure f = ReadToday(&run.today)) return f;
-  if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
-    return f;
+  if (!StatusRun(run)) {
+    if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
+      return f;
+    }
   }
   WarnAboutUnusedWords(run, unusedWords);
   platform::File configuration;
@@ -102,6 +113,7 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   if (Failure f = ReadConfiguration(run, configuration)) return f;
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
+  if (StatusRun(run)) return WriteStatusReport(run);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
@@ -138,7 +150,7 @@ int RunProgram(std::string_view commandTail) {
   run.settings = InitSettings(platform::EnvironmentValue("FE"),
                               platform::StartDirectoryFileName("DLWARD.DMY"));
   const CommandLineResult command = ParseCommandLine(run.settings, commandTail);
-  if (const int answered = AnswerWithoutRunning(run.settings, command); answered >= 0) {
+  if (const int answered = AnswerWithoutRunning(command); answered >= 0) {
     return answered;
   }
   StartUp(run);
@@ -146,6 +158,8 @@ int RunProgram(std::string_view commandTail) {
   const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
   platform::CloseAllFiles();
   FinishScreen(run.screen);
+  // A dry run's log follows the screen, as far as the run got.
+  if (run.log.toConsole) platform::WriteConsole("\n" + ConsoleLogText(run.log.consoleText));
   return exitCode;
 }
 

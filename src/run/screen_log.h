@@ -40,6 +40,10 @@ struct RunLog {
   platform::File file;
   bool open = false;
   Failure failure;  // the first failed write
+  // A dry run keeps its log here instead of in the file; standard output
+  // gets it once the run has ended.
+  bool toConsole = false;
+  std::string consoleText;
 };
 
 // Screen primitives. In plain mode colours and cursor moves write nothing,

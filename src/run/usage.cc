@@ -31,8 +31,12 @@ case does not matter, a value is glued to its mark (-K3, not -K 3).
   -P<kb>        pause only downlinks with more than <kb> kbytes waiting
   -D            when pausing, also ask to unsubscribe all areas (-*)
   -G<letters>   process only downlinks of these groups (A-Z, 1-6)
-  --dry-run     show what a run would do; change nothing on disk
-  --status[=json]  report what waits for each downlink; change nothing on disk
+  --dry-run     decide as a real run does and change nothing on disk; the log
+                (always with the processing details, naming every packet,
+                message, busy flag and deletion the run would make) goes to
+                standard output after the screen lines
+  --status[=json]  what comes next for every downlink, most urgent first, as
+                a table (or one JSON document); writes nothing
   --help        this text (also -h, -?, /h, /?)
   --version     name and version
 

@@ -115,8 +115,14 @@ TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
        "",
        "dlward: unknown option \"--DRY\"; dlward --help lists the options\n"},
       {{"--"}, 10, "", "dlward: unknown option \"--\"; dlward --help lists the options\n"},
-      {{"--dry-run"}, 10, "", "dlward: --dry-run is not available yet\n"},
-      {{"--status=json"}, 10, "", "dlward: --status is not available yet\n"},
+      {{"--dry-runs"},
+       10,
+       "",
+       "dlward: unknown option \"--dry-runs\"; dlward --help lists the options\n"},
+      {{"--status=xml"},
+       10,
+       "",
+       "dlward: unknown option \"--status=xml\"; dlward --help lists the options\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = Dlward(c.arguments);
