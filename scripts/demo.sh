@@ -7,20 +7,28 @@
 #
 # then shows what happened: the screen, the log, the request packets and
 # netmail written, and the files AutoDel deleted.
-#   scripts/demo.sh                  build in build/
+#   scripts/demo.sh                  release build of dlward and the demo
+#                                    hub maker only, in build-demo/
 #   BUILD_DIR=build-x scripts/demo.sh
+#   DLWARD=/usr/bin/dlward scripts/demo.sh   run an installed dlward instead
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${BUILD_DIR:-build}
+build=${BUILD_DIR:-build-demo}
 
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # shellcheck disable=SC2086
-  cmake -S . -B "$build" $generator >/dev/null
+  cmake -S . -B "$build" $generator -DDLWARD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
+if [ -n "${DLWARD:-}" ]; then
+  dlward=$DLWARD
+  cmake --build "$build" --target make_demo_hub -j 2 >/dev/null
+else
+  dlward="$root/$build/src/run/dlward"
+  cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
+fi
 
 hub="$root/demo/hub"
 rm -rf "$hub"
@@ -38,12 +46,12 @@ as_text() { tr '\r\000\001' '\n\n@' | sed -n '/[[:print:]]/p'; }
 # FastEcho's own batch files would; dlward starts in C:\DLWARD, where the
 # template DLWARD.DWT lies.
 heading "dlward --status -K3   (before the nightly run: where each downlink stands)"
-(cd "$c/dlward" && DLWARD_DRIVES="C=$c" FE='C:\FE' "$root/$build/src/run/dlward" --status -K3)
+(cd "$c/dlward" && DLWARD_DRIVES="C=$c" FE='C:\FE' "$dlward" --status -K3)
 
 heading "dlward -LSINP -K3 -D -FAllfix(passive)   (the screen)"
 status=0
 (cd "$c/dlward" &&
-  DLWARD_DRIVES="C=$c" FE='C:\FE' "$root/$build/src/run/dlward" -LSINP -K3 -D '-FAllfix(passive)') ||
+  DLWARD_DRIVES="C=$c" FE='C:\FE' "$dlward" -LSINP -K3 -D '-FAllfix(passive)') ||
   status=$?
 echo "exit code $status"
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dlward_version.h"
+
 namespace dlward {
 
 // Bits of RunSettings::flags. The log is written when any bit is set.
@@ -53,8 +55,10 @@ inline bool HasFlag(const RunSettings& settings, RunFlag flag) {
   return (settings.flags & flag) != 0;
 }
 
-inline constexpr char kBanner[] = "DLWard  v0.35 ";
-inline constexpr char kVersion[] = "0.35";
+// Name and version as the packets' PID line, the messages' tear line and the
+// screen header carry them: 14 characters while the version has four.
+inline constexpr char kBanner[] = "DLWard  v" DLWARD_VERSION " ";
+inline constexpr char kVersion[] = DLWARD_VERSION;
 inline constexpr char kDescription[] = "   An Util for FE- and BinkleyStyle-User";
 inline constexpr char kCreditLine[] =
     "   Keeps your downlinks polling - or pauses them, nightly   ";
