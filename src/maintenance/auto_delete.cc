@@ -52,16 +52,16 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
 // dummy file; true when some count reached 0.
 Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
                     const NodeFindings& findings, bool* deleteDue) {
+  const auto countDown = [&](std::string_view line) {
+    if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) return Failure{};
+    const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
+    LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
+    if (remaining < 1) *deleteDue = true;
+    return Failure{};
+  };
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
-    std::vector<std::string> lines;
-    if (Failure f = ReadTextLines(path, &lines)) return f;
-    for (const std::string& line : lines) {
-      if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) continue;
-      const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
-      LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
-      if (remaining < 1) *deleteDue = true;
-    }
+    if (Failure f = ForEachTextLine(path, kLongestFlowLine, countDown)) return f;
   }
   return Failure{};
 }
@@ -155,17 +155,23 @@ bool IsNormalFile(Run& run, const std::string& name) {
   return name.find_first_of("*?") == std::string::npos && FileFindFirst(run.probe, name) == 0;
 }
 
+// The line of a deletion is in the log before the file goes: a log that can
+// no longer be written (a full disk) stops the deleting, so the log never
+// misses a file deleted.
+Failure LogDeletion(Run& run, const std::string& name) {
+  LogProcessingLine(run, "Deleting: " + name);
+  return run.log.failure;
+}
+
 Failure DeleteMarkedFiles(Run& run, const std::string& flowFile) {
-  std::vector<std::string> lines;
-  if (Failure f = ReadTextLines(flowFile, &lines)) return f;
-  for (const std::string& line : lines) {
-    if (line.empty() || (line[0] != '#' && line[0] != '^')) continue;
-    const std::string named = line.substr(1);
-    LogProcessingLine(run, "Deleting: " + named);
-    if (!IsNormalFile(run, named)) continue;
+  return ForEachTextLine(flowFile, kLongestFlowLine, [&run](std::string_view line) {
+    if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
+    const std::string named(line.substr(1));
+    if (Failure f = LogDeletion(run, named)) return f;
+    if (!IsNormalFile(run, named)) return Failure{};
     if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
-  }
-  return Failure{};
+    return Failure{};
+  });
 }
 
 Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
@@ -173,7 +179,7 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
     if (IsFlowFile(path)) {
       if (Failure f = DeleteMarkedFiles(run, path)) return f;
     }
-    LogProcessingLine(run, "Deleting: " + path);
+    if (Failure f = LogDeletion(run, path)) return f;
     // Gone already (a flow-file line named it too): what was asked for holds.
     if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
   }
