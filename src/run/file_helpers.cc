@@ -56,7 +56,6 @@ std::string ExponentForm(const std::string& mantissa, int exponent) {
   return text + buffer;
 }
 
-
 // The file is read in pieces of this size; a line is kept only up to the
 // longest one the caller takes.
 constexpr std::size_t kReadPiece = 65536;
@@ -68,9 +67,9 @@ struct LineSplitter {
   const TextLineHandler& onLine;
   std::uint64_t overlongLines = 0;
   std::string line;
-  bool overlong = false;        // the line passed longestLine: its bytes are dropped
-  bool open = false;            // bytes were taken since the last line end
-  bool afterReturn = false;     // the last piece ended with a carriage return
+  bool overlong = false;     // the line passed longestLine: its bytes are dropped
+  bool open = false;         // bytes were taken since the last line end
+  bool afterReturn = false;  // the last piece ended with a carriage return
 };
 
 void TakeBytes(LineSplitter& s, std::string_view bytes) {
