@@ -233,8 +233,11 @@ Failure AnalyseBundle(Scan& scan, const std::string& line) {
 }
 
 Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
+  // Most lines of a long flow file name no bundle: cheap to pass over.
+  if (line.find('.') == std::string_view::npos) return Failure{};
   for (const char* code : kWeekdayName) {
-    if (line.find(std::string(".") + code) == std::string_view::npos) continue;
+    const char extension[] = {'.', code[0], code[1]};
+    if (line.find(std::string_view(extension, 3)) == std::string_view::npos) continue;
     if (Failure f = AnalyseBundle(scan, std::string(line))) return f;
   }
   return Failure{};
