@@ -194,6 +194,23 @@ TEST_F(LimitsTest, ATemplateLargerThanAMessageEndsTheRunBeforeAnyNode) {
             std::string::npos);
 }
 
+// A node record size of 0 would process one node 32767 times.
+TEST_F(LimitsTest, ANodeRecordSizeThatCannotHoldANodeEndsTheRunWith80) {
+  test::ConfigSpec spec;
+  spec.nodes = {Downlink(100, false)};
+  spec.nodeRecordSizeWord = 0;
+  spec.nodeCount = 32767;
+  WriteFile(hub.root / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
+  WriteFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n");
+  const ProcessResult result = hub.Dlward({"-LP"});
+  EXPECT_EQ(result.exitCode, 80);
+  EXPECT_NE(result.err.find("the node record size 0 cannot hold the 95 bytes read of each node"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
+}
+
 // The log is on a disk that fills up while the second "Deleting" line of a
 // node is written: that file and every later one stay, and the run ends with
 // the log's failure. The file-size limit makes the log's write fail as a
