@@ -55,17 +55,17 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
 // dummy file; true when some count reached 0.
 Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
                     const NodeFindings& findings, AutoDelOutcome* outcome) {
+  const auto countDown = [&](std::string_view line) {
+    if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) return Failure{};
+    const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
+    LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
+    outcome->dummyNamed = true;
+    outcome->remainingDays = remaining;
+    return Failure{};
+  };
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
-    std::vector<std::string> lines;
-    if (Failure f = ReadTextLines(path, &lines)) return f;
-    for (const std::string& line : lines) {
-      if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) continue;
-      const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
-      LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
-      outcome->dummyNamed = true;
-      outcome->remainingDays = remaining;
-    }
+    if (Failure f = ForEachTextLine(path, kLongestFlowLine, countDown)) return f;
   }
   return Failure{};
 }
@@ -160,21 +160,27 @@ bool IsNormalFile(Run& run, const std::string& name) {
   return name.find_first_of("*?") == std::string::npos && FileFindFirst(run.probe, name) == 0;
 }
 
+// The line of a deletion is in the log before the file goes: a log that can
+// no longer be written (a full disk) stops the deleting, so the log never
+// misses a file deleted.
+Failure LogDeletion(Run& run, const std::string& name) {
+  LogProcessingLine(run, "Deleting: " + name);
+  return run.log.failure;
+}
+
 Failure DeleteMarkedFiles(Run& run, const std::string& flowFile) {
-  std::vector<std::string> lines;
-  if (Failure f = ReadTextLines(flowFile, &lines)) return f;
-  for (const std::string& line : lines) {
-    if (line.empty() || (line[0] != '#' && line[0] != '^')) continue;
-    const std::string named = line.substr(1);
+  return ForEachTextLine(flowFile, kLongestFlowLine, [&run](std::string_view line) {
+    if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
+    const std::string named(line.substr(1));
     if (LeavesDiskAlone(run.settings)) {
       NarrateDeletion(run, named);
-      continue;
+      return Failure{};
     }
-    LogProcessingLine(run, "Deleting: " + named);
-    if (!IsNormalFile(run, named)) continue;
+    if (Failure f = LogDeletion(run, named)) return f;
+    if (!IsNormalFile(run, named)) return Failure{};
     if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
-  }
-  return Failure{};
+    return Failure{};
+  });
 }
 
 Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
@@ -186,7 +192,7 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
       NarrateDeletion(run, path);
       continue;
     }
-    LogProcessingLine(run, "Deleting: " + path);
+    if (Failure f = LogDeletion(run, path)) return f;
     // Gone already (a flow-file line named it too): what was asked for holds.
     if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
   }

@@ -137,6 +137,7 @@ std::string FileLengthLine(float totalBytes) {
 
 Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;
+  if (Failure f = CheckTemplateSize(run.settings)) return f;
   LoopState state;
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;

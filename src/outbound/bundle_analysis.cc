@@ -232,15 +232,16 @@ Failure AnalyseBundle(Scan& scan, const std::string& line) {
   return measured ? measured : closed;
 }
 
-Failure AnalyseFlowLines(Scan& scan, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    // Unix tools name bundles in lower case ("00f004d2.we0"): the day code
-    // counts in either case, as it does for AutoDel.
-    const std::string upper = UpperCase(line);
-    for (const char* code : kWeekdayName) {
-      if (upper.find(std::string(".") + code) == std::string::npos) continue;
-      if (Failure f = AnalyseBundle(scan, line)) return f;
-    }
+Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
+  // Most lines of a long flow file name no bundle: cheap to pass over.
+  if (line.find('.') == std::string_view::npos) return Failure{};
+  // Unix tools name bundles in lower case ("00f004d2.we0"): the day code
+  // counts in either case, as it does for AutoDel.
+  const std::string upper = UpperCase(line);
+  for (const char* code : kWeekdayName) {
+    const char extension[] = {'.', code[0], code[1]};
+    if (upper.find(std::string_view(extension, 3)) == std::string::npos) continue;
+    if (Failure f = AnalyseBundle(scan, std::string(line))) return f;
   }
   return Failure{};
 }
@@ -330,9 +331,14 @@ Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found
   Scan scan{run, node, findings};
   const std::string name = found.foundDir + found.foundName;
   LogDetail(scan, "Found      : " + name);
-  std::vector<std::string> lines;
-  if (Failure f = ReadTextLines(name, &lines)) return f;
-  return AnalyseFlowLines(scan, lines);
+  std::uint64_t overlong = 0;
+  const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
+  if (Failure f = ForEachTextLine(name, kLongestFlowLine, analyse, &overlong)) return f;
+  if (overlong > 0) {
+    LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
+                        std::to_string(kLongestFlowLine) + " bytes passed over");
+  }
+  return Failure{};
 }
 
 Failure AnalysePacketFile(Run& run, const NodeRecord& node, const FileProbe& found,

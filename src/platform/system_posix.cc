@@ -86,10 +86,13 @@ void InitProcess() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit is met like a full disk: the write fails (EFBIG) and
+  // the run ends through its failure, after the log has stopped the
+  // deleting, rather than by a signal in the middle of a write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Every signal that ends a process by default and that an operator, cron
   // or a time limit may send.
-  for (int signalNumber :
-       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU}) {
     std::signal(signalNumber, RemoveRegisteredAndExit);
   }
 }
@@ -163,7 +166,8 @@ int HostFailureNumber(int hostError, std::string_view hostPath) {
     case EIO:
       return kDeviceError;
     case ENOSPC:
-    case EDQUOT:  // the operator mends it as a full disk
+    case EDQUOT:  // the operator mends these as a full disk
+    case EFBIG:
       return kDiskFull;
     case EMFILE:
     case ENFILE:
