@@ -56,6 +56,13 @@ Failure DeleteFile(std::string_view name);
 // name exists; kFileExists otherwise, and `from` stays as it was.
 Failure RenameNoReplace(std::string_view from, std::string_view to);
 
+// Seconds since the file was last modified (0 for a time in the future).
+Failure GetFileAge(std::string_view name, std::int64_t* seconds);
+
+// True where the host tells file names apart by case: flags that mailers
+// look for by one spelling are then created in that spelling.
+bool NamesAreCaseSensitive();
+
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();
 

@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "run/command_line.h"
 #include "run/file_helpers.h"
+#include "run/run_lock.h"
 #include "run/run_state.h"
 
 namespace dlward {
@@ -65,6 +66,7 @@ Failure Steps(Run& run) {
   if (Failure f = ReadConfiguration(run, configuration)) return f;
   if (run.log.failure) return run.log.failure;
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  if (Failure f = TakeRunLock(run)) return f;
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
 }
@@ -94,8 +96,12 @@ int RunProgram(std::string_view commandTail) {
   std::set_new_handler(OutOfMemory);
   Run run;
   StartUp(run, commandTail);
-  const Failure failure = Steps(run);
-  const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
+  Failure failure = Steps(run);
+  // Released on every way out; the terminating signals remove it too.
+  const Failure released = ReleaseRunLock(run);
+  if (!failure) failure = released;
+  const bool ownMessage = failure.number <= 4 || failure.number == kExitRunLocked;
+  const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   platform::CloseAllFiles();
   FinishScreen(run.screen);
   return exitCode;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
@@ -22,6 +23,7 @@ struct Run {
   FileProbe probe;
   int messageCounter = 0;              // grows for the whole run; packets and messages share it
   std::int64_t lastMessageNumber = 0;  // of the last stored message written; 0: none yet
+  std::string runLock;                 // the run lock this run holds; empty: none
 };
 
 }  // namespace dlward

@@ -234,6 +234,7 @@ TEST_F(HubTest, AReadOnlyInboundEndsTheRunNamingItAndLeavesNothingThere) {
   // The program runs as another user: the inbound is not its to write.
   fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(start(), fs::perms::all);
+  fs::permissions(out(), fs::perms::all);  // where the run lock lies
   const ProcessResult result = test::RunProcess(
       {"", {"-LP"}, start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}, true});
   EXPECT_EQ(result.exitCode, 75) << result.err;
@@ -248,6 +249,7 @@ TEST_F(HubTest, AReadOnlyNetmailDirectoryEndsTheRunNamingItAfterThePauseRequest)
   fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(start(), fs::perms::all);
   fs::permissions(inbound(), fs::perms::all);
+  fs::permissions(out(), fs::perms::all);  // where the run lock lies
   const ProcessResult result = test::RunProcess(
       {"", {"-LP"}, start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}, true});
   EXPECT_EQ(result.exitCode, 75) << result.err;
