@@ -46,7 +46,7 @@ Failure RemoveLeftovers(Run& run) {
     std::vector<std::string> removed;
     if (Failure f = RemoveLeftoverTemporaryFiles(*directory, &removed)) return f;
     for (const std::string& name : removed) {
-      LogLine(run.log, "Removed " + name + ", left half-written by a killed run");
+      LogLine(run.log, "Removed " + name + ", a temporary file left by a killed run");
     }
   }
   return Failure{};
