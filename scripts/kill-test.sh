@@ -23,6 +23,7 @@ cmake --build "$build" --target dlward make_large_hub -j 2 >/dev/null
 dlward="$(pwd)/$build/src/run/dlward"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 "$build/tests/make_large_hub" "$work/pristine" "$downlinks"
 
 # Starts dlward on hub $1 in the background; $! is dlward itself.

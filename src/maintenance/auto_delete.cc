@@ -213,6 +213,24 @@ void ReportHeldByOther(Run& run, const BusyFlags& flags) {
   LogProcessingLine(run, ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
 }
 
+// A run killed after it deleted a node's mail left the node's flag, and
+// no later run would take the flag again for want of mail: look for it
+// whenever the node comes up.
+Failure RecoverFlagsOfKilledRun(Run& run, const NodeRecord& node) {
+  for (const std::string& address : ScannedAddresses(node)) {
+    std::string base;
+    if (Failure f = NodeFileBase(run.config, address, &base)) return f;
+    std::vector<platform::FoundFile> found;
+    platform::FindFiles(base + ".BSY", &found);
+    for (const platform::FoundFile& file : found) {
+      bool removed = false;
+      const std::string name = base.substr(0, base.find_last_of("\\/") + 1) + file.name;
+      if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+    }
+  }
+  return Failure{};
+}
+
 Failure WriteDeletionNotice(Run& run, const NodeRecord& node) {
   StoredMessageRequest notice;
   if (Failure f = SysopNoticeRequest(run.config, &notice)) return f;
@@ -285,7 +303,8 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
 Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
   std::vector<std::string> workList;
   bool written = false;
-  Failure failure = CollectWorkList(run, node, findings, &workList, &written);
+  Failure failure = RecoverFlagsOfKilledRun(run, node);
+  if (!failure) failure = CollectWorkList(run, node, findings, &workList, &written);
   if (!failure) failure = CheckAndDelete(run, node, findings, workList);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.

@@ -349,9 +349,11 @@ TEST_F(HubTest, AutoDelLeavesANodeAloneWhileTheMailerHoldsItsBusyFlag) {
 constexpr char kFlagOfKilledRun[] = "999999999 DLWard\n";
 
 TEST_F(HubTest, AKilledRunsBusyFlagAndRunLockAreRecoveredByTheNextRun) {
-  WriteHub({Paused(100, "Killed Midway")});
+  WriteHub({Paused(100, "Killed Midway"), Paused(101, "Deleted Before The Kill")});
   PausedDownlinkFiles(out(), 100, 60);
   WriteFile(out() / "00f00064.bsy", kFlagOfKilledRun);
+  // Its mail deleted, its flag not yet removed: nothing due takes it again.
+  WriteFile(out() / "00f00065.bsy", kFlagOfKilledRun);
   WriteFile(out() / "DLWARD.LCK", kFlagOfKilledRun);
   // Any log letter: the operator hears of it without -LP.
   const ProcessResult result = Dlward({"-LN", "-K3"});
