@@ -291,8 +291,16 @@ Failure ScanPattern(Run& run, const NodeRecord& node, const std::string& pattern
                     std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
   FileProbe probe;
   for (int result = FileFindFirst(probe, pattern); result == 0; result = FileFindNext(probe)) {
-    if (workList != nullptr) workList->push_back(probe.foundDir + probe.foundName);
-    if (Failure f = analyse(run, node, probe, findings)) return f;
+    const std::string name = probe.foundDir + probe.foundName;
+    const Failure failure = analyse(run, node, probe, findings);
+    // Sent and removed by the mailer between the listing and the reading:
+    // nothing waits there any more.
+    if (failure.number == kFileNotFound) {
+      LogLine(run.log, name + " is gone since the scan");
+      continue;
+    }
+    if (failure) return failure;
+    if (workList != nullptr) workList->push_back(name);
   }
   return Failure{};
 }

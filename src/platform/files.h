@@ -67,6 +67,13 @@ Failure CheckDirectory(std::string_view name);
 // DLWARD_DRIVES, or that it is not set, with an example.
 std::string DriveMappingHint();
 
+// Seconds since the file was last modified (0 for a time in the future).
+Failure GetFileAge(std::string_view name, std::int64_t* seconds);
+
+// True where the host tells file names apart by case: flags that mailers
+// look for by one spelling are then created in that spelling.
+bool NamesAreCaseSensitive();
+
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();
 

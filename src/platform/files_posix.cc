@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <tuple>
 
@@ -556,6 +557,18 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
   if (!matches->empty()) return kFound;
   return last.find_first_of("*?") == std::string_view::npos ? kNoFile : kNoMoreFiles;
 }
+
+Failure GetFileAge(std::string_view name, std::int64_t* seconds) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  struct stat info {};
+  if (stat(hostPath.c_str(), &info) != 0) return HostFailure(errno, "examine", name, hostPath);
+  const std::int64_t age = static_cast<std::int64_t>(time(nullptr)) - info.st_mtime;
+  *seconds = age > 0 ? age : 0;
+  return {};
+}
+
+bool NamesAreCaseSensitive() { return true; }
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 

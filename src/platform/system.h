@@ -20,6 +20,11 @@ void InitProcess();
 void RemoveIfInterrupted(std::string_view name);
 void ForgetIfInterrupted(std::string_view name);
 
+// This program's process id, and whether a process of that id still runs
+// (a flag or lock naming a process that is gone was left by a killed run).
+long ProcessId();
+bool ProcessIsRunning(long processId);
+
 // The value of an environment variable; empty when it is unset.
 std::string EnvironmentValue(const char* name);
 

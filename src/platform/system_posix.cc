@@ -2,6 +2,7 @@
 // where host error codes become failure numbers. StartDirectoryFileName is in
 // files_posix.cc beside the drive table.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,14 @@ void ForgetIfInterrupted(std::string_view name) {
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
     if (interruptSlotUsed[slot] && hostPath == interruptPaths[slot]) interruptSlotUsed[slot] = 0;
   }
+}
+
+long ProcessId() { return static_cast<long>(getpid()); }
+
+bool ProcessIsRunning(long processId) {
+  if (processId <= 0) return false;
+  // EPERM: it runs, under another user.
+  return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 std::string EnvironmentValue(const char* name) {

@@ -12,7 +12,9 @@
 #include "run/command_line.h"
 #include "run/console_text.h"
 #include "run/directory_check.h"
+#include "run/dry_run.h"
 #include "run/file_helpers.h"
+#include "run/run_lock.h"
 #include "run/run_state.h"
 #include "run/usage.h"
 
@@ -115,6 +117,10 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   if (Failure f = CheckDirectories(run)) return f;
   if (StatusRun(run)) return WriteStatusReport(run);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  // A dry run changes nothing on disk, the lock and the leftovers included.
+  if (!LeavesDiskAlone(run.settings)) {
+    if (Failure f = TakeRunLock(run)) return f;
+  }
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
 }
@@ -154,8 +160,12 @@ int RunProgram(std::string_view commandTail) {
     return answered;
   }
   StartUp(run);
-  const Failure failure = Steps(run, command.unusedWords);
-  const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
+  Failure failure = Steps(run, command.unusedWords);
+  // Released on every way out; the terminating signals remove it too.
+  const Failure released = ReleaseRunLock(run);
+  if (!failure) failure = released;
+  const bool ownMessage = failure.number <= 4 || failure.number == kExitRunLocked;
+  const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   platform::CloseAllFiles();
   FinishScreen(run.screen);
   // A dry run's log follows the screen, as far as the run got.

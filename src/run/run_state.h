@@ -28,6 +28,7 @@ struct Run {
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.
   std::set<std::string> dryRunDeleted;
+  std::string runLock;  // the run lock this run holds; empty: none
 };
 
 }  // namespace dlward

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -246,8 +247,12 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
   }
   EXPECT_EQ(dryDeleted, realDeleted);
   EXPECT_EQ(realDeleted.size(), 4u);
+  // The flag in the spelling the mailers on this host look for.
+  std::string flag = Base(105) + ".bsy";
+  std::transform(flag.begin(), flag.end(), flag.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   EXPECT_EQ(LinesStartingWith(dryLog, "Would take  : busy flag "),
-            std::vector<std::string>{"C:\\FIDO\\OUT\\" + Base(105) + ".BSY"});
+            std::vector<std::string>{"C:\\FIDO\\OUT\\" + flag});
 
   // Every decision line of the log is the same: the dry log is the real
   // log without its "Deleting:" lines, plus the "Would" lines.
