@@ -192,11 +192,15 @@ int main(int argc, char** argv) {
   for (auto& [key, node] : nodes) {
     const std::vector<std::string> listed = node.files;
     for (const std::string& path : listed) {
-      if (path.ends_with("lo")) AnalyseFlow(root, path, node);
-      else AnalysePacket(path, node);
+      if (path.ends_with("lo"))
+        AnalyseFlow(root, path, node);
+      else
+        AnalysePacket(path, node);
     }
-    if (mode == "autodel") Delete(root, node);
-    else if (today - node.oldestDay > 30) Pause(root);
+    if (mode == "autodel")
+      Delete(root, node);
+    else if (today - node.oldestDay > 30)
+      Pause(root);
     log += "FileLen    : " + std::to_string(node.bytes) + "\r\n";
   }
   const int fd = open("REFERENCE.LOG", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -79,4 +79,9 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches);
 std::uint64_t DirectoryReadCount();
 void ForgetDirectoryListings();
 
+// For the host-call test: how many calls to the host the functions above
+// have made (directory reads, stats, opens, reads, writes, closes, deletes,
+// renames) since the program started.
+std::uint64_t HostCallCount();
+
 }  // namespace dlward::platform

@@ -19,6 +19,17 @@
 namespace dlward::platform {
 namespace {
 
+// ---------------------------------------------------------------- host calls
+
+std::uint64_t hostCalls = 0;
+
+// Counts a call to the host and passes its result on.
+template <typename Result>
+Result Counted(Result result) {
+  ++hostCalls;
+  return result;
+}
+
 // ---------------------------------------------------------------- names
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -128,20 +139,20 @@ const char* DirectoryArgument(const std::string& hostDir) {
 
 bool DirectoryKeyOf(const std::string& hostDir, DirectoryKey* key) {
   struct stat info {};
-  if (stat(DirectoryArgument(hostDir), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (Counted(stat(DirectoryArgument(hostDir), &info)) != 0 || !S_ISDIR(info.st_mode)) return false;
   *key = {info.st_dev, info.st_ino};
   return true;
 }
 
 bool ReadListing(const std::string& hostDir, Listing* listing) {
-  DIR* stream = opendir(DirectoryArgument(hostDir));
+  DIR* stream = Counted(opendir(DirectoryArgument(hostDir)));
   if (stream == nullptr) return false;
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
     listing->push_back({UpperName(name), std::string(name), item->d_type == DT_DIR});
   }
-  closedir(stream);
+  Counted(closedir(stream));
   std::sort(listing->begin(), listing->end());
   ++Cache().diskReads;
   return true;
@@ -279,7 +290,8 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
   struct stat info {};
-  if (entry.directory || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (entry.directory || Counted(stat(path.c_str(), &info)) != 0 || !S_ISREG(info.st_mode))
+    return false;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   found->name = entry.name;
   found->size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 4294967295u));
@@ -338,7 +350,7 @@ Failure HostFailure(int hostError, const char* operation, std::string_view name,
 
 bool IsRegularFile(int descriptor) {
   struct stat info {};
-  return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  return Counted(fstat(descriptor, &info)) == 0 && S_ISREG(info.st_mode);
 }
 
 Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
@@ -346,16 +358,16 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   int descriptor = -1;
   do {
-    descriptor = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    descriptor = Counted(open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return HostFailure(errno, operation, name, hostPath);
   // Opening a directory "succeeds" on POSIX, and a pipe would block the run:
   // for the program only regular files are files.
   if (!IsRegularFile(descriptor)) {
-    close(descriptor);
+    Counted(close(descriptor));
     return Fail(kAccessError, operation, std::string(name));
   }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  Counted(fcntl(descriptor, F_SETFL, Counted(fcntl(descriptor, F_GETFL)) & ~O_NONBLOCK));
   OpenDescriptors().push_back(descriptor);
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
   *file = File{descriptor, std::string(name)};
@@ -365,7 +377,8 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
 // Renames without replacing; 0 or the host error.
 int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (Counted(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)) == 0)
+    return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
   // A file system without the flag: a second link fails on an existing name.
@@ -383,7 +396,7 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 Failure RenameFailure(int error, std::string_view from, const std::string& fromHost,
                       std::string_view to, const std::string& toHost) {
   struct stat info {};
-  if (error != EEXIST && lstat(fromHost.c_str(), &info) != 0) {
+  if (error != EEXIST && Counted(lstat(fromHost.c_str(), &info)) != 0) {
     return HostFailure(error, "rename", from, fromHost);
   }
   return HostFailure(error, "rename", to, toHost);
@@ -439,7 +452,7 @@ Failure CreateFile(std::string_view name, File* file) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   struct stat info {};
-  if (lstat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (Counted(lstat(hostPath.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
     return Fail(kAccessError, "create", std::string(name));
   }
   return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file);
@@ -458,8 +471,8 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
   auto* bytes = static_cast<char*>(buffer);
   *got = 0;
   while (*got < size) {
-    const ssize_t count =
-        pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got));
+    const ssize_t count = Counted(
+        pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got)));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return HostFailure(errno, "read", file.name, "");
     if (count == 0) break;
@@ -470,14 +483,14 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
 
 Failure GetFileSize(const File& file, std::uint64_t* size) {
   struct stat info {};
-  if (fstat(file.descriptor, &info) != 0) return HostFailure(errno, "read", file.name, "");
+  if (Counted(fstat(file.descriptor, &info)) != 0) return HostFailure(errno, "read", file.name, "");
   *size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
 
 Failure Append(File& file, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = write(file.descriptor, bytes.data(), bytes.size());
+    const ssize_t count = Counted(write(file.descriptor, bytes.data(), bytes.size()));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return HostFailure(errno, "write", file.name, "");
     bytes.remove_prefix(static_cast<std::size_t>(count));
@@ -488,7 +501,7 @@ Failure Append(File& file, std::string_view bytes) {
 Failure SetFileSize(File& file, std::uint64_t size) {
   int result = 0;
   do {
-    result = ftruncate(file.descriptor, static_cast<off_t>(size));
+    result = Counted(ftruncate(file.descriptor, static_cast<off_t>(size)));
   } while (result != 0 && errno == EINTR);
   if (result != 0) return HostFailure(errno, "write", file.name, "");
   return {};
@@ -500,14 +513,15 @@ Failure Close(File& file) {
   // A descriptor CloseAllFiles has closed may already belong to another file.
   if (descriptor < 0 || !Unregister(descriptor)) return {};
   // After EINTR the descriptor is closed on Linux; retrying could close another.
-  if (close(descriptor) != 0 && errno != EINTR) return HostFailure(errno, "close", file.name, "");
+  if (Counted(close(descriptor)) != 0 && errno != EINTR)
+    return HostFailure(errno, "close", file.name, "");
   return {};
 }
 
 Failure DeleteFile(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  if (unlink(hostPath.c_str()) != 0) return HostFailure(errno, "delete", name, hostPath);
+  if (Counted(unlink(hostPath.c_str())) != 0) return HostFailure(errno, "delete", name, hostPath);
   NoteRemoved(hostPath);
   return {};
 }
@@ -549,6 +563,8 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
 }
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
+
+std::uint64_t HostCallCount() { return hostCalls; }
 
 void ForgetDirectoryListings() { Cache().listings.clear(); }
 
