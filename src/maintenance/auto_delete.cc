@@ -94,8 +94,11 @@ std::string FlagName(const std::string& base, const std::vector<std::string>& wo
 
 Failure TakeBusyFlag(Run& run, const std::string& base, const std::vector<std::string>& workList,
                      BusyFlags& flags) {
-  // The search matches either spelling of the flag.
+  // The search matches either spelling of the flag. The listings cached
+  // since the run began do not show a flag the mailer has created
+  // meanwhile: the disk is asked again for these names only.
   for (const char* extension : {".BSY", ".CSY"}) {
+    platform::RefreshDirectoryEntry(base + extension);
     if (FlagExists(run, base + extension)) {
       flags.heldByOther = run.probe.foundDir + run.probe.foundName;
       return Failure{};
@@ -118,9 +121,6 @@ Failure TakeBusyFlag(Run& run, const std::string& base, const std::vector<std::s
 
 Failure TakeBusyFlags(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
                       BusyFlags& flags) {
-  // The listings cached since the run began do not show a flag the mailer
-  // has created meanwhile: look at the disk again.
-  platform::ForgetDirectoryListings();
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(run.config, address, &base)) return f;

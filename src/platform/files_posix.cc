@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <tuple>
 
+#include "platform/directory_listing.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -40,6 +40,12 @@ std::string UpperName(std::string_view name) {
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
   return upper;
+}
+
+std::string LowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
 }
 
 bool HasDrive(std::string_view name) {
@@ -103,20 +109,8 @@ const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char le
 
 // ---------------------------------------------------------------- directory cache
 
-// One entry of a directory as listed. Entries are sorted by (upper, name):
-// equal upper-cased names then come in byte order of the names, so the first
-// of a run is the one a case-insensitive lookup picks.
-struct Entry {
-  std::string upper;
-  std::string name;
-  bool directory = false;  // known from the listing; other types are checked by stat
-};
-
-bool operator<(const Entry& a, const Entry& b) {
-  return std::tie(a.upper, a.name) < std::tie(b.upper, b.name);
-}
-
-using Listing = std::vector<Entry>;
+using Entry = ListingEntry;
+using Listing = DirectoryListing;
 
 // A directory is identified by device and inode, so every name of it (a
 // relative or absolute path, a second drive letter, a symbolic link) shares
@@ -150,10 +144,10 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    listing->push_back({UpperName(name), std::string(name), item->d_type == DT_DIR});
+    listing->read.push_back({UpperName(name), std::string(name), item->d_type == DT_DIR, false});
   }
   Counted(closedir(stream));
-  std::sort(listing->begin(), listing->end());
+  SortListing(*listing);
   ++Cache().diskReads;
   return true;
 }
@@ -180,40 +174,14 @@ Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
   return found == Cache().listings.end() ? nullptr : &found->second;
 }
 
-Listing::const_iterator FirstWithUpper(const Listing& listing, const std::string& upper) {
-  return std::lower_bound(listing.begin(), listing.end(), Entry{upper, "", false});
-}
-
-// The entry a component names: exactly that name, else the first whose
-// upper-cased name equals the upper-cased component.
-const Entry* MatchEntry(const Listing& listing, std::string_view component) {
-  const std::string upper = UpperName(component);
-  const auto first = FirstWithUpper(listing, upper);
-  const Entry* caseless = nullptr;
-  for (auto it = first; it != listing.end() && it->upper == upper; ++it) {
-    if (it->name == component) return &*it;
-    if (caseless == nullptr) caseless = &*it;
-  }
-  return caseless;
-}
-
 void NoteCreated(const std::string& hostPath) {
   std::string leaf;
-  Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing == nullptr) return;
-  Entry entry{UpperName(leaf), leaf, false};
-  const auto position = std::lower_bound(listing->begin(), listing->end(), entry);
-  if (position != listing->end() && position->name == leaf) return;
-  listing->insert(position, std::move(entry));
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) AddListingEntry(*listing, leaf);
 }
 
 void NoteRemoved(const std::string& hostPath) {
   std::string leaf;
-  Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing == nullptr) return;
-  const auto position =
-      std::lower_bound(listing->begin(), listing->end(), Entry{UpperName(leaf), leaf, false});
-  if (position != listing->end() && position->name == leaf) listing->erase(position);
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) RemoveListingEntry(*listing, leaf);
 }
 
 // ---------------------------------------------------------------- resolution
@@ -319,11 +287,10 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
   // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
   // entries of a large outbound).
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (auto it = FirstWithUpper(listing, prefix);
-       it != listing.end() && it->upper.compare(0, prefix.size(), prefix) == 0; ++it) {
+  for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (it->name[0] == '.' || !WildcardMatch(upperPattern, it->upper)) continue;
-    if (DescribeRegularFile(hostDir, *it, &found)) matches->push_back(std::move(found));
+    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, entry->upper)) continue;
+    if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
   }
 }
 
@@ -431,7 +398,7 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
     std::string_view chosen = component;
     if (exists && component != "." && component != "..") {
       const Listing* listing = CachedListing(path);
-      const Entry* entry = listing ? MatchEntry(*listing, component) : nullptr;
+      const Entry* entry = listing ? MatchListingEntry(*listing, component) : nullptr;
       exists = entry != nullptr;
       if (entry != nullptr) chosen = entry->name;
     }
@@ -567,6 +534,33 @@ std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 std::uint64_t HostCallCount() { return hostCalls; }
 
 void ForgetDirectoryListings() { Cache().listings.clear(); }
+
+void RefreshDirectoryEntry(std::string_view name) {
+  std::string hostPath;
+  std::string leaf;
+  if (ResolvePath(name, &hostPath)) return;
+  Listing* listing = CachedParentListing(hostPath, &leaf);
+  if (listing == nullptr) return;
+  std::string directory;
+  SplitHostPath(hostPath, &directory, &leaf);
+  const std::string upper = UpperName(leaf);
+  std::vector<std::string> spellings = {leaf, upper, LowerName(leaf)};
+  for (const Entry* entry : ListingEntriesFrom(*listing, upper)) {
+    if (entry->upper == upper) spellings.push_back(entry->name);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  for (const std::string& spelling : spellings) {
+    std::string path = directory;
+    AppendComponent(path, spelling);
+    struct stat info {};
+    if (Counted(lstat(path.c_str(), &info)) == 0) {
+      AddListingEntry(*listing, spelling);
+    } else {
+      RemoveListingEntry(*listing, spelling);
+    }
+  }
+}
 
 // ---------------------------------------------------------------- start directory
 // Declared in system.h; it lives here beside the drive table it reads.
