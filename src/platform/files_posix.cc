@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 #include "platform/directory_listing.h"
 #include "platform/files.h"
@@ -84,11 +85,9 @@ struct DriveMapping {
 };
 
 // DLWARD_DRIVES, e.g. "C=/srv/fido/c;D=/mnt/hub". Entries without a letter,
-// "=" or directory are ignored. Read on every use: it is one short text.
-std::vector<DriveMapping> DriveMappings() {
+// "=" or directory are ignored.
+std::vector<DriveMapping> ParseDriveMappings(std::string_view rest) {
   std::vector<DriveMapping> mappings;
-  const char* value = getenv("DLWARD_DRIVES");
-  std::string_view rest = value != nullptr ? value : "";
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find(';'), rest.size());
     const std::string_view entry = rest.substr(0, end);
@@ -96,6 +95,19 @@ std::vector<DriveMapping> DriveMappings() {
     const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
     if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') continue;
     mappings.push_back({letter, WithoutTrailingSlashes(std::string(entry.substr(2)))});
+  }
+  return mappings;
+}
+
+// The table is parsed again only when the variable has changed (tests set it).
+const std::vector<DriveMapping>& DriveMappings() {
+  static std::string parsedValue;
+  static std::vector<DriveMapping> mappings;
+  const char* value = getenv("DLWARD_DRIVES");
+  const std::string_view text = value != nullptr ? value : "";
+  if (text != parsedValue || mappings.empty()) {
+    parsedValue = text;
+    mappings = ParseDriveMappings(text);
   }
   return mappings;
 }
@@ -119,6 +131,11 @@ using DirectoryKey = std::pair<dev_t, ino_t>;
 
 struct DirectoryCache {
   std::map<DirectoryKey, Listing> listings;
+  // The listing of each absolute host directory once looked up: the path
+  // of a folder is resolved once per run, not stat-ed again on every name
+  // that passes through it. The program creates and removes files, never
+  // folders, so a folder keeps its listing for the run.
+  std::unordered_map<std::string, Listing*> byPath;
   std::uint64_t diskReads = 0;
 };
 
@@ -154,7 +171,7 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
 
 // The listing of a host directory, read from disk on first use; nullptr when
 // it is not a readable directory.
-const Listing* CachedListing(const std::string& hostDir) {
+Listing* ListingByKey(const std::string& hostDir) {
   DirectoryKey key;
   if (!DirectoryKeyOf(hostDir, &key)) return nullptr;
   auto& listings = Cache().listings;
@@ -164,10 +181,26 @@ const Listing* CachedListing(const std::string& hostDir) {
   return &listings.emplace(key, std::move(listing)).first->second;
 }
 
+// Relative paths change their meaning with the current directory: only
+// absolute ones are remembered by their text.
+Listing* CachedListing(const std::string& hostDir) {
+  const bool absolute = !hostDir.empty() && hostDir[0] == '/';
+  auto& byPath = Cache().byPath;
+  if (absolute) {
+    if (auto found = byPath.find(hostDir); found != byPath.end()) return found->second;
+  }
+  Listing* listing = ListingByKey(hostDir);
+  if (absolute && listing != nullptr) byPath.emplace(hostDir, listing);
+  return listing;
+}
+
 // The listing of the directory holding `hostPath` when it is cached.
 Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
   std::string directory;
   SplitHostPath(hostPath, &directory, leaf);
+  if (auto found = Cache().byPath.find(directory); found != Cache().byPath.end()) {
+    return found->second;
+  }
   DirectoryKey key;
   if (!DirectoryKeyOf(directory, &key)) return nullptr;
   auto found = Cache().listings.find(key);
@@ -192,7 +225,7 @@ Failure SplitStart(std::string_view name, std::string* start, std::string_view* 
   *rest = name;
   start->clear();
   if (HasDrive(name)) {
-    const auto mappings = DriveMappings();
+    const auto& mappings = DriveMappings();
     const DriveMapping* drive = FindDrive(mappings, name[0]);
     if (drive == nullptr) return Fail(kDeviceUnavailable, "resolve", std::string(name));
     *start = drive->hostDir;
@@ -296,15 +329,29 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
 
 // ---------------------------------------------------------------- open files
 
-std::vector<int>& OpenDescriptors() {
-  static std::vector<int> descriptors;
+// A file opened for reading only keeps the size its open found: the
+// program reads such a file once, straight after opening it.
+struct OpenDescriptor {
+  int descriptor = -1;
+  std::int64_t readOnlySize = -1;  // -1 for writable files
+};
+
+std::vector<OpenDescriptor>& OpenDescriptors() {
+  static std::vector<OpenDescriptor> descriptors;
   return descriptors;
+}
+
+OpenDescriptor* FindOpen(int descriptor) {
+  for (auto& open : OpenDescriptors()) {
+    if (open.descriptor == descriptor) return &open;
+  }
+  return nullptr;
 }
 
 bool Unregister(int descriptor) {
   auto& open = OpenDescriptors();
-  const auto found = std::find(open.begin(), open.end(), descriptor);
-  if (found == open.end()) return false;
+  OpenDescriptor* found = FindOpen(descriptor);
+  if (found == nullptr) return false;
   *found = open.back();
   open.pop_back();
   return true;
@@ -315,9 +362,11 @@ Failure HostFailure(int hostError, const char* operation, std::string_view name,
   return Fail(HostFailureNumber(hostError, hostPath), operation, std::string(name));
 }
 
-bool IsRegularFile(int descriptor) {
+bool IsRegularFile(int descriptor, std::int64_t* size) {
   struct stat info {};
-  return Counted(fstat(descriptor, &info)) == 0 && S_ISREG(info.st_mode);
+  if (Counted(fstat(descriptor, &info)) != 0 || !S_ISREG(info.st_mode)) return false;
+  *size = static_cast<std::int64_t>(info.st_size);
+  return true;
 }
 
 Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
@@ -330,12 +379,13 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   if (descriptor < 0) return HostFailure(errno, operation, name, hostPath);
   // Opening a directory "succeeds" on POSIX, and a pipe would block the run:
   // for the program only regular files are files.
-  if (!IsRegularFile(descriptor)) {
+  // O_NONBLOCK stays: it changes nothing for a regular file.
+  std::int64_t size = 0;
+  if (!IsRegularFile(descriptor, &size)) {
     Counted(close(descriptor));
     return Fail(kAccessError, operation, std::string(name));
   }
-  Counted(fcntl(descriptor, F_SETFL, Counted(fcntl(descriptor, F_GETFL)) & ~O_NONBLOCK));
-  OpenDescriptors().push_back(descriptor);
+  OpenDescriptors().push_back({descriptor, (flags & O_ACCMODE) == O_RDONLY ? size : -1});
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
   *file = File{descriptor, std::string(name)};
   return {};
@@ -437,6 +487,12 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
                std::size_t* got) {
   auto* bytes = static_cast<char*>(buffer);
   *got = 0;
+  // Reading at the known end of a read-only file would only return nothing.
+  if (const OpenDescriptor* open = FindOpen(file.descriptor); open && open->readOnlySize >= 0) {
+    const auto end = static_cast<std::uint64_t>(open->readOnlySize);
+    size =
+        offset >= end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+  }
   while (*got < size) {
     const ssize_t count = Counted(
         pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got)));
@@ -449,6 +505,10 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
 }
 
 Failure GetFileSize(const File& file, std::uint64_t* size) {
+  if (const OpenDescriptor* open = FindOpen(file.descriptor); open && open->readOnlySize >= 0) {
+    *size = static_cast<std::uint64_t>(open->readOnlySize);
+    return {};
+  }
   struct stat info {};
   if (Counted(fstat(file.descriptor, &info)) != 0) return HostFailure(errno, "read", file.name, "");
   *size = static_cast<std::uint64_t>(info.st_size);
@@ -507,7 +567,7 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
 }
 
 void CloseAllFiles() {
-  for (const int descriptor : OpenDescriptors()) close(descriptor);
+  for (const auto& open : OpenDescriptors()) close(open.descriptor);
   OpenDescriptors().clear();
 }
 
@@ -533,7 +593,10 @@ std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 
 std::uint64_t HostCallCount() { return hostCalls; }
 
-void ForgetDirectoryListings() { Cache().listings.clear(); }
+void ForgetDirectoryListings() {
+  Cache().byPath.clear();
+  Cache().listings.clear();
+}
 
 void RefreshDirectoryEntry(std::string_view name) {
   std::string hostPath;
