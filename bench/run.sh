@@ -111,12 +111,12 @@ measure() {
 compare_case() {
   which=$1 size=$2
   rm -rf "$WORK/pristine" "$WORK/hub" "$WORK/old" "$WORK/new"
-  faketime '2026-06-15 12:00:00' "$generator" "$WORK/pristine" "$size" "$which"
+  faketime -f '2026-06-15 12:00:00' "$generator" "$WORK/pristine" "$size" "$which"
   for side in old new; do
     binary=$dlward
     [ $side = new ] || binary=$compare
     rm -rf "$WORK/hub"; cp -a "$WORK/pristine" "$WORK/hub"
-    run_dlward "$binary" "$which" faketime '2026-06-15 12:00:00' || true
+    run_dlward "$binary" "$which" faketime -f '2026-06-15 12:00:00' || true
     mv "$WORK/hub" "$WORK/$side"
   done
   if diff -r "$WORK/old" "$WORK/new" >/dev/null; then
