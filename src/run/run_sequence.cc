@@ -63,6 +63,7 @@ Failure Steps(Run& run) {
   platform::File configuration;
   if (Failure f = OpenConfiguration(run, &configuration)) return f;
   if (Failure f = ReadConfiguration(run, configuration)) return f;
+  FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   if (Failure f = ProcessNodes(run)) return f;
@@ -95,6 +96,7 @@ int RunProgram(std::string_view commandTail) {
   Run run;
   StartUp(run, commandTail);
   const Failure failure = Steps(run);
+  FlushLog(run.log);  // every line written before a failure stays in the log
   const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
   platform::CloseAllFiles();
   FinishScreen(run.screen);

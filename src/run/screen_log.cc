@@ -151,7 +151,14 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
 
 void LogText(RunLog& log, std::string_view text) {
   if (!log.open || log.failure || text.empty()) return;
-  log.failure = platform::Append(log.file, text);
+  log.pending += text;
+  if (log.pending.size() >= kLogBufferSize) FlushLog(log);
+}
+
+void FlushLog(RunLog& log) {
+  if (!log.open || log.failure || log.pending.empty()) return;
+  log.failure = platform::Append(log.file, log.pending);
+  log.pending.clear();
 }
 
 void LogLine(RunLog& log, std::string_view text) { LogText(log, std::string(text) + "\r\n"); }
@@ -166,6 +173,7 @@ std::string LogHeading(std::string_view title) {
 
 Failure CloseLog(RunLog& log) {
   if (!log.open) return log.failure;
+  FlushLog(log);
   log.open = false;
   Failure closed = platform::Close(log.file);
   return log.failure ? log.failure : closed;
