@@ -41,9 +41,10 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 }
 
 // The scan of a hub where about one downlink in twelve is paused: at most 35
-// calls per downlink (seven outbound files each). Disabled until the run
-// resolves each folder once, sizes files from their open and buffers the
-// log: it costs about 155 today.
+// calls per downlink (seven outbound files each). Disabled until the
+// configuration is read in one read and the screen is buffered: it costs
+// about 51 today (155 before folders were resolved once per run, files sized
+// by their open and the log written once per node).
 TEST(HostCalls, DISABLED_ScanCostsAtMost35PerDownlink) {
   EXPECT_LE(HostCallsPerDownlink(test::HubCase::kScan, "-LSINP"), 35.0);
 }
