@@ -123,13 +123,20 @@ Failure RemoveIfLeftByKilledRun(Run& run, const std::string& name, bool* removed
   return Failure{};
 }
 
+// The cached listing does not show a flag another program has created or
+// removed since it was read: ask the disk again for the node's flags only.
+void LookAgainForFlags(const std::string& base) {
+  platform::RefreshDirectoryEntry(base + ".BSY");
+  platform::RefreshDirectoryEntry(base + ".CSY");
+}
+
 // Every .bsy and .csy flag of the node, in any spelling, but ours.
 Failure FindOtherFlag(Run& run, const std::string& base, const std::string& ours,
                       std::string* other) {
   const std::size_t split = base.find_last_of("\\/") + 1;
   const std::string directory = base.substr(0, split);
   // The search must see the disk as it is now that our flag exists.
-  platform::ForgetDirectoryListings();
+  LookAgainForFlags(base);
   std::vector<platform::FoundFile> found;
   platform::FindFiles(base + ".?SY", &found);
   for (const platform::FoundFile& file : found) {
@@ -150,6 +157,7 @@ Failure FindOtherFlag(Run& run, const std::string& base, const std::string& ours
 // The flag that took our name, in its spelling on disk (the mailer's
 // 00F004D2.BSY where we asked for 00f004d2.bsy).
 std::string NameOnDisk(const std::string& name) {
+  platform::RefreshDirectoryEntry(name);
   std::vector<platform::FoundFile> found;
   if (platform::FindFiles(name, &found) != 0) return name;
   return name.substr(0, name.find_last_of("\\/") + 1) + found.front().name;
@@ -161,6 +169,7 @@ std::string NameOnDisk(const std::string& name) {
 Failure ConsiderBusyFlag(Run& run, const std::string& base, const std::string& name,
                          BusyFlags& flags) {
   const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
+  LookAgainForFlags(base);
   std::vector<platform::FoundFile> found;
   platform::FindFiles(base + ".?SY", &found);
   for (const platform::FoundFile& file : found) {
@@ -197,9 +206,6 @@ Failure TakeBusyFlag(Run& run, const std::string& base, BusyFlags& flags) {
 }
 
 Failure TakeBusyFlags(Run& run, const NodeRecord& node, BusyFlags& flags) {
-  // The listings cached since the run began do not show a flag the mailer
-  // has created meanwhile: look at the disk again.
-  platform::ForgetDirectoryListings();
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(run.config, address, &base)) return f;
@@ -243,6 +249,7 @@ Failure RecoverFlagsOfKilledRun(Run& run, const NodeRecord& node) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(run.config, address, &base)) return f;
+    LookAgainForFlags(base);
     std::vector<platform::FoundFile> found;
     platform::FindFiles(base + ".BSY", &found);
     for (const platform::FoundFile& file : found) {
@@ -273,6 +280,7 @@ bool IsNormalFile(Run& run, const std::string& name) {
 // misses a file deleted.
 Failure LogDeletion(Run& run, const std::string& name) {
   LogProcessingLine(run, "Deleting: " + name);
+  FlushLog(run.log);  // on disk, not in the buffer, before the file goes
   return run.log.failure;
 }
 

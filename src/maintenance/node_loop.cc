@@ -141,7 +141,9 @@ Failure ProcessNodes(Run& run) {
   LoopState state;
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
-    if (Failure f = ProcessNode(run, state, node)) return f;
+    const Failure failure = ProcessNode(run, state, node);
+    FlushLog(run.log);
+    if (failure) return failure;
     if (run.log.failure) return run.log.failure;
   }
   return WriteTrailer(run);

@@ -178,21 +178,31 @@ std::string BundlePath(const std::string& line) {
 
 // Opens a bundle that is a normal file; a missing one, a directory, a device
 // or a name with wildcards is passed over (false) without creating anything.
+// The open itself refuses what is missing or no regular file; only a hidden
+// name (which the directory search never shows) needs the search first.
 bool OpenBundle(const std::string& path, platform::File* file) {
   if (path.find_first_of("*?") != std::string::npos) return false;
-  std::vector<platform::FoundFile> matches;
-  if (platform::FindFiles(path, &matches) != 0) return false;
+  const std::size_t leaf = path.find_last_of("\\/:") + 1;
+  if (leaf < path.size() && path[leaf] == '.') {
+    std::vector<platform::FoundFile> matches;
+    if (platform::FindFiles(path, &matches) != 0) return false;
+  }
   return !platform::OpenForReading(path, file);
 }
 
 // The day of the bundle's first entry; nothing when the bytes there are
-// missing or hold no calendar date.
+// missing or hold no calendar date. The head already read holds the date of
+// every format but a few with long headers.
 Failure BundleDay(const platform::File& file, const ArchiveKind& kind, const CalendarToday& today,
-                  std::optional<DayNumber>* day) {
+                  const unsigned char* head, std::size_t headSize, std::optional<DayNumber>* day) {
   const int offset = kind.unixTime ? kind.unixTimeOffset : kind.dateOffset;
   const std::size_t width = kind.unixTime ? 4 : 2;
   std::optional<std::uint32_t> value;
-  if (Failure f = ReadLittleEndian(file, static_cast<std::uint64_t>(offset), width, &value)) {
+  const auto at = static_cast<std::size_t>(offset);
+  if (offset >= 0 && at + width <= headSize) {
+    value = LittleEndian(head + at, width);
+  } else if (Failure f =
+                 ReadLittleEndian(file, static_cast<std::uint64_t>(offset), width, &value)) {
     return f;
   }
   if (!value) return Failure{};
@@ -218,7 +228,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
     return Failure{};
   }
   std::optional<DayNumber> day;
-  if (Failure f = BundleDay(file, kind, scan.run.today, &day)) return f;
+  if (Failure f = BundleDay(file, kind, scan.run.today, head, got, &day)) return f;
   CountDay(scan, day);
   return Failure{};
 }

@@ -199,11 +199,14 @@ class OutboundTest : public ::testing::Test {
   }
 
   void ResetLog() {
+    run.log.pending.clear();
     (void)platform::Close(run.log.file);
     ASSERT_FALSE(platform::CreateFile(Dos("DLWARD.LOG"), &run.log.file));
   }
 
-  std::vector<std::string> LogLines() const {
+  // The log collects lines until the run has finished a node.
+  std::vector<std::string> LogLines() {
+    FlushLog(run.log);
     std::vector<std::string> lines;
     const std::string log = ReadFile(dir / "DLWARD.LOG");
     for (std::size_t start = 0; start < log.size();) {

@@ -96,5 +96,15 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches);
 // tests: how many times a directory was read from disk.
 std::uint64_t DirectoryReadCount();
 void ForgetDirectoryListings();
+// Brings the cached listing of the directory holding `name` up to date for
+// that one file, which another program (the mailer) may have created or
+// removed since the listing was read: the spellings the listing knows and
+// the name as given, in upper and in lower case, are looked up on disk.
+void RefreshDirectoryEntry(std::string_view name);
+
+// For the host-call test: how many calls to the host the functions above
+// have made (directory reads, stats, opens, reads, writes, closes, deletes,
+// renames) since the program started.
+std::uint64_t HostCallCount();
 
 }  // namespace dlward::platform

@@ -113,6 +113,7 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   platform::File configuration;
   if (Failure f = OpenConfiguration(run, &configuration)) return f;
   if (Failure f = ReadConfiguration(run, configuration)) return f;
+  FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
   if (StatusRun(run)) return WriteStatusReport(run);
@@ -161,6 +162,7 @@ int RunProgram(std::string_view commandTail) {
   }
   StartUp(run);
   Failure failure = Steps(run, command.unusedWords);
+  FlushLog(run.log);  // every line written before a failure stays in the log
   // Released on every way out; the terminating signals remove it too.
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;

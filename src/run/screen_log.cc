@@ -162,7 +162,14 @@ void LogText(RunLog& log, std::string_view text) {
     log.consoleText += text;
     return;
   }
-  log.failure = platform::Append(log.file, text);
+  log.pending += text;
+  if (log.pending.size() >= kLogBufferSize) FlushLog(log);
+}
+
+void FlushLog(RunLog& log) {
+  if (!log.open || log.failure || log.pending.empty()) return;
+  log.failure = platform::Append(log.file, log.pending);
+  log.pending.clear();
 }
 
 void LogLine(RunLog& log, std::string_view text) { LogText(log, std::string(text) + "\r\n"); }
@@ -177,6 +184,7 @@ std::string LogHeading(std::string_view title) {
 
 Failure CloseLog(RunLog& log) {
   if (!log.open) return log.failure;
+  FlushLog(log);
   log.open = false;
   Failure closed = platform::Close(log.file);
   return log.failure ? log.failure : closed;
