@@ -4,7 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 status=0
-for file in $(git ls-files '*.cc' '*.h' '*.sh' '*.py' 'CMakeLists.txt' '*/CMakeLists.txt' '*.md' '.ci/run'); do
+for file in $(git ls-files '*.cc' '*.h' '*.sh' '*.py' 'CMakeLists.txt' '*/CMakeLists.txt' '*.md' '.ci/run' \
+  '*.cmake' '*.in' 'man/*.1' 'debian/*'); do
   [ -s "$file" ] || continue
   if grep -n '[[:blank:]]$' "$file" >/dev/null; then
     echo "trailing blanks: $file"; status=1

@@ -1,25 +1,34 @@
 #!/bin/sh
-# Builds dlward, writes the demo hub into demo/hub and runs the nightly
-# maintenance on it, as a sysop would from cron:
+# Builds dlward, writes the demo hub into demo/hub, shows where each
+# downlink stands (dlward --status -K3), and runs the nightly maintenance on
+# it, as a sysop would from cron:
 #
 #   dlward -LSINP -K3 -D -FAllfix(passive)
 #
 # then shows what happened: the screen, the log, the request packets and
 # netmail written, and the files AutoDel deleted.
-#   scripts/demo.sh                  build in build/
+#   scripts/demo.sh                  release build of dlward and the demo
+#                                    hub maker only, in build-demo/
 #   BUILD_DIR=build-x scripts/demo.sh
+#   DLWARD=/usr/bin/dlward scripts/demo.sh   run an installed dlward instead
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${BUILD_DIR:-build}
+build=${BUILD_DIR:-build-demo}
 
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # shellcheck disable=SC2086
-  cmake -S . -B "$build" $generator >/dev/null
+  cmake -S . -B "$build" $generator -DDLWARD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
+if [ -n "${DLWARD:-}" ]; then
+  dlward=$DLWARD
+  cmake --build "$build" --target make_demo_hub -j 2 >/dev/null
+else
+  dlward="$root/$build/src/run/dlward"
+  cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
+fi
 
 hub="$root/demo/hub"
 rm -rf "$hub"
@@ -36,10 +45,13 @@ as_text() { tr '\r\000\001' '\n\n@' | sed -n '/[[:print:]]/p'; }
 # The hub's drive C is demo/hub/c; FE names the directory of FASTECHO.CFG as
 # FastEcho's own batch files would; dlward starts in C:\DLWARD, where the
 # template DLWARD.DWT lies.
+heading "dlward --status -K3   (before the nightly run: where each downlink stands)"
+(cd "$c/dlward" && DLWARD_DRIVES="C=$c" FE='C:\FE' "$dlward" --status -K3)
+
 heading "dlward -LSINP -K3 -D -FAllfix(passive)   (the screen)"
 status=0
 (cd "$c/dlward" &&
-  DLWARD_DRIVES="C=$c" FE='C:\FE' "$root/$build/src/run/dlward" -LSINP -K3 -D '-FAllfix(passive)') ||
+  DLWARD_DRIVES="C=$c" FE='C:\FE' "$dlward" -LSINP -K3 -D '-FAllfix(passive)') ||
   status=$?
 echo "exit code $status"
 

@@ -52,22 +52,26 @@ ConfigSpec SmallHub() {
   return spec;
 }
 
-TEST_F(DamagedConfigTest, AFileCutShortAtAnyLengthFailsWith5) {
+// Cut in the header, a field cannot be read (5); cut after it, the tables
+// the header describes reach past the end of the file (80).
+TEST_F(DamagedConfigTest, AFileCutShortAtAnyLengthFails) {
   const ConfigSpec spec = SmallHub();
   const std::string whole = test::BuildConfiguration(spec);
   // The last field read is the name of the last node, 59 + 36 bytes into
   // its record of 120.
   const std::size_t lastField = whole.size() - 120 + 95;
+  const std::size_t headerSize = 4644;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     const Failure failure = Read(whole.substr(0, length));
     if (length >= lastField) {
       EXPECT_EQ(failure.number, 0) << length;
-    } else {
-      ASSERT_EQ(failure.number, kInvalidArgument) << length;
-      ASSERT_NE(failure.operation.find("past the end of"), std::string::npos)
-          << length << ": " << failure.operation;
-      ASSERT_EQ(failure.file, path);
+      continue;
     }
+    ASSERT_EQ(failure.number, length < headerSize ? kInvalidArgument : kDamagedConfiguration)
+        << length;
+    ASSERT_NE(failure.operation.find("past the end of"), std::string::npos)
+        << length << ": " << failure.operation;
+    ASSERT_EQ(failure.file, path);
   }
 }
 
@@ -89,27 +93,18 @@ TEST_F(DamagedConfigTest, EachDamageHasItsNumberAndItsLine) {
        "use 33 groups (only 32 have letters)"},
       {"255 groups", [](ConfigSpec& s) { s.groupCount = 255; }, kDamagedConfiguration,
        "use 255 groups"},
-      {"negative record size", [](ConfigSpec& s) { s.nodeRecordSizeWord = -120; }, kInvalidArgument,
-       "the node record size -120 is negative"},
-      {"negative extension area", [](ConfigSpec& s) { s.extensionAreaSize = -10; },
-       kInvalidArgument, "the extension area size -10 is negative"},
-      {"extension area past the end", [](ConfigSpec& s) { s.extensionAreaSize = 1000000; },
-       kInvalidArgument, "read node record 1 of 2 at offset 1004644, which lies past the end"},
-      {"largest extension area", [](ConfigSpec& s) { s.extensionAreaSize = 2147483647; },
-       kInvalidArgument, "at offset 2147488291, which lies past the end"},
-      {"record size past the end", [](ConfigSpec& s) { s.nodeRecordSizeWord = 32767; },
-       kInvalidArgument, "read node record 2 of 2"},
-      {"most nodes", [](ConfigSpec& s) { s.nodeCount = 32767; }, kInvalidArgument,
-       "read node record 3 of 32767"},
       {"no group block", [](ConfigSpec& s) { s.writeGroupBlock = false; }, kInvalidArgument,
-       "while looking for the group block"},
+       "find the group block (type 12) in the extension area of"},
       {"block length -6", [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = -6; },
        kDamagedConfiguration, "block of type 3 at offset 4734, whose length -6 leads back"},
       {"block length -1000", [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = -1000; },
        kDamagedConfiguration, "whose length -1000 leads back"},
       {"block length past the end",
-       [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = 2147483647; }, kInvalidArgument,
-       "while looking for the group block at offset 2147488387"},
+       [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = 2147483647; }, kDamagedConfiguration,
+       "block of type 3 at offset 4734, whose length 2147483647 reaches past the end of the "
+       "extension area at offset 4823"},
+      {"address block past the end", [](ConfigSpec& s) { s.extensionAreaSize = 50; },
+       kDamagedConfiguration, "block of type 7 at offset 4644, whose length 84 reaches past"},
       {"netmail directory without NUL", [](ConfigSpec& s) { s.netmailDir = std::string(56, 'N'); },
        kInvalidArgument, "find the end (a NUL byte) of the netmail directory at offset 12 in"},
       {"outbound without NUL", [](ConfigSpec& s) { s.outboundDir = std::string(56, 'O'); },
@@ -151,6 +146,55 @@ TEST_F(DamagedConfigTest, EachDamageHasItsNumberAndItsLine) {
       EXPECT_EQ(failure.file, path) << c.name;
     }
   }
+}
+
+// Sizes in the header that cannot hold the fields read, or tables that
+// reach past the end of the file: failure 80 and the field that is wrong.
+TEST_F(DamagedConfigTest, SizesThatCannotHoldTheFieldsEndTheRunWith80) {
+  const struct {
+    const char* name;
+    std::function<void(ConfigSpec&)> damage;
+    const char* operation;  // a part of the operation text
+  } cases[] = {
+      {"record size 0, most nodes",
+       [](ConfigSpec& s) {
+         s.nodeRecordSizeWord = 0;
+         s.nodeCount = 32767;
+       },
+       "the node record size 0 cannot hold the 95 bytes read of each node"},
+      {"record size 94", [](ConfigSpec& s) { s.nodeRecordSizeWord = 94; }, "record size 94 cannot"},
+      {"record size 40", [](ConfigSpec& s) { s.nodeRecordSize = 40; }, "record size 40 cannot"},
+      {"negative record size", [](ConfigSpec& s) { s.nodeRecordSizeWord = -120; },
+       "the node record size -120 cannot hold"},
+      {"record size past the end", [](ConfigSpec& s) { s.nodeRecordSizeWord = 32767; },
+       "the node count 2 with records of 32767 bytes reaches past the end of the file"},
+      {"most nodes", [](ConfigSpec& s) { s.nodeCount = 32767; },
+       "the node count 32767 with records of 120 bytes reaches past"},
+      {"negative extension area", [](ConfigSpec& s) { s.extensionAreaSize = -10; },
+       "the extension area size -10 is negative"},
+      {"extension area past the end", [](ConfigSpec& s) { s.extensionAreaSize = 1000000; },
+       "the extension area size 1000000 reaches past the end of the file"},
+      {"largest extension area", [](ConfigSpec& s) { s.extensionAreaSize = 2147483647; },
+       "the extension area size 2147483647 reaches past"},
+      {"AKA count above the address block", [](ConfigSpec& s) { s.akaCount = 3; },
+       "type 7 at offset 4644, whose length 84 cannot hold the 3 address records (the AKA "
+       "count) of 42 bytes"},
+      {"largest AKA count", [](ConfigSpec& s) { s.akaCount = 255; }, "the 255 address records"},
+      {"group count above the group block", [](ConfigSpec& s) { s.groupCount = 3; },
+       "type 12 at offset 4745, whose length 72 cannot hold the 3 group names"},
+  };
+  for (const auto& c : cases) {
+    ConfigSpec spec = SmallHub();
+    c.damage(spec);
+    const Failure failure = Read(test::BuildConfiguration(spec));
+    EXPECT_EQ(failure.number, kDamagedConfiguration) << c.name << ": " << failure.operation;
+    EXPECT_NE(failure.operation.find(c.operation), std::string::npos)
+        << c.name << ": " << failure.operation;
+    EXPECT_EQ(failure.file, path) << c.name;
+  }
+  ConfigSpec fits = SmallHub();
+  fits.nodeRecordSize = 95;
+  EXPECT_FALSE(Read(test::BuildConfiguration(fits)));
 }
 
 TEST_F(DamagedConfigTest, AnAkaIndexBeyondTheTableMattersOnlyWhereItIsUsed) {

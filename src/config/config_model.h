@@ -46,6 +46,7 @@ struct NodeRecord {
   std::string areafixPassword;  // at most 8 characters
   std::string nodeName;         // at most 35 characters
   bool selected = false;
+  std::string groupLetters;  // letters of the node's groups, in group order
 };
 
 struct Configuration {

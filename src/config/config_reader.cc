@@ -32,17 +32,17 @@ constexpr std::int64_t kExtensionSizeAt = 4640;   // int32
 constexpr std::int64_t kExtensionAreaAt = 4644;   // then the node table
 
 // The extension area is a chain of blocks: int16 type, int32 length of the
-// data, the data. The first block holds the address records (its header is
-// not read); the block of type 12, somewhere after it, the group names.
+// data, the data. The block of type 7 holds the address records, the block
+// of type 12 the group names, wherever each stands; a file without a block
+// of type 7 has its address records in the first block.
 constexpr std::int64_t kBlockTypeAt = 0;    // int16
 constexpr std::int64_t kBlockLengthAt = 2;  // int32
 constexpr std::int64_t kBlockHeaderSize = 6;
+constexpr int kAddressBlockType = 7;
 constexpr int kGroupBlockType = 12;
 constexpr std::size_t kGroupNameSize = 36;  // text[36] per group
 
-// Address record, 42 bytes each, the first right after the first block
-// header. Bytes 36 to 41 are not read.
-constexpr std::int64_t kAddressRecordsAt = kExtensionAreaAt + kBlockHeaderSize;
+// Address record, 42 bytes each. Bytes 36 to 41 are not read.
 constexpr std::int64_t kAddressRecordSize = 42;
 constexpr std::int64_t kZoneAt = 0;    // int16; 0 or less: a vacant record
 constexpr std::int64_t kNetAt = 2;     // int16
@@ -53,7 +53,7 @@ constexpr std::size_t kDomainSize = 28;
 
 // Node record, NodeRecordSize bytes each, the first right after the
 // extension area. Bytes 18, 19, 21 to 26 and from 95 on are not read; a
-// record size below 95 still reads every field at these offsets.
+// record size below 95 cannot hold the fields and marks a damaged file.
 constexpr std::int64_t kNodeAddressAt = 0;       // 4 x int16: zone, net, node, point
 constexpr std::int64_t kMailAddressAt = 8;       // 4 x int16
 constexpr std::int64_t kAkaIndexAt = 16;         // uint8
@@ -200,6 +200,40 @@ Failure ReadCounts(FieldReader& in, SystemConfig& system) {
   return Failure{};
 }
 
+Failure DamagedSize(const FieldReader& in, const std::string& problem) {
+  return Fail(kDamagedConfiguration, "find the node records: " + problem + " in", in.file.name);
+}
+
+// The sizes must place every node's fields inside the file: a record size
+// of 0 would read one record thousands of times, a negative one read the
+// header as nodes.
+Failure CheckTableSizes(const FieldReader& in, const SystemConfig& system) {
+  std::uint64_t fileSize = 0;
+  if (Failure f = platform::GetFileSize(in.file, &fileSize)) return f;
+  const auto end = static_cast<std::int64_t>(fileSize);
+  const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
+  const std::string endText = " the end of the file (" + std::to_string(end) + " bytes)";
+  if (system.extensionAreaSize < 0) {
+    return DamagedSize(
+        in, "the extension area size " + std::to_string(system.extensionAreaSize) + " is negative");
+  }
+  if (system.nodeRecordSize < kNodeFieldsEnd) {
+    return DamagedSize(in, "the node record size " + std::to_string(system.nodeRecordSize) +
+                               " cannot hold the " + std::to_string(kNodeFieldsEnd) +
+                               " bytes read of each node");
+  }
+  if (start > end) {
+    return DamagedSize(in, "the extension area size " + std::to_string(system.extensionAreaSize) +
+                               " reaches past" + endText);
+  }
+  if (start + std::int64_t{system.nodeCount - 1} * system.nodeRecordSize + kNodeFieldsEnd > end) {
+    return DamagedSize(in, "the node count " + std::to_string(system.nodeCount) +
+                               " with records of " + std::to_string(system.nodeRecordSize) +
+                               " bytes reaches past" + endText);
+  }
+  return Failure{};
+}
+
 // The sizes of the extension area and the node records; the node and
 // address tables.
 Failure ReadTableSizes(FieldReader& in, Configuration& config) {
@@ -217,7 +251,7 @@ Failure ReadTableSizes(FieldReader& in, Configuration& config) {
   }
   config.nodeTable.assign(system.nodeCount, NodeRecord{});
   config.akaTable.assign(system.akaCount, AkaEntry{});
-  return Failure{};
+  return CheckTableSizes(in, system);
 }
 
 // The outbound leaf of a domain: cut before its first "." and to 8
@@ -269,13 +303,13 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
   return entry;
 }
 
-// The own addresses. Record 0 is the main address; its zone is the
-// main zone even when the record is vacant.
-Failure ReadAddressRecords(FieldReader& in, Configuration& config) {
+// The own addresses, from `recordsAt` on. Record 0 is the main address;
+// its zone is the main zone even when the record is vacant.
+Failure ReadAddressRecords(FieldReader& in, Configuration& config, std::int64_t recordsAt) {
   const int count = config.system.akaCount;
   int mainZone = 0;
   for (int i = 0; i < count; ++i) {
-    const std::int64_t p = kAddressRecordsAt + i * kAddressRecordSize;
+    const std::int64_t p = recordsAt + i * kAddressRecordSize;
     const std::string what =
         "address record " + std::to_string(i + 1) + " of " + std::to_string(count);
     const int zone = ReadInt16(in, p + kZoneAt, "the zone of " + what);
@@ -288,34 +322,90 @@ Failure ReadAddressRecords(FieldReader& in, Configuration& config) {
   return Failure{};
 }
 
-// Walks the blocks after the address records to the group block; the
-// names start at *namesAt.
-Failure FindGroupBlock(FieldReader& in, int akaCount, std::int64_t* namesAt) {
-  std::int64_t q = kAddressRecordsAt + akaCount * kAddressRecordSize;
-  const std::string what = "the header of an extension block while looking for the group block";
-  for (;;) {
-    const int type = ReadInt16(in, q + kBlockTypeAt, what);
-    if (in.failure || type == kGroupBlockType) break;
-    const std::int32_t length = ReadInt32(in, q + kBlockLengthAt, what);
-    if (in.failure) break;
-    if (kBlockHeaderSize + length <= 0) {
-      return Fail(kDamagedConfiguration,
-                  "look for the group block past the extension block of type " +
-                      std::to_string(type) + OffsetText(q) + ", whose length " +
-                      std::to_string(length) + " leads back, in",
-                  in.file.name);
+// A block of the extension area: where its header stands, its type and
+// the length of its data.
+struct ExtensionBlock {
+  std::int64_t at = -1;  // -1: no such block
+  int type = 0;
+  std::int32_t length = 0;
+};
+
+struct ExtensionBlocks {
+  ExtensionBlock first;
+  ExtensionBlock addresses;  // the first block of type 7
+  ExtensionBlock groups;     // the first block of type 12
+};
+
+Failure DamagedBlock(const FieldReader& in, const ExtensionBlock& block,
+                     const std::string& problem) {
+  return Fail(kDamagedConfiguration,
+              "follow the extension block of type " + std::to_string(block.type) +
+                  OffsetText(block.at) + ", whose length " + std::to_string(block.length) + " " +
+                  problem + ", in",
+              in.file.name);
+}
+
+// Walks the blocks from the start of the extension area to its end, or
+// until the address and group blocks are both found.
+Failure WalkExtensionArea(FieldReader& in, std::int32_t areaSize, ExtensionBlocks* blocks) {
+  const std::int64_t areaEnd = kExtensionAreaAt + areaSize;
+  const std::string what = "the header of an extension block";
+  for (std::int64_t q = kExtensionAreaAt; q + kBlockHeaderSize <= areaEnd;) {
+    ExtensionBlock block{q, ReadInt16(in, q + kBlockTypeAt, what),
+                         ReadInt32(in, q + kBlockLengthAt, what)};
+    if (in.failure) return in.failure;
+    const std::int64_t next = q + kBlockHeaderSize + block.length;
+    if (next <= q) return DamagedBlock(in, block, "leads back");
+    if (next > areaEnd) {
+      return DamagedBlock(in, block,
+                          "reaches past the end of the extension area" + OffsetText(areaEnd));
     }
-    q += kBlockHeaderSize + length;
+    if (blocks->first.at < 0) blocks->first = block;
+    if (block.type == kAddressBlockType && blocks->addresses.at < 0) blocks->addresses = block;
+    if (block.type == kGroupBlockType && blocks->groups.at < 0) blocks->groups = block;
+    if (blocks->addresses.at >= 0 && blocks->groups.at >= 0) break;
+    q = next;
   }
-  *namesAt = q + kBlockHeaderSize;
-  return in.failure;
+  return Failure{};
+}
+
+// A block must hold the `count` records of `size` bytes read from it.
+Failure CheckBlockHolds(const FieldReader& in, const ExtensionBlock& block, int count,
+                        std::int64_t size, const std::string& records) {
+  if (count * size <= block.length) return Failure{};
+  return DamagedBlock(in, block,
+                      "cannot hold the " + std::to_string(count) + " " + records + " of " +
+                          std::to_string(size) + " bytes");
+}
+
+// The address block (type 7, else the first block) and the group block,
+// each large enough for the records the header counts.
+Failure FindExtensionBlocks(FieldReader& in, const SystemConfig& system, ExtensionBlock* addresses,
+                            ExtensionBlock* groups) {
+  ExtensionBlocks blocks;
+  if (Failure f = WalkExtensionArea(in, system.extensionAreaSize, &blocks)) return f;
+  *addresses = blocks.addresses.at >= 0 ? blocks.addresses : blocks.first;
+  *groups = blocks.groups;
+  if (addresses->at < 0) {
+    return Fail(kDamagedConfiguration, "find the address block in the extension area of",
+                in.file.name);
+  }
+  if (groups->at < 0) {
+    return Fail(kInvalidArgument, "find the group block (type 12) in the extension area of",
+                in.file.name);
+  }
+  if (Failure f = CheckBlockHolds(in, *addresses, system.akaCount, kAddressRecordSize,
+                                  "address records (the AKA count)")) {
+    return f;
+  }
+  return CheckBlockHolds(in, *groups, system.groupCount, kGroupNameSize,
+                         "group names (the group count)");
 }
 
 // The group names, each logged as it is read.
-Failure ReadGroupBlock(Run& run, FieldReader& in) {
+Failure ReadGroupBlock(Run& run, FieldReader& in, const ExtensionBlock& groups) {
   WriteGroupInfoHead(run);
-  std::int64_t namesAt = 0;
-  if (Failure f = FindGroupBlock(in, run.config.system.akaCount, &namesAt)) return f;
+  const std::int64_t namesAt = groups.at + kBlockHeaderSize;
   std::vector<std::string>& names = run.config.system.groupNames;
   for (std::size_t j = 0; j < names.size(); ++j) {
     const auto at = namesAt + static_cast<std::int64_t>(j * kGroupNameSize);
@@ -355,43 +445,22 @@ NodeRecord ReadNodeRecord(FieldReader& in, const Run& run, std::int64_t r, const
   display->securityLevel = ReadInt16(in, r + kSecurityLevelAt, "the security level of " + what);
   const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, "the groups of " + what);
   display->groupLetters = GroupLetters(groups, run.config.system.groupCount);
+  node.groupLetters = display->groupLetters;
   // Without -G the mask is 0: any clear group bit selects the node.
   node.selected = (groups | run.settings.groupMask) != 0xFFFFFFFFu;
   node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, "the name of " + what);
   return node;
 }
 
-// Negative sizes would put the node table inside the header or run it
-// backwards; such a file is damaged, not a layout to follow.
-Failure CheckNodeTableStart(const FieldReader& in, const SystemConfig& system) {
-  std::string problem;
-  if (system.extensionAreaSize < 0) {
-    problem = "the extension area size " + std::to_string(system.extensionAreaSize);
-  } else if (system.nodeRecordSize < 0) {
-    problem = "the node record size " + std::to_string(system.nodeRecordSize);
-  } else {
-    return Failure{};
-  }
-  return Fail(kInvalidArgument, "find the node records: " + problem + " is negative in",
-              in.file.name);
-}
-
 // Every node record, each logged once it is read.
 Failure ReadNodeRecords(Run& run, FieldReader& in) {
   const SystemConfig& system = run.config.system;
-  if (Failure f = CheckNodeTableStart(in, system)) return f;
-  std::uint64_t fileSize = 0;
-  if (Failure f = platform::GetFileSize(in.file, &fileSize)) return f;
   const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
   bool headWritten = false;
   for (int i = 0; i < system.nodeCount; ++i) {
     const std::int64_t r = start + std::int64_t{i} * system.nodeRecordSize;
     const std::string what =
         "node record " + std::to_string(i + 1) + " of " + std::to_string(system.nodeCount);
-    if (r + kNodeFieldsEnd > static_cast<std::int64_t>(fileSize)) {
-      return Fail(kInvalidArgument, "read " + what + OffsetText(r) + ", which lies past the end of",
-                  in.file.name);
-    }
     NodeDisplay display;
     run.config.nodeTable[i] = ReadNodeRecord(in, run, r, what, &display);
     if (in.failure) return in.failure;
@@ -419,9 +488,12 @@ Failure ReadConfiguration(Run& run, platform::File& file) {
   if (Failure f = CheckMailer(run, file)) return f;
   WriteMailerInfo(run);
   if (Failure f = ReadTableSizes(in, run.config)) return f;
-  if (Failure f = ReadAddressRecords(in, run.config)) return f;
+  ExtensionBlock addresses;
+  ExtensionBlock groups;
+  if (Failure f = FindExtensionBlocks(in, system, &addresses, &groups)) return f;
+  if (Failure f = ReadAddressRecords(in, run.config, addresses.at + kBlockHeaderSize)) return f;
   WriteAkaInfo(run);
-  if (Failure f = ReadGroupBlock(run, in)) return f;
+  if (Failure f = ReadGroupBlock(run, in, groups)) return f;
   if (Failure f = ReadNodeRecords(run, in)) return f;
   return platform::Close(file);
 }

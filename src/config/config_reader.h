@@ -14,15 +14,21 @@ namespace dlward {
 // the information blocks to the log as it goes, and closes the file.
 // Reads run.settings (flags, group mask, and the texts the blocks show).
 //
+// The address records come from the extension block of type 7 (the first
+// block when there is none), the group names from the block of type 12.
+//
 // Fails with:
 //  3 (exit code, line written, file closed): a mailer type below 16;
-//  kInvalidArgument: a field the file ends before, a text field without its
-//    NUL byte, an outbound directory without "\", a zone of 4096 or more
-//    outside the main zone, a negative node record or extension area size;
+//  kInvalidArgument: a header field the file ends before, a text field
+//    without its NUL byte, an outbound directory without "\", a zone of
+//    4096 or more outside the main zone, no group block;
 //  kIndexOutOfRange: a node, AKA or group count of 0 (or a negative node
 //    count); an AkaIndex outside the AKA table for a node that is shown;
-//  kDamagedConfiguration: more than 32 groups, or an extension block whose
-//    length does not lead the group-block search forward.
+//  kDamagedConfiguration: more than 32 groups; a node record size below the
+//    95 bytes read of each node; an extension area or node table reaching
+//    past the end of the file; an extension block whose length leads back
+//    or past the end of the area; an address or group block too small for
+//    the AKA or group count.
 Failure ReadConfiguration(Run& run, platform::File& file);
 
 }  // namespace dlward

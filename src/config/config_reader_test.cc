@@ -266,17 +266,43 @@ TEST_F(ConfigReaderTest, NodeRecordsOfAnySize) {
   }
 }
 
-TEST_F(ConfigReaderTest, ASmallRecordSizeReadsFieldsPastTheRecord) {
-  ConfigSpec spec;
-  spec.nodeRecordSize = 0;  // every record is read at the same place
-  spec.nodes = {NodeSpec{.address = "2:240/1.0"}, NodeSpec{.address = "2:240/2.0"}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
-  EXPECT_EQ(Config().nodeTable[0].address, "2:240/2.0");
-  EXPECT_EQ(Config().nodeTable[1].address, "2:240/2.0");
-  spec.nodeRecordSize = 40;
-  spec.nodes = {NodeSpec{.address = "2:240/9.0", .name = "Only"}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
-  EXPECT_EQ(Config().nodeTable[0].nodeName, "Only");
+// The address block is the block of type 7 wherever it stands; the group
+// block may stand before it. Without a block of type 7 the first block
+// holds the addresses, whatever its type.
+TEST_F(ConfigReaderTest, TheAddressBlockIsFoundByItsType) {
+  // A block of forwarded requests whose data would read as an address.
+  const std::string request =
+      std::string("\x02\x00\xf0\x00\x09\x00\x00\x00", 8) + std::string(34, '\0');
+  const std::vector<std::string> expected = {"2:240/1.0", "2:240/2.0"};
+  const struct {
+    const char* name;
+    std::vector<test::ExtensionBlockSpec> before;
+    int addressType;
+    bool groupsFirst;
+  } cases[] = {
+      {"type 7 first, as written by the mail processor", {}, 7, false},
+      {"no type 7: the first block, as before", {}, 2, false},
+      {"after a block of type 1", {{.type = 1, .data = request}}, 7, false},
+      {"after two other blocks", {{.type = 1, .data = request}, {.type = 0}}, 7, false},
+      {"after the group block", {}, 7, true},
+  };
+  for (const auto& c : cases) {
+    ConfigSpec spec;
+    spec.addresses = {{"2:240/1.0"}, {"2:240/2.0"}};
+    spec.groups = {"Backbone"};
+    spec.blocksBeforeAddresses = c.before;
+    spec.addressBlockType = c.addressType;
+    if (c.groupsFirst) {
+      spec.writeGroupBlock = false;
+      spec.blocksBeforeAddresses.push_back(
+          {.type = 12, .data = std::string("Moved\0", 6) + std::string(30, '\0')});
+    }
+    ASSERT_FALSE(Read(test::BuildConfiguration(spec))) << c.name;
+    std::vector<std::string> addresses;
+    for (const AkaEntry& aka : Config().akaTable) addresses.push_back(aka.address);
+    EXPECT_EQ(addresses, expected) << c.name;
+    EXPECT_EQ(Config().system.groupNames[0], c.groupsFirst ? "Moved" : "Backbone") << c.name;
+  }
 }
 
 TEST_F(ConfigReaderTest, TheGroupSearchSkipsOtherBlocks) {

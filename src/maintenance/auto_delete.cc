@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/would_delete.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
 #include "outbound/outbound_naming.h"
 #include "platform/system.h"
+#include "run/dry_run.h"
 #include "run/file_helpers.h"
+#include "run/flag_file.h"
 
 namespace dlward {
 namespace {
@@ -37,6 +40,7 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
   for (const std::string& address : ScannedAddresses(node)) {
     if (Failure f = ScanNodeOutbound(run, node, address, workList, findings)) return f;
   }
+  if (LeavesDiskAlone(run.settings)) return Failure{};
   platform::File file;
   if (Failure f = platform::CreateFile(kWorkListName, &file)) return f;
   *written = true;
@@ -48,20 +52,30 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
   return failure ? failure : closed;
 }
 
+// A flow file the mailer has sent and removed since the scan is gone, as
+// AutoDel would have it: noted in the log, no reason to end the run.
+Failure ForEachFlowLine(Run& run, const std::string& path, const TextLineHandler& onLine) {
+  const Failure failure = ForEachTextLine(path, kLongestFlowLine, onLine);
+  if (failure.number != kFileNotFound) return failure;
+  LogLine(run.log, ">  AutoDel : " + path + " is gone since the scan");
+  return Failure{};
+}
+
 // Logs the remaining days for every flow-file line that still names the
 // dummy file; true when some count reached 0.
 Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
-                    const NodeFindings& findings, bool* deleteDue) {
+                    const NodeFindings& findings, AutoDelOutcome* outcome) {
+  const auto countDown = [&](std::string_view line) {
+    if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) return Failure{};
+    const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
+    LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
+    outcome->dummyNamed = true;
+    outcome->remainingDays = remaining;
+    return Failure{};
+  };
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
-    std::vector<std::string> lines;
-    if (Failure f = ReadTextLines(path, &lines)) return f;
-    for (const std::string& line : lines) {
-      if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) continue;
-      const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
-      LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
-      if (remaining < 1) *deleteDue = true;
-    }
+    if (Failure f = ForEachFlowLine(run, path, countDown)) return f;
   }
   return Failure{};
 }
@@ -71,61 +85,135 @@ Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::str
 // the mailer holds.
 struct BusyFlags {
   std::vector<std::string> created;
-  std::string heldByOther;  // a flag that already existed
+  std::string heldByOther;  // a flag of another program
+  FlagHolder holder;        // what that flag says
 };
 
-bool FlagExists(Run& run, const std::string& name) { return FileFindFirst(run.probe, name) == 0; }
-
-// The flag in the mailer's spelling: a mailer that names its files in small
-// letters (as on Unix) looks for its flags in small letters too.
-std::string FlagName(const std::string& base, const std::vector<std::string>& workList) {
-  const std::size_t split = base.find_last_of("\\/") + 1;
-  const std::string leaf = base.substr(split);
-  for (const std::string& path : workList) {
-    const std::string name = path.substr(path.find_last_of("\\/") + 1);
-    if (UpperCase(name).starts_with(leaf) && name != UpperCase(name)) {
-      std::string lower = leaf;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return base.substr(0, split) + lower + ".bsy";
-    }
-  }
-  return base + ".BSY";
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-Failure TakeBusyFlag(Run& run, const std::string& base, const std::vector<std::string>& workList,
-                     BusyFlags& flags) {
-  // The search matches either spelling of the flag.
-  for (const char* extension : {".BSY", ".CSY"}) {
-    if (FlagExists(run, base + extension)) {
-      flags.heldByOther = run.probe.foundDir + run.probe.foundName;
+// Our flag in the spelling the mailers look for: on a host that tells
+// names apart by case they check "00f004d2.bsy" (which DOS emulators show
+// as 00F004D2.BSY); elsewhere any spelling is the same name.
+std::string FlagName(const std::string& base) {
+  if (!platform::NamesAreCaseSensitive()) return base + ".BSY";
+  const std::size_t split = base.find_last_of("\\/") + 1;
+  return base.substr(0, split) + LowerCase(base.substr(split)) + ".bsy";
+}
+
+void ReportScreenAndLog(Run& run, const std::string& text) {
+  SetColor(run.screen, run.screen.palette.colorAlert);
+  WriteText(run.screen, text);
+  EndLine(run.screen);
+  SetColor(run.screen, run.screen.palette.colorText);
+  LogLine(run.log, ">  AutoDel : " + text);
+}
+
+// A flag of ours whose process is gone was left by a killed run: it would
+// block the node for us and for the mailer for good.
+Failure RemoveIfLeftByKilledRun(Run& run, const std::string& name, bool* removed) {
+  const FlagHolder holder = InspectFlag(name);
+  *removed = IsLeftByKilledRun(holder);
+  if (!*removed) return Failure{};
+  if (Failure f = RemoveFlag(name)) return f;
+  ReportScreenAndLog(run, "removed " + name + ", left by a killed run (process " +
+                              std::to_string(holder.processId) + ")");
+  return Failure{};
+}
+
+// The cached listing does not show a flag another program has created or
+// removed since it was read: ask the disk again for the node's flags only.
+void LookAgainForFlags(const std::string& base) {
+  platform::RefreshDirectoryEntry(base + ".BSY");
+  platform::RefreshDirectoryEntry(base + ".CSY");
+}
+
+// Every .bsy and .csy flag of the node, in any spelling, but ours.
+Failure FindOtherFlag(Run& run, const std::string& base, const std::string& ours,
+                      std::string* other) {
+  const std::size_t split = base.find_last_of("\\/") + 1;
+  const std::string directory = base.substr(0, split);
+  // The search must see the disk as it is now that our flag exists.
+  LookAgainForFlags(base);
+  std::vector<platform::FoundFile> found;
+  platform::FindFiles(base + ".?SY", &found);
+  for (const platform::FoundFile& file : found) {
+    const char kind =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
+    const std::string name = directory + file.name;
+    if ((kind != 'B' && kind != 'C') || name == ours) continue;
+    bool removed = false;
+    if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+    if (!removed) {
+      *other = name;
       return Failure{};
     }
   }
-  const std::string name = FlagName(base, workList);
-  platform::File flag;
-  Failure failure = platform::CreateNewFile(name, &flag);
+  return Failure{};
+}
+
+// The flag that took our name, in its spelling on disk (the mailer's
+// 00F004D2.BSY where we asked for 00f004d2.bsy).
+std::string NameOnDisk(const std::string& name) {
+  platform::RefreshDirectoryEntry(name);
+  std::vector<platform::FoundFile> found;
+  if (platform::FindFiles(name, &found) != 0) return name;
+  return name.substr(0, name.find_last_of("\\/") + 1) + found.front().name;
+}
+
+// A dry run takes no flag: it names the flag a real run would take, or the
+// one that would keep a real run from the node (a killed run's flag of ours
+// would be removed, so it keeps nothing).
+Failure ConsiderBusyFlag(Run& run, const std::string& base, const std::string& name,
+                         BusyFlags& flags) {
+  const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
+  LookAgainForFlags(base);
+  std::vector<platform::FoundFile> found;
+  platform::FindFiles(base + ".?SY", &found);
+  for (const platform::FoundFile& file : found) {
+    const char kind =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
+    if (kind != 'B' && kind != 'C') continue;
+    if (IsLeftByKilledRun(InspectFlag(directory + file.name))) continue;
+    flags.heldByOther = directory + file.name;
+    return Failure{};
+  }
+  return NarrateBusyFlag(run, name);
+}
+
+// Creates our flag first and only then looks for another one, so a mailer
+// that takes the node at the same moment is always seen by one of the two.
+Failure TakeBusyFlag(Run& run, const std::string& base, BusyFlags& flags) {
+  const std::string name = FlagName(base);
+  if (LeavesDiskAlone(run.settings)) return ConsiderBusyFlag(run, base, name, flags);
+  Failure failure = CreateFlag(name);
+  bool removed = false;
   if (failure.number == kFileExists) {
-    flags.heldByOther = name;
+    if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+    failure = removed ? CreateFlag(name) : failure;
+  }
+  if (failure.number == kFileExists) {
+    flags.heldByOther = NameOnDisk(name);
     return Failure{};
   }
   // No outbound directory for this address: nothing of it can be deleted.
   if (failure.number == kPathNotFound) return Failure{};
   if (failure) return failure;
-  platform::RemoveIfInterrupted(name);
   flags.created.push_back(name);
-  return platform::Close(flag);
+  return FindOtherFlag(run, base, name, &flags.heldByOther);
 }
 
-Failure TakeBusyFlags(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
-                      BusyFlags& flags) {
-  // The listings cached since the run began do not show a flag the mailer
-  // has created meanwhile: look at the disk again.
-  platform::ForgetDirectoryListings();
+Failure TakeBusyFlags(Run& run, const NodeRecord& node, BusyFlags& flags) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(run.config, address, &base)) return f;
-    if (Failure f = TakeBusyFlag(run, base, workList, flags)) return f;
-    if (!flags.heldByOther.empty()) return Failure{};
+    if (Failure f = TakeBusyFlag(run, base, flags)) return f;
+    if (!flags.heldByOther.empty()) {
+      flags.holder = InspectFlag(flags.heldByOther);
+      return Failure{};
+    }
   }
   return Failure{};
 }
@@ -133,12 +221,44 @@ Failure TakeBusyFlags(Run& run, const NodeRecord& node, const std::vector<std::s
 Failure ReleaseBusyFlags(const BusyFlags& flags) {
   Failure first;
   for (const std::string& name : flags.created) {
-    Failure failure = platform::DeleteFile(name);
-    platform::ForgetIfInterrupted(name);
     // A flow-file line may have named the flag itself: gone is what we want.
-    if (failure && failure.number != kFileNotFound && !first) first = failure;
+    Failure failure = RemoveFlag(name);
+    if (failure && !first) first = failure;
   }
   return first;
+}
+
+// The operator learns of a node AutoDel had to leave, and of a flag that
+// has stood so long that no session can still hold it.
+void ReportHeldByOther(Run& run, const BusyFlags& flags) {
+  constexpr std::int64_t kDay = 24 * 3600;
+  std::string text = "busy flag " + flags.heldByOther + " (" + AgeText(flags.holder.ageSeconds) +
+                     " old), nothing deleted";
+  if (flags.holder.ageSeconds > kDay) text += "; older than a day: probably stale, not ours";
+  SetColor(run.screen, run.screen.palette.colorAlert);
+  WriteText(run.screen, text);
+  EndLine(run.screen);
+  SetColor(run.screen, run.screen.palette.colorText);
+  LogProcessingLine(run, ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
+}
+
+// A run killed after it deleted a node's mail left the node's flag, and
+// no later run would take the flag again for want of mail: look for it
+// whenever the node comes up.
+Failure RecoverFlagsOfKilledRun(Run& run, const NodeRecord& node) {
+  for (const std::string& address : ScannedAddresses(node)) {
+    std::string base;
+    if (Failure f = NodeFileBase(run.config, address, &base)) return f;
+    LookAgainForFlags(base);
+    std::vector<platform::FoundFile> found;
+    platform::FindFiles(base + ".BSY", &found);
+    for (const platform::FoundFile& file : found) {
+      bool removed = false;
+      const std::string name = base.substr(0, base.find_last_of("\\/") + 1) + file.name;
+      if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+    }
+  }
+  return Failure{};
 }
 
 Failure WriteDeletionNotice(Run& run, const NodeRecord& node) {
@@ -155,17 +275,28 @@ bool IsNormalFile(Run& run, const std::string& name) {
   return name.find_first_of("*?") == std::string::npos && FileFindFirst(run.probe, name) == 0;
 }
 
+// The line of a deletion is in the log before the file goes: a log that can
+// no longer be written (a full disk) stops the deleting, so the log never
+// misses a file deleted.
+Failure LogDeletion(Run& run, const std::string& name) {
+  LogProcessingLine(run, "Deleting: " + name);
+  FlushLog(run.log);  // on disk, not in the buffer, before the file goes
+  return run.log.failure;
+}
+
 Failure DeleteMarkedFiles(Run& run, const std::string& flowFile) {
-  std::vector<std::string> lines;
-  if (Failure f = ReadTextLines(flowFile, &lines)) return f;
-  for (const std::string& line : lines) {
-    if (line.empty() || (line[0] != '#' && line[0] != '^')) continue;
-    const std::string named = line.substr(1);
-    LogProcessingLine(run, "Deleting: " + named);
-    if (!IsNormalFile(run, named)) continue;
+  return ForEachFlowLine(run, flowFile, [&run](std::string_view line) {
+    if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
+    const std::string named(line.substr(1));
+    if (LeavesDiskAlone(run.settings)) {
+      NarrateDeletion(run, named);
+      return Failure{};
+    }
+    if (Failure f = LogDeletion(run, named)) return f;
+    if (!IsNormalFile(run, named)) return Failure{};
     if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
-  }
-  return Failure{};
+    return Failure{};
+  });
 }
 
 Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
@@ -173,7 +304,11 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
     if (IsFlowFile(path)) {
       if (Failure f = DeleteMarkedFiles(run, path)) return f;
     }
-    LogProcessingLine(run, "Deleting: " + path);
+    if (LeavesDiskAlone(run.settings)) {
+      NarrateDeletion(run, path);
+      continue;
+    }
+    if (Failure f = LogDeletion(run, path)) return f;
     // Gone already (a flow-file line named it too): what was asked for holds.
     if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
   }
@@ -183,9 +318,9 @@ Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
 Failure DeleteUnderBusyFlags(Run& run, const NodeRecord& node,
                              const std::vector<std::string>& workList) {
   BusyFlags flags;
-  Failure failure = TakeBusyFlags(run, node, workList, flags);
+  Failure failure = TakeBusyFlags(run, node, flags);
   if (!failure && !flags.heldByOther.empty()) {
-    LogProcessingLine(run, ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
+    ReportHeldByOther(run, flags);
   } else if (!failure) {
     failure = WriteDeletionNotice(run, node);
     if (!failure) failure = DeleteWaitingMail(run, workList);
@@ -195,10 +330,10 @@ Failure DeleteUnderBusyFlags(Run& run, const NodeRecord& node,
 }
 
 Failure CheckAndDelete(Run& run, const NodeRecord& node, const NodeFindings& findings,
-                       const std::vector<std::string>& workList) {
-  bool deleteDue = false;
-  if (Failure f = SearchDummy(run, node, workList, findings, &deleteDue)) return f;
-  if (!deleteDue) return Failure{};
+                       const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
+  if (Failure f = SearchDummy(run, node, workList, findings, outcome)) return f;
+  // Every dummy line gives the same count: the deletion is due when it is 0.
+  if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
   return DeleteUnderBusyFlags(run, node, workList);
 }
 
@@ -210,11 +345,25 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
   return static_cast<int>(std::clamp(std::round(remaining), 0.0, 2147483647.0));
 }
 
-Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
+Failure ReckonAutoDel(Run& run, const NodeRecord& node, NodeFindings& findings,
+                      AutoDelOutcome* outcome) {
+  std::vector<std::string> workList;
+  for (const std::string& address : ScannedAddresses(node)) {
+    if (Failure f = ScanNodeOutbound(run, node, address, &workList, findings)) return f;
+  }
+  return SearchDummy(run, node, workList, findings, outcome);
+}
+
+Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings,
+                       AutoDelOutcome* outcome) {
+  AutoDelOutcome reckoned;
+  if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
-  Failure failure = CollectWorkList(run, node, findings, &workList, &written);
-  if (!failure) failure = CheckAndDelete(run, node, findings, workList);
+  // A dry run leaves even a killed run's flags where they are.
+  Failure failure = LeavesDiskAlone(run.settings) ? Failure{} : RecoverFlagsOfKilledRun(run, node);
+  if (!failure) failure = CollectWorkList(run, node, findings, &workList, &written);
+  if (!failure) failure = CheckAndDelete(run, node, findings, workList, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.
   if (!written) return failure;

@@ -14,9 +14,25 @@ namespace dlward {
 
 inline constexpr char kWorkListName[] = "DLWARD.TMP";
 
+// What AutoDel reckons for a passive node before it acts.
+struct AutoDelOutcome {
+  bool dummyNamed = false;  // some flow-file line still names the dummy file
+  int remainingDays = 0;    // days left until deletion; 0: deletion is due
+};
+
 // REQUIRES: the node is passive, kAutoDelete is set, `findings` was reset.
 // The work list DLWARD.TMP never remains after the call, also on failure.
-Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings);
+// In a run that leaves the disk alone nothing is written or deleted: the
+// work list stays in memory, and the busy flag, the notice and every file
+// it would delete are named in the log instead.
+Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings,
+                       AutoDelOutcome* outcome = nullptr);
+
+// The same reckoning without acting and without a work list file: the
+// scans into `findings`, the dummy search, the remaining days (logged like
+// AutoDeleteNode's when the log is open). For the status report.
+Failure ReckonAutoDel(Run& run, const NodeRecord& node, NodeFindings& findings,
+                      AutoDelOutcome* outcome);
 
 // Days left until deletion for a node whose oldest item is `oldestAge` days
 // old; never below 0.

@@ -20,8 +20,6 @@ struct LoopState {
   bool logHeaderWritten = false;
 };
 
-bool Handled(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
-
 void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
   ClearRow(screen, row);
   SetColor(screen, screen.palette.colorText);
@@ -42,13 +40,6 @@ void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
   LogEmptyLine(run.log);
   LogLine(run.log, "Node/Addr. : " + node.nodeName + "  [ " + node.address + " ]");
   LogLine(run.log, std::string("Status     : ") + kStatusText[node.passive ? 1 : 0]);
-}
-
-Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
-  for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f = ScanNodeOutbound(run, node, address, nullptr, findings)) return f;
-  }
-  return Failure{};
 }
 
 void WriteResult(Run& run, int color, const char* result, const NodeFindings& findings) {
@@ -119,6 +110,15 @@ Failure CheckDummyPath(const RunSettings& settings) {
 
 }  // namespace
 
+bool HandledNode(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
+
+Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
+  for (const std::string& address : ScannedAddresses(node)) {
+    if (Failure f = ScanNodeOutbound(run, node, address, nullptr, findings)) return f;
+  }
+  return Failure{};
+}
+
 bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
                       const NodeFindings& findings) {
   if (!findings.overdue) return false;
@@ -137,10 +137,13 @@ std::string FileLengthLine(float totalBytes) {
 
 Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;
+  if (Failure f = CheckTemplateSize(run.settings)) return f;
   LoopState state;
   for (const NodeRecord& node : run.config.nodeTable) {
-    if (!Handled(node)) continue;
-    if (Failure f = ProcessNode(run, state, node)) return f;
+    if (!HandledNode(node)) continue;
+    const Failure failure = ProcessNode(run, state, node);
+    FlushLog(run.log);
+    if (failure) return failure;
     if (run.log.failure) return run.log.failure;
   }
   return WriteTrailer(run);

@@ -14,6 +14,13 @@ namespace dlward {
 // closing trailer, and is closed.
 Failure ProcessNodes(Run& run);
 
+// A node the loop handles: passive-after days above 0, in a processed group.
+bool HandledNode(const NodeRecord& node);
+
+// The scan of an active node: its mail address, then its node address when
+// that differs, into one `findings`.
+Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings);
+
 // The decision for an active node with mail waiting.
 bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
                       const NodeFindings& findings);

@@ -6,6 +6,8 @@
 #include "netmail/binary_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/temporary_file.h"
+#include "netmail/would_write.h"
+#include "run/dry_run.h"
 
 namespace dlward {
 namespace {
@@ -129,6 +131,7 @@ Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,
 }
 
 Failure WritePacket(Run& run, const PacketRequest& request) {
+  if (LeavesDiskAlone(run.settings)) return NarratePacket(run, request);
   const std::string& directory = run.config.system.inboundDir;
   MessageStamp stamp = TakeMessageStamp(run);
   Failure failure;

@@ -121,7 +121,40 @@ std::string ReplaceAll(const std::string& line, const std::string& placeholder,
   return result.append(line, start);
 }
 
+std::string TemplateName(const RunSettings& settings) {
+  return settings.progBaseName + "." + settings.templateExt;
+}
+
+Failure TemplateTooLarge(const std::string& name) {
+  return Fail(kInvalidArgument,
+              "use as the notification template (" + std::to_string(kLargestTemplate) +
+                  " bytes at most, what a message may hold)",
+              name);
+}
+
+// The size is checked again while reading: the file may have grown since
+// the run began, and memory must not grow with it.
+Failure ReadTemplate(const std::string& name, std::vector<std::string>* lines) {
+  std::uint64_t taken = 0;
+  std::uint64_t overlong = 0;
+  const auto take = [&](std::string_view line) {
+    taken += line.size() + 1;
+    if (taken > kLargestTemplate) return TemplateTooLarge(name);
+    lines->emplace_back(line);
+    return Failure{};
+  };
+  if (Failure f = ForEachTextLine(name, kLargestTemplate, take, &overlong)) return f;
+  return overlong > 0 ? TemplateTooLarge(name) : Failure{};
+}
+
 }  // namespace
+
+Failure CheckTemplateSize(const RunSettings& settings) {
+  const std::string name = TemplateName(settings);
+  FileProbe probe;
+  if (FileFindFirst(probe, name) != 0 || probe.foundSize <= kLargestTemplate) return Failure{};
+  return TemplateTooLarge(name);
+}
 
 std::string SysopNoticeBody(const NodeRecord& node, std::string_view event, int days) {
   return "\r> " + node.nodeName + " [" + node.address + "] <\r\r ... " + std::string(event) +
@@ -162,11 +195,11 @@ Failure SetNodePassive(Run& run, const NodeRecord& node) {
   NodeAddresses addresses;
   if (Failure f = ResolveAddresses(run.config, node, &addresses)) return f;
   if (Failure f = WritePauseRequests(run, node, addresses)) return f;
-  const std::string templateName = run.settings.progBaseName + "." + run.settings.templateExt;
+  const std::string templateName = TemplateName(run.settings);
   FileProbe probe;
   if (FileFindFirst(probe, templateName) != 0) return Failure{};
   std::vector<std::string> templateLines;
-  if (Failure f = ReadTextLines(templateName, &templateLines)) return f;
+  if (Failure f = ReadTemplate(templateName, &templateLines)) return f;
   return WriteNotifications(run, node, addresses, templateLines);
 }
 

@@ -3,6 +3,7 @@
 // send, a notification to the downlink and a notice to the own sysop.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,15 @@ namespace dlward {
 // to that address, subject "Notify", private, empty body for the caller to
 // fill. A missing or vacant main address is kInvalidArgument.
 Failure SysopNoticeRequest(const Configuration& config, StoredMessageRequest* request);
+
+// The notification template holds at most this many bytes, the most a
+// message text may hold for the mail software that reads it.
+inline constexpr std::uint64_t kLargestTemplate = 65536;
+
+// Fails (kInvalidArgument, naming the file and the limit) when the template
+// is larger than kLargestTemplate; a missing template is fine. Meant for
+// the start of the run, before any node is touched.
+Failure CheckTemplateSize(const RunSettings& settings);
 
 // Sets `node` passive: writes the pause packets into the inbound directory
 // ("%PAUSE" to AreaFix; with -F the file manager's command; with -D "-*" to

@@ -6,6 +6,8 @@
 #include "netmail/binary_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/temporary_file.h"
+#include "netmail/would_write.h"
+#include "run/dry_run.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -126,6 +128,7 @@ Failure StoredMessageBytes(const StoredMessageRequest& request, const MessageSta
 }
 
 Failure WriteStoredMessage(Run& run, const StoredMessageRequest& request, std::string* fileName) {
+  if (LeavesDiskAlone(run.settings)) return NarrateStoredMessage(run, request);
   const std::string& netmailDir = run.config.system.netmailDir;
   const MessageStamp stamp = TakeMessageStamp(run);
   std::string bytes;

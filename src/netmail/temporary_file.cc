@@ -54,6 +54,19 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
   return failure;
 }
 
+Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
+                                     std::vector<std::string>* removed) {
+  std::vector<platform::FoundFile> found;
+  if (platform::FindFiles(directory + "DLWARD??.$$$", &found) != 0) return Failure{};
+  for (const platform::FoundFile& file : found) {
+    const std::string name = directory + file.name;
+    const Failure failure = platform::DeleteFile(name);
+    if (failure && failure.number != kFileNotFound) return failure;
+    removed->push_back(name);
+  }
+  return Failure{};
+}
+
 void DiscardTemporaryFile(const std::string& temporaryName) {
   // The failure that brought us here is the one to report.
   (void)platform::DeleteFile(temporaryName);

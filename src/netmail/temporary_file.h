@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -22,6 +23,12 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
 // name: kFileExists when it is taken, and the temporary file stays for the
 // next try. Any other failure removes the temporary file.
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName);
+
+// Removes the temporary files of our naming a killed run left in
+// `directory` (only call it while the run lock is held: no other run of
+// ours is writing); *removed gets their names.
+Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
+                                     std::vector<std::string>* removed);
 
 // Removes a temporary file that will not be put in place.
 void DiscardTemporaryFile(const std::string& temporaryName);

@@ -178,21 +178,31 @@ std::string BundlePath(const std::string& line) {
 
 // Opens a bundle that is a normal file; a missing one, a directory, a device
 // or a name with wildcards is passed over (false) without creating anything.
+// The open itself refuses what is missing or no regular file; only a hidden
+// name (which the directory search never shows) needs the search first.
 bool OpenBundle(const std::string& path, platform::File* file) {
   if (path.find_first_of("*?") != std::string::npos) return false;
-  std::vector<platform::FoundFile> matches;
-  if (platform::FindFiles(path, &matches) != 0) return false;
+  const std::size_t leaf = path.find_last_of("\\/:") + 1;
+  if (leaf < path.size() && path[leaf] == '.') {
+    std::vector<platform::FoundFile> matches;
+    if (platform::FindFiles(path, &matches) != 0) return false;
+  }
   return !platform::OpenForReading(path, file);
 }
 
 // The day of the bundle's first entry; nothing when the bytes there are
-// missing or hold no calendar date.
+// missing or hold no calendar date. The head already read holds the date of
+// every format but a few with long headers.
 Failure BundleDay(const platform::File& file, const ArchiveKind& kind, const CalendarToday& today,
-                  std::optional<DayNumber>* day) {
+                  const unsigned char* head, std::size_t headSize, std::optional<DayNumber>* day) {
   const int offset = kind.unixTime ? kind.unixTimeOffset : kind.dateOffset;
   const std::size_t width = kind.unixTime ? 4 : 2;
   std::optional<std::uint32_t> value;
-  if (Failure f = ReadLittleEndian(file, static_cast<std::uint64_t>(offset), width, &value)) {
+  const auto at = static_cast<std::size_t>(offset);
+  if (offset >= 0 && at + width <= headSize) {
+    value = LittleEndian(head + at, width);
+  } else if (Failure f =
+                 ReadLittleEndian(file, static_cast<std::uint64_t>(offset), width, &value)) {
     return f;
   }
   if (!value) return Failure{};
@@ -218,7 +228,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
     return Failure{};
   }
   std::optional<DayNumber> day;
-  if (Failure f = BundleDay(file, kind, scan.run.today, &day)) return f;
+  if (Failure f = BundleDay(file, kind, scan.run.today, head, got, &day)) return f;
   CountDay(scan, day);
   return Failure{};
 }
@@ -232,12 +242,16 @@ Failure AnalyseBundle(Scan& scan, const std::string& line) {
   return measured ? measured : closed;
 }
 
-Failure AnalyseFlowLines(Scan& scan, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    for (const char* code : kWeekdayName) {
-      if (line.find(std::string(".") + code) == std::string::npos) continue;
-      if (Failure f = AnalyseBundle(scan, line)) return f;
-    }
+Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
+  // Most lines of a long flow file name no bundle: cheap to pass over.
+  if (line.find('.') == std::string_view::npos) return Failure{};
+  // Unix tools name bundles in lower case ("00f004d2.we0"): the day code
+  // counts in either case, as it does for AutoDel.
+  const std::string upper = UpperCase(line);
+  for (const char* code : kWeekdayName) {
+    const char extension[] = {'.', code[0], code[1]};
+    if (upper.find(std::string_view(extension, 3)) == std::string::npos) continue;
+    if (Failure f = AnalyseBundle(scan, std::string(line))) return f;
   }
   return Failure{};
 }
@@ -287,8 +301,16 @@ Failure ScanPattern(Run& run, const NodeRecord& node, const std::string& pattern
                     std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
   FileProbe probe;
   for (int result = FileFindFirst(probe, pattern); result == 0; result = FileFindNext(probe)) {
-    if (workList != nullptr) workList->push_back(probe.foundDir + probe.foundName);
-    if (Failure f = analyse(run, node, probe, findings)) return f;
+    const std::string name = probe.foundDir + probe.foundName;
+    const Failure failure = analyse(run, node, probe, findings);
+    // Sent and removed by the mailer between the listing and the reading:
+    // nothing waits there any more.
+    if (failure.number == kFileNotFound) {
+      LogLine(run.log, name + " is gone since the scan");
+      continue;
+    }
+    if (failure) return failure;
+    if (workList != nullptr) workList->push_back(name);
   }
   return Failure{};
 }
@@ -327,9 +349,14 @@ Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found
   Scan scan{run, node, findings};
   const std::string name = found.foundDir + found.foundName;
   LogDetail(scan, "Found      : " + name);
-  std::vector<std::string> lines;
-  if (Failure f = ReadTextLines(name, &lines)) return f;
-  return AnalyseFlowLines(scan, lines);
+  std::uint64_t overlong = 0;
+  const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
+  if (Failure f = ForEachTextLine(name, kLongestFlowLine, analyse, &overlong)) return f;
+  if (overlong > 0) {
+    LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
+                        std::to_string(kLongestFlowLine) + " bytes passed over");
+  }
+  return Failure{};
 }
 
 Failure AnalysePacketFile(Run& run, const NodeRecord& node, const FileProbe& found,

@@ -32,6 +32,10 @@ struct ArchiveKind {
 // IdentifyArchive looks at no byte beyond this many.
 inline constexpr std::size_t kArchiveHeadSize = 32;
 
+// A flow-file line names one file: a line longer than any path a mailer
+// can open is damage, passed over without being read into memory.
+inline constexpr std::size_t kLongestFlowLine = 1024;
+
 // The format of a bundle from its first `size` bytes (up to
 // kArchiveHeadSize are used; a test needing bytes beyond `size` does not
 // hold). Signature letters are compared exactly.
@@ -53,7 +57,8 @@ Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addr
 // The analyses of the file the directory search just found
 // (found.foundDir + found.foundName); an empty file is passed over.
 // A flow file: every line holding "." and a day code ("MO".."SU", in
-// capitals) names a bundle, once per code it holds.
+// capitals) names a bundle, once per code it holds; lines longer than
+// kLongestFlowLine are counted in the log and passed over.
 Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found,
                         NodeFindings& findings);
 // A netmail packet, dated by the creation date in its header.

@@ -199,11 +199,14 @@ class OutboundTest : public ::testing::Test {
   }
 
   void ResetLog() {
+    run.log.pending.clear();
     (void)platform::Close(run.log.file);
     ASSERT_FALSE(platform::CreateFile(Dos("DLWARD.LOG"), &run.log.file));
   }
 
-  std::vector<std::string> LogLines() const {
+  // The log collects lines until the run has finished a node.
+  std::vector<std::string> LogLines() {
+    FlushLog(run.log);
     std::vector<std::string> lines;
     const std::string log = ReadFile(dir / "DLWARD.LOG");
     for (std::size_t start = 0; start < log.size();) {
@@ -296,7 +299,7 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
                           "^" + o + "00F004D2.MO0",  // age 30: not yet overdue
                           o + "00F004D2.TU0",        // a plain path, age 12
                           "^" + o + "00F004D2.WE0",  // missing: passed over
-                          "^" + o + "00f004d2.th0",  // small letters: no bundle line
+                          "^" + o + "00f004d2.th0",  // small letters: a bundle, age 99
                           "#" + o + "00F004D2.FR0",  // 24 bytes: passed over
                           "^" + o + "00F004D2.SA0",  // a directory: passed over
                           "@" + o + "NOTES.TXT",     // no day code
@@ -343,6 +346,9 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
       "Analyse    : " + u + "00F004D2.TU0",
       "Arc-Format : ARJ",
       ">      Age : 12 day(s)",
+      "Analyse    : " + u + "00F004D2.TH0",
+      "Arc-Format : ZIP",
+      ">      Age : 99 day(s)",
       "Analyse    : " + u + "BOTH.MO1.TU1",
       "Arc-Format : LZH",
       ">      Age : 5 day(s)",
@@ -376,9 +382,9 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
                                       o + "00F004D2.OUT"}));
   EXPECT_TRUE(findings.mailFound);
   EXPECT_TRUE(findings.overdue);
-  EXPECT_EQ(findings.oldestAge, 32);
-  // ZIP, ARJ, LZH twice, LZH, ZIP, unknown, ZIP, then the packets.
-  EXPECT_EQ(findings.totalBytes, 163 + 179 + 92 * 2 + 94 + 163 + 40 + 163 + 9 + 60 + 60);
+  EXPECT_EQ(findings.oldestAge, 99);
+  // ZIP, ARJ, ZIP, LZH twice, LZH, ZIP, unknown, ZIP, then the packets.
+  EXPECT_EQ(findings.totalBytes, 163 + 179 + 163 + 92 * 2 + 94 + 163 + 40 + 163 + 9 + 60 + 60);
   EXPECT_EQ(Snapshot(dir / "out"), before);
   EXPECT_FALSE(fs::exists(dir / "out" / "00F004D2.WE0"));
 }

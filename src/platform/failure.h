@@ -15,6 +15,10 @@ struct Failure {
   int number = 0;
   std::string operation;  // what was attempted, e.g. "open", "read", "create"
   std::string file;       // the file or directory as the program named it
+  // Where the name led on this host, when it was resolved ("" otherwise),
+  // and a hint on how to mend it (such as how drives are mapped).
+  std::string hostPath;
+  std::string hint;
 
   explicit operator bool() const { return number != 0; }
 };
@@ -41,7 +45,11 @@ constexpr int kPathNotFound = 76;
 constexpr int kDamagedConfiguration = 80;
 
 inline Failure Fail(int number, std::string operation, std::string file) {
-  return Failure{number, std::move(operation), std::move(file)};
+  return Failure{number, std::move(operation), std::move(file), "", ""};
+}
+
+inline Failure FailAt(int number, std::string operation, std::string file, std::string hostPath) {
+  return Failure{number, std::move(operation), std::move(file), std::move(hostPath), ""};
 }
 
 }  // namespace dlward

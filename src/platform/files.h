@@ -28,7 +28,8 @@ Failure ResolvePath(std::string_view name, std::string* hostPath);
 // An open file. Plain record: copyable, closed only through Close.
 struct File {
   int descriptor = -1;
-  std::string name;  // as given, for failure messages
+  std::string name;      // as given, for failure messages
+  std::string hostPath;  // where it was found on this host
 };
 
 Failure OpenForReading(std::string_view name, File* file);
@@ -56,6 +57,23 @@ Failure DeleteFile(std::string_view name);
 // name exists; kFileExists otherwise, and `from` stays as it was.
 Failure RenameNoReplace(std::string_view from, std::string_view to);
 
+// True when `name` names an existing directory. Otherwise the failure says
+// why: kDeviceUnavailable for a drive DLWARD_DRIVES does not map,
+// kPathNotFound (or the host error) with the host path that was tried; both
+// with a hint on how drives are mapped.
+Failure CheckDirectory(std::string_view name);
+
+// How DOS drive letters reach host directories here: the value of
+// DLWARD_DRIVES, or that it is not set, with an example.
+std::string DriveMappingHint();
+
+// Seconds since the file was last modified (0 for a time in the future).
+Failure GetFileAge(std::string_view name, std::int64_t* seconds);
+
+// True where the host tells file names apart by case: flags that mailers
+// look for by one spelling are then created in that spelling.
+bool NamesAreCaseSensitive();
+
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();
 
@@ -78,5 +96,15 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches);
 // tests: how many times a directory was read from disk.
 std::uint64_t DirectoryReadCount();
 void ForgetDirectoryListings();
+// Brings the cached listing of the directory holding `name` up to date for
+// that one file, which another program (the mailer) may have created or
+// removed since the listing was read: the spellings the listing knows and
+// the name as given, in upper and in lower case, are looked up on disk.
+void RefreshDirectoryEntry(std::string_view name);
+
+// For the host-call test: how many calls to the host the functions above
+// have made (directory reads, stats, opens, reads, writes, closes, deletes,
+// renames) since the program started.
+std::uint64_t HostCallCount();
 
 }  // namespace dlward::platform

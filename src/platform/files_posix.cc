@@ -10,14 +10,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
-#include <tuple>
+#include <unordered_map>
 
+#include "platform/directory_listing.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
 namespace dlward::platform {
 namespace {
+
+// ---------------------------------------------------------------- host calls
+
+std::uint64_t hostCalls = 0;
+
+// Counts a call to the host and passes its result on.
+template <typename Result>
+Result Counted(Result result) {
+  ++hostCalls;
+  return result;
+}
 
 // ---------------------------------------------------------------- names
 
@@ -29,6 +42,12 @@ std::string UpperName(std::string_view name) {
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
   return upper;
+}
+
+std::string LowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
 }
 
 bool HasDrive(std::string_view name) {
@@ -67,11 +86,9 @@ struct DriveMapping {
 };
 
 // DLWARD_DRIVES, e.g. "C=/srv/fido/c;D=/mnt/hub". Entries without a letter,
-// "=" or directory are ignored. Read on every use: it is one short text.
-std::vector<DriveMapping> DriveMappings() {
+// "=" or directory are ignored.
+std::vector<DriveMapping> ParseDriveMappings(std::string_view rest) {
   std::vector<DriveMapping> mappings;
-  const char* value = getenv("DLWARD_DRIVES");
-  std::string_view rest = value != nullptr ? value : "";
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find(';'), rest.size());
     const std::string_view entry = rest.substr(0, end);
@@ -79,6 +96,19 @@ std::vector<DriveMapping> DriveMappings() {
     const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
     if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') continue;
     mappings.push_back({letter, WithoutTrailingSlashes(std::string(entry.substr(2)))});
+  }
+  return mappings;
+}
+
+// The table is parsed again only when the variable has changed (tests set it).
+const std::vector<DriveMapping>& DriveMappings() {
+  static std::string parsedValue;
+  static std::vector<DriveMapping> mappings;
+  const char* value = getenv("DLWARD_DRIVES");
+  const std::string_view text = value != nullptr ? value : "";
+  if (text != parsedValue || mappings.empty()) {
+    parsedValue = text;
+    mappings = ParseDriveMappings(text);
   }
   return mappings;
 }
@@ -92,20 +122,8 @@ const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char le
 
 // ---------------------------------------------------------------- directory cache
 
-// One entry of a directory as listed. Entries are sorted by (upper, name):
-// equal upper-cased names then come in byte order of the names, so the first
-// of a run is the one a case-insensitive lookup picks.
-struct Entry {
-  std::string upper;
-  std::string name;
-  bool directory = false;  // known from the listing; other types are checked by stat
-};
-
-bool operator<(const Entry& a, const Entry& b) {
-  return std::tie(a.upper, a.name) < std::tie(b.upper, b.name);
-}
-
-using Listing = std::vector<Entry>;
+using Entry = ListingEntry;
+using Listing = DirectoryListing;
 
 // A directory is identified by device and inode, so every name of it (a
 // relative or absolute path, a second drive letter, a symbolic link) shares
@@ -114,6 +132,11 @@ using DirectoryKey = std::pair<dev_t, ino_t>;
 
 struct DirectoryCache {
   std::map<DirectoryKey, Listing> listings;
+  // The listing of each absolute host directory once looked up: the path
+  // of a folder is resolved once per run, not stat-ed again on every name
+  // that passes through it. The program creates and removes files, never
+  // folders, so a folder keeps its listing for the run.
+  std::unordered_map<std::string, Listing*> byPath;
   std::uint64_t diskReads = 0;
 };
 
@@ -128,28 +151,28 @@ const char* DirectoryArgument(const std::string& hostDir) {
 
 bool DirectoryKeyOf(const std::string& hostDir, DirectoryKey* key) {
   struct stat info {};
-  if (stat(DirectoryArgument(hostDir), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (Counted(stat(DirectoryArgument(hostDir), &info)) != 0 || !S_ISDIR(info.st_mode)) return false;
   *key = {info.st_dev, info.st_ino};
   return true;
 }
 
 bool ReadListing(const std::string& hostDir, Listing* listing) {
-  DIR* stream = opendir(DirectoryArgument(hostDir));
+  DIR* stream = Counted(opendir(DirectoryArgument(hostDir)));
   if (stream == nullptr) return false;
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    listing->push_back({UpperName(name), std::string(name), item->d_type == DT_DIR});
+    listing->read.push_back({UpperName(name), std::string(name), item->d_type == DT_DIR, false});
   }
-  closedir(stream);
-  std::sort(listing->begin(), listing->end());
+  Counted(closedir(stream));
+  SortListing(*listing);
   ++Cache().diskReads;
   return true;
 }
 
 // The listing of a host directory, read from disk on first use; nullptr when
 // it is not a readable directory.
-const Listing* CachedListing(const std::string& hostDir) {
+Listing* ListingByKey(const std::string& hostDir) {
   DirectoryKey key;
   if (!DirectoryKeyOf(hostDir, &key)) return nullptr;
   auto& listings = Cache().listings;
@@ -159,50 +182,40 @@ const Listing* CachedListing(const std::string& hostDir) {
   return &listings.emplace(key, std::move(listing)).first->second;
 }
 
+// Relative paths change their meaning with the current directory: only
+// absolute ones are remembered by their text.
+Listing* CachedListing(const std::string& hostDir) {
+  const bool absolute = !hostDir.empty() && hostDir[0] == '/';
+  auto& byPath = Cache().byPath;
+  if (absolute) {
+    if (auto found = byPath.find(hostDir); found != byPath.end()) return found->second;
+  }
+  Listing* listing = ListingByKey(hostDir);
+  if (absolute && listing != nullptr) byPath.emplace(hostDir, listing);
+  return listing;
+}
+
 // The listing of the directory holding `hostPath` when it is cached.
 Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
   std::string directory;
   SplitHostPath(hostPath, &directory, leaf);
+  if (auto found = Cache().byPath.find(directory); found != Cache().byPath.end()) {
+    return found->second;
+  }
   DirectoryKey key;
   if (!DirectoryKeyOf(directory, &key)) return nullptr;
   auto found = Cache().listings.find(key);
   return found == Cache().listings.end() ? nullptr : &found->second;
 }
 
-Listing::const_iterator FirstWithUpper(const Listing& listing, const std::string& upper) {
-  return std::lower_bound(listing.begin(), listing.end(), Entry{upper, "", false});
-}
-
-// The entry a component names: exactly that name, else the first whose
-// upper-cased name equals the upper-cased component.
-const Entry* MatchEntry(const Listing& listing, std::string_view component) {
-  const std::string upper = UpperName(component);
-  const auto first = FirstWithUpper(listing, upper);
-  const Entry* caseless = nullptr;
-  for (auto it = first; it != listing.end() && it->upper == upper; ++it) {
-    if (it->name == component) return &*it;
-    if (caseless == nullptr) caseless = &*it;
-  }
-  return caseless;
-}
-
 void NoteCreated(const std::string& hostPath) {
   std::string leaf;
-  Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing == nullptr) return;
-  Entry entry{UpperName(leaf), leaf, false};
-  const auto position = std::lower_bound(listing->begin(), listing->end(), entry);
-  if (position != listing->end() && position->name == leaf) return;
-  listing->insert(position, std::move(entry));
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) AddListingEntry(*listing, leaf);
 }
 
 void NoteRemoved(const std::string& hostPath) {
   std::string leaf;
-  Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing == nullptr) return;
-  const auto position =
-      std::lower_bound(listing->begin(), listing->end(), Entry{UpperName(leaf), leaf, false});
-  if (position != listing->end() && position->name == leaf) listing->erase(position);
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) RemoveListingEntry(*listing, leaf);
 }
 
 // ---------------------------------------------------------------- resolution
@@ -213,9 +226,13 @@ Failure SplitStart(std::string_view name, std::string* start, std::string_view* 
   *rest = name;
   start->clear();
   if (HasDrive(name)) {
-    const auto mappings = DriveMappings();
+    const auto& mappings = DriveMappings();
     const DriveMapping* drive = FindDrive(mappings, name[0]);
-    if (drive == nullptr) return Fail(kDeviceUnavailable, "resolve", std::string(name));
+    if (drive == nullptr) {
+      Failure failure = Fail(kDeviceUnavailable, "resolve", std::string(name));
+      failure.hint = DriveMappingHint();
+      return failure;
+    }
     *start = drive->hostDir;
     rest->remove_prefix(2);
   } else if (!name.empty() && IsSeparator(name[0])) {
@@ -279,7 +296,8 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
   struct stat info {};
-  if (entry.directory || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (entry.directory || Counted(stat(path.c_str(), &info)) != 0 || !S_ISREG(info.st_mode))
+    return false;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   found->name = entry.name;
   found->size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 4294967295u));
@@ -307,25 +325,38 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
   // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
   // entries of a large outbound).
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (auto it = FirstWithUpper(listing, prefix);
-       it != listing.end() && it->upper.compare(0, prefix.size(), prefix) == 0; ++it) {
+  for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (it->name[0] == '.' || !WildcardMatch(upperPattern, it->upper)) continue;
-    if (DescribeRegularFile(hostDir, *it, &found)) matches->push_back(std::move(found));
+    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, entry->upper)) continue;
+    if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
   }
 }
 
 // ---------------------------------------------------------------- open files
 
-std::vector<int>& OpenDescriptors() {
-  static std::vector<int> descriptors;
+// A file opened for reading only keeps the size its open found: the
+// program reads such a file once, straight after opening it.
+struct OpenDescriptor {
+  int descriptor = -1;
+  std::int64_t readOnlySize = -1;  // -1 for writable files
+};
+
+std::vector<OpenDescriptor>& OpenDescriptors() {
+  static std::vector<OpenDescriptor> descriptors;
   return descriptors;
+}
+
+OpenDescriptor* FindOpen(int descriptor) {
+  for (auto& open : OpenDescriptors()) {
+    if (open.descriptor == descriptor) return &open;
+  }
+  return nullptr;
 }
 
 bool Unregister(int descriptor) {
   auto& open = OpenDescriptors();
-  const auto found = std::find(open.begin(), open.end(), descriptor);
-  if (found == open.end()) return false;
+  OpenDescriptor* found = FindOpen(descriptor);
+  if (found == nullptr) return false;
   *found = open.back();
   open.pop_back();
   return true;
@@ -333,12 +364,15 @@ bool Unregister(int descriptor) {
 
 Failure HostFailure(int hostError, const char* operation, std::string_view name,
                     std::string_view hostPath) {
-  return Fail(HostFailureNumber(hostError, hostPath), operation, std::string(name));
+  return FailAt(HostFailureNumber(hostError, hostPath), operation, std::string(name),
+                std::string(hostPath));
 }
 
-bool IsRegularFile(int descriptor) {
+bool IsRegularFile(int descriptor, std::int64_t* size) {
   struct stat info {};
-  return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  if (Counted(fstat(descriptor, &info)) != 0 || !S_ISREG(info.st_mode)) return false;
+  *size = static_cast<std::int64_t>(info.st_size);
+  return true;
 }
 
 Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
@@ -346,26 +380,28 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   int descriptor = -1;
   do {
-    descriptor = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    descriptor = Counted(open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return HostFailure(errno, operation, name, hostPath);
   // Opening a directory "succeeds" on POSIX, and a pipe would block the run:
   // for the program only regular files are files.
-  if (!IsRegularFile(descriptor)) {
-    close(descriptor);
-    return Fail(kAccessError, operation, std::string(name));
+  // O_NONBLOCK stays: it changes nothing for a regular file.
+  std::int64_t size = 0;
+  if (!IsRegularFile(descriptor, &size)) {
+    Counted(close(descriptor));
+    return FailAt(kAccessError, operation, std::string(name), hostPath);
   }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  OpenDescriptors().push_back(descriptor);
+  OpenDescriptors().push_back({descriptor, (flags & O_ACCMODE) == O_RDONLY ? size : -1});
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
-  *file = File{descriptor, std::string(name)};
+  *file = File{descriptor, std::string(name), hostPath};
   return {};
 }
 
 // Renames without replacing; 0 or the host error.
 int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (Counted(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)) == 0)
+    return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
   // A file system without the flag: a second link fails on an existing name.
@@ -383,7 +419,7 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 Failure RenameFailure(int error, std::string_view from, const std::string& fromHost,
                       std::string_view to, const std::string& toHost) {
   struct stat info {};
-  if (error != EEXIST && lstat(fromHost.c_str(), &info) != 0) {
+  if (error != EEXIST && Counted(lstat(fromHost.c_str(), &info)) != 0) {
     return HostFailure(error, "rename", from, fromHost);
   }
   return HostFailure(error, "rename", to, toHost);
@@ -418,7 +454,7 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
     std::string_view chosen = component;
     if (exists && component != "." && component != "..") {
       const Listing* listing = CachedListing(path);
-      const Entry* entry = listing ? MatchEntry(*listing, component) : nullptr;
+      const Entry* entry = listing ? MatchListingEntry(*listing, component) : nullptr;
       exists = entry != nullptr;
       if (entry != nullptr) chosen = entry->name;
     }
@@ -439,8 +475,8 @@ Failure CreateFile(std::string_view name, File* file) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   struct stat info {};
-  if (lstat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return Fail(kAccessError, "create", std::string(name));
+  if (Counted(lstat(hostPath.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
+    return FailAt(kAccessError, "create", std::string(name), hostPath);
   }
   return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file);
 }
@@ -457,11 +493,17 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
                std::size_t* got) {
   auto* bytes = static_cast<char*>(buffer);
   *got = 0;
+  // Reading at the known end of a read-only file would only return nothing.
+  if (const OpenDescriptor* open = FindOpen(file.descriptor); open && open->readOnlySize >= 0) {
+    const auto end = static_cast<std::uint64_t>(open->readOnlySize);
+    size =
+        offset >= end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+  }
   while (*got < size) {
-    const ssize_t count =
-        pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got));
+    const ssize_t count = Counted(
+        pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got)));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return HostFailure(errno, "read", file.name, "");
+    if (count < 0) return HostFailure(errno, "read", file.name, file.hostPath);
     if (count == 0) break;
     *got += static_cast<std::size_t>(count);
   }
@@ -469,17 +511,23 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
 }
 
 Failure GetFileSize(const File& file, std::uint64_t* size) {
+  if (const OpenDescriptor* open = FindOpen(file.descriptor); open && open->readOnlySize >= 0) {
+    *size = static_cast<std::uint64_t>(open->readOnlySize);
+    return {};
+  }
   struct stat info {};
-  if (fstat(file.descriptor, &info) != 0) return HostFailure(errno, "read", file.name, "");
+  if (Counted(fstat(file.descriptor, &info)) != 0) {
+    return HostFailure(errno, "read", file.name, file.hostPath);
+  }
   *size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
 
 Failure Append(File& file, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = write(file.descriptor, bytes.data(), bytes.size());
+    const ssize_t count = Counted(write(file.descriptor, bytes.data(), bytes.size()));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return HostFailure(errno, "write", file.name, "");
+    if (count < 0) return HostFailure(errno, "write", file.name, file.hostPath);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};
@@ -488,9 +536,9 @@ Failure Append(File& file, std::string_view bytes) {
 Failure SetFileSize(File& file, std::uint64_t size) {
   int result = 0;
   do {
-    result = ftruncate(file.descriptor, static_cast<off_t>(size));
+    result = Counted(ftruncate(file.descriptor, static_cast<off_t>(size)));
   } while (result != 0 && errno == EINTR);
-  if (result != 0) return HostFailure(errno, "write", file.name, "");
+  if (result != 0) return HostFailure(errno, "write", file.name, file.hostPath);
   return {};
 }
 
@@ -500,14 +548,16 @@ Failure Close(File& file) {
   // A descriptor CloseAllFiles has closed may already belong to another file.
   if (descriptor < 0 || !Unregister(descriptor)) return {};
   // After EINTR the descriptor is closed on Linux; retrying could close another.
-  if (close(descriptor) != 0 && errno != EINTR) return HostFailure(errno, "close", file.name, "");
+  if (Counted(close(descriptor)) != 0 && errno != EINTR) {
+    return HostFailure(errno, "close", file.name, file.hostPath);
+  }
   return {};
 }
 
 Failure DeleteFile(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  if (unlink(hostPath.c_str()) != 0) return HostFailure(errno, "delete", name, hostPath);
+  if (Counted(unlink(hostPath.c_str())) != 0) return HostFailure(errno, "delete", name, hostPath);
   NoteRemoved(hostPath);
   return {};
 }
@@ -526,7 +576,7 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
 }
 
 void CloseAllFiles() {
-  for (const int descriptor : OpenDescriptors()) close(descriptor);
+  for (const auto& open : OpenDescriptors()) close(open.descriptor);
   OpenDescriptors().clear();
 }
 
@@ -548,9 +598,53 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
   return last.find_first_of("*?") == std::string_view::npos ? kNoFile : kNoMoreFiles;
 }
 
+Failure GetFileAge(std::string_view name, std::int64_t* seconds) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  struct stat info {};
+  if (stat(hostPath.c_str(), &info) != 0) return HostFailure(errno, "examine", name, hostPath);
+  const std::int64_t age = static_cast<std::int64_t>(time(nullptr)) - info.st_mtime;
+  *seconds = age > 0 ? age : 0;
+  return {};
+}
+
+bool NamesAreCaseSensitive() { return true; }
+
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 
-void ForgetDirectoryListings() { Cache().listings.clear(); }
+std::uint64_t HostCallCount() { return hostCalls; }
+
+void ForgetDirectoryListings() {
+  Cache().byPath.clear();
+  Cache().listings.clear();
+}
+
+void RefreshDirectoryEntry(std::string_view name) {
+  std::string hostPath;
+  std::string leaf;
+  if (ResolvePath(name, &hostPath)) return;
+  Listing* listing = CachedParentListing(hostPath, &leaf);
+  if (listing == nullptr) return;
+  std::string directory;
+  SplitHostPath(hostPath, &directory, &leaf);
+  const std::string upper = UpperName(leaf);
+  std::vector<std::string> spellings = {leaf, upper, LowerName(leaf)};
+  for (const Entry* entry : ListingEntriesFrom(*listing, upper)) {
+    if (entry->upper == upper) spellings.push_back(entry->name);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  for (const std::string& spelling : spellings) {
+    std::string path = directory;
+    AppendComponent(path, spelling);
+    struct stat info {};
+    if (Counted(lstat(path.c_str(), &info)) == 0) {
+      AddListingEntry(*listing, spelling);
+    } else {
+      RemoveListingEntry(*listing, spelling);
+    }
+  }
+}
 
 // ---------------------------------------------------------------- start directory
 // Declared in system.h; it lives here beside the drive table it reads.

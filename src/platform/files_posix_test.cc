@@ -426,6 +426,28 @@ TEST_F(FindFilesTest, ListingFollowsWhatTheProgramChanges) {
   EXPECT_EQ(FindFiles(R"(C:\OUT\FFFF0000.FLO)", &found), 0);
 }
 
+TEST_F(FindFilesTest, RefreshingOneNameSeesWhatAnotherProgramDidToItAlone) {
+  std::vector<FoundFile> found;
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*.FLO)", &found), 0);
+  const std::uint64_t before = DirectoryReadCount();
+  WriteFile(dir / "Out/00f004d2.bsy", "");  // the mailer's flag, in its spelling
+  WriteFile(dir / "Out/FFFF0000.FLO", "");
+  fs::remove(dir / "Out/00F004D3.FLO");
+  ASSERT_EQ(FindFiles(R"(C:\OUT\00F004D2.BSY)", &found), 2);
+
+  RefreshDirectoryEntry(R"(C:\OUT\00F004D2.BSY)");
+  RefreshDirectoryEntry(R"(C:\OUT\00F004D3.FLO)");
+  ASSERT_EQ(FindFiles(R"(C:\OUT\00F004D2.BSY)", &found), 0);
+  EXPECT_EQ(Names(found), "00f004d2.bsy");
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*.FLO)", &found), 0);
+  EXPECT_EQ(Names(found), "00F004D2.FLO") << "only the refreshed names change";
+
+  fs::remove(dir / "Out/00f004d2.bsy");
+  RefreshDirectoryEntry(R"(C:\OUT\00F004D2.BSY)");
+  EXPECT_EQ(FindFiles(R"(C:\OUT\00F004D2.BSY)", &found), 2);
+  EXPECT_EQ(DirectoryReadCount(), before);
+}
+
 TEST_F(FilesTest, NamesGivenWhileMissingAreMatchedOnceCreated) {
   File file;
   std::string hostPath;

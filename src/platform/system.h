@@ -6,18 +6,24 @@
 
 namespace dlward::platform {
 
-// Called once at start: output to a closed pipe must end the run through
-// its exit code, not a signal.
+// Called once at start: output to a closed pipe, and a file grown to the
+// file-size limit, must end the run through its exit code, not a signal.
 void InitProcess();
 
 // Files that must not outlive the run, such as the busy flags it holds
 // while deleting and files it has not finished writing: the handler of the
 // terminating signals an operator, cron or a time limit sends (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1/2, SIGXCPU, SIGXFSZ; installed
-// by InitProcess) removes the ones still registered before the run ends by
+// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1/2, SIGXCPU; installed by
+// InitProcess, which ignores SIGXFSZ so that a file-size limit fails the
+// write like a full disk) removes the ones still registered before the run ends by
 // that signal. A handful at a time.
 void RemoveIfInterrupted(std::string_view name);
 void ForgetIfInterrupted(std::string_view name);
+
+// This program's process id, and whether a process of that id still runs
+// (a flag or lock naming a process that is gone was left by a killed run).
+long ProcessId();
+bool ProcessIsRunning(long processId);
 
 // The value of an environment variable; empty when it is unset.
 std::string EnvironmentValue(const char* name);

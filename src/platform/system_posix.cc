@@ -2,6 +2,7 @@
 // where host error codes become failure numbers. StartDirectoryFileName is in
 // files_posix.cc beside the drive table.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,10 +87,13 @@ void InitProcess() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit is met like a full disk: the write fails (EFBIG) and
+  // the run ends through its failure, after the log has stopped the
+  // deleting, rather than by a signal in the middle of a write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Every signal that ends a process by default and that an operator, cron
   // or a time limit may send.
-  for (int signalNumber :
-       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU}) {
     std::signal(signalNumber, RemoveRegisteredAndExit);
   }
 }
@@ -111,6 +115,14 @@ void ForgetIfInterrupted(std::string_view name) {
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
     if (interruptSlotUsed[slot] && hostPath == interruptPaths[slot]) interruptSlotUsed[slot] = 0;
   }
+}
+
+long ProcessId() { return static_cast<long>(getpid()); }
+
+bool ProcessIsRunning(long processId) {
+  if (processId <= 0) return false;
+  // EPERM: it runs, under another user.
+  return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -163,7 +175,8 @@ int HostFailureNumber(int hostError, std::string_view hostPath) {
     case EIO:
       return kDeviceError;
     case ENOSPC:
-    case EDQUOT:  // the operator mends it as a full disk
+    case EDQUOT:  // the operator mends these as a full disk
+    case EFBIG:
       return kDiskFull;
     case EMFILE:
     case ENFILE:

@@ -235,6 +235,7 @@ TEST(HostFailureNumber, MapsHostErrorsOntoFailureNumbers) {
       {EIO, "", kDeviceError},
       {ENOSPC, "", kDiskFull},
       {EDQUOT, "", kDiskFull},
+      {EFBIG, "", kDiskFull},
       {EMFILE, "", kTooManyOpenFiles},
       {ENFILE, "", kTooManyOpenFiles},
       {ENOMEM, "", kOutOfMemory},

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/file_helpers.h"
 
@@ -62,10 +64,94 @@ void ParseGroups(RunSettings& settings, std::string_view value) {
   }
 }
 
-std::string Normalise(std::string_view tail) {
-  std::string cmdLine = TrimText(UpperCase(std::string(tail) + " "));
-  std::replace(cmdLine.begin(), cmdLine.end(), '/', '-');
-  return cmdLine;
+struct Word {
+  std::string text;
+  std::size_t position = 0;  // in the line the marks are searched in
+};
+
+std::vector<std::string> SplitWords(std::string_view tail) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    const std::size_t end = std::min(tail.find_first_of(" \t", i), tail.size());
+    if (end > i) words.emplace_back(tail.substr(i, end - i));
+    i = end + 1;
+  }
+  return words;
+}
+
+bool IsHelpAlias(const std::string& word) {
+  return word == "-?" || word == "/?" || word == "-h" || word == "/h" || word == "-H" ||
+         word == "/H";
+}
+
+// Takes the long options and help aliases off `words`; the first unknown
+// long option makes the whole command line a usage error.
+CommandLineResult TakeLongOptions(RunSettings& settings, std::vector<std::string>& words) {
+  CommandLineResult result;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> rest;
+  for (const std::string& word : words) {
+    if (IsHelpAlias(word) || word == "--help") {
+      help = true;
+    } else if (word == "--version") {
+      version = true;
+    } else if (word == "--dry-run") {
+      settings.dryRun = true;
+    } else if (word == "--status") {
+      settings.statusReport = StatusReport::kText;
+    } else if (word == "--status=json") {
+      settings.statusReport = StatusReport::kJson;
+    } else if (word.starts_with("--")) {
+      if (result.badWord.empty()) result.badWord = word;
+    } else {
+      rest.push_back(word);
+    }
+  }
+  words = std::move(rest);
+  if (!result.badWord.empty()) {
+    result.action = CommandAction::kUsageError;
+  } else if (help) {
+    result.action = CommandAction::kShowHelp;
+  } else if (version) {
+    result.action = CommandAction::kShowVersion;
+  }
+  return result;
+}
+
+// The part of the line a mark and its value take.
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The line the marks are searched in: the words joined with single blanks,
+// upper-cased, "/" read as "-". The -I value is cut out of it first, taken
+// as written into *logValue, so that a path can never form a mark.
+std::string MarkLine(const std::string& written, std::string* logValue, std::vector<Span>* used) {
+  std::string line = UpperCase(written);
+  std::replace(line.begin(), line.end(), '/', '-');
+  const std::size_t mark = line.find("-I");
+  if (mark == std::string::npos) return line;
+  const std::size_t end = std::min(line.find(' ', mark), line.size());
+  *logValue = written.substr(mark + 2, end - mark - 2);
+  line.replace(mark, end - mark, end - mark, ' ');
+  used->push_back({mark, end});
+  return line;
+}
+
+std::vector<std::string> UnusedWords(const std::vector<Word>& words,
+                                     const std::vector<Span>& used) {
+  std::vector<std::string> unused;
+  for (const Word& word : words) {
+    const std::size_t end = word.position + word.text.size();
+    const bool touched = std::any_of(used.begin(), used.end(), [&](const Span& span) {
+      return span.begin < end && word.position < span.end;
+    });
+    if (!touched) unused.push_back(word.text);
+  }
+  return unused;
 }
 
 }  // namespace
@@ -89,13 +175,14 @@ double LeadingNumber(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-void ParseCommandLine(RunSettings& settings, std::string_view tail) {
-  if (tail.empty()) return;
-  settings.cmdLine = Normalise(tail);
-  const std::string_view cmdLine = settings.cmdLine;
+namespace {
+
+// The marks, each read at its first occurrence only.
+constexpr const char* kMarks[] = {"-T", "-L", "-X", "-F", "-K", "-P", "-D", "-G"};
+
+void ApplyMarks(RunSettings& settings, std::string_view cmdLine, const std::string& logValue) {
   auto mark = [&](const char* text) { return cmdLine.find(text); };
   constexpr auto kAbsent = std::string_view::npos;
-
   if (mark("-T") != kAbsent) {
     settings.flags = kTestMode;
     settings.logName = "DLW_TEST.LOG";
@@ -104,9 +191,7 @@ void ParseCommandLine(RunSettings& settings, std::string_view tail) {
   if (const auto pos = mark("-L"); pos != kAbsent) {
     ParseLogLetters(settings, ValueOf(cmdLine, pos));
     if (mark("-X") != kAbsent) settings.flags |= kExportAllCondition;
-    if (const auto log = mark("-I"); log != kAbsent && !ValueOf(cmdLine, log).empty()) {
-      settings.logName = std::string(ValueOf(cmdLine, log));
-    }
+    if (!logValue.empty()) settings.logName = logValue;
   }
   if (const auto pos = mark("-F"); pos != kAbsent)
     ParseFileManager(settings, ValueOf(cmdLine, pos));
@@ -121,6 +206,33 @@ void ParseCommandLine(RunSettings& settings, std::string_view tail) {
   }
   if (mark("-D") != kAbsent) settings.flags |= kUnlinkAll;
   if (const auto pos = mark("-G"); pos != kAbsent) ParseGroups(settings, ValueOf(cmdLine, pos));
+}
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(RunSettings& settings, std::string_view tail) {
+  std::vector<std::string> texts = SplitWords(tail);
+  CommandLineResult result = TakeLongOptions(settings, texts);
+  if (result.action != CommandAction::kRun || texts.empty()) return result;
+  std::vector<Word> words;
+  std::string written;
+  for (const std::string& text : texts) {
+    if (!written.empty()) written += ' ';
+    words.push_back({text, written.size()});
+    written += text;
+  }
+  std::string logValue;
+  std::vector<Span> used;
+  settings.cmdLine = MarkLine(written, &logValue, &used);
+  const std::string_view cmdLine = settings.cmdLine;
+  for (const char* text : kMarks) {
+    if (const auto pos = cmdLine.find(text); pos != std::string_view::npos) {
+      used.push_back({pos, pos + 2 + ValueOf(cmdLine, pos).size()});
+    }
+  }
+  ApplyMarks(settings, cmdLine, logValue);
+  result.unusedWords = UnusedWords(words, used);
+  return result;
 }
 
 }  // namespace dlward

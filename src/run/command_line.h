@@ -1,16 +1,32 @@
-// The command line: two-character marks ("-L", "-K", ...) found anywhere in
-// the command tail, each value glued to its mark. Parsing never fails: a
-// mark that is absent or misspelt simply has no effect.
+// The command line: long options ("--help") taken off first, then
+// two-character marks ("-L", "-K", ...) found anywhere in the rest, each
+// value glued to its mark. A mark that is absent or misspelt has no effect;
+// words no mark uses are handed back so the run can warn about them.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/settings.h"
 
 namespace dlward {
 
+// What the command line asks for besides the options of a run.
+enum class CommandAction { kRun, kShowHelp, kShowVersion, kUsageError };
+
+struct CommandLineResult {
+  CommandAction action = CommandAction::kRun;
+  std::string badWord;                   // kUsageError: the long option not known
+  std::vector<std::string> unusedWords;  // as written, in command-line order
+};
+
 // The command tail is the program's arguments joined with single blanks.
-void ParseCommandLine(RunSettings& settings, std::string_view tail);
+// Words that begin with "--" are long options: --help, --version,
+// --dry-run, --status and --status=json; any other is a usage error. "-?",
+// "/?", "-h" and "/h" as words of their own ask for help. The value of -I
+// is taken as written and is not searched for marks.
+CommandLineResult ParseCommandLine(RunSettings& settings, std::string_view tail);
 
 // A number read from the start of `text` ("3", "2.5", "-1E2"); reading stops
 // at the first character that cannot continue it; no number gives 0.

@@ -30,12 +30,15 @@ TEST(ParseCommandLine, SetsFlagsAndValues) {
        kAll & ~Bit(31) & ~Bit(30), "AB", "FILEMGR", "%PASSIVE"},
       {"", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"  \t ", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
-      {"-ID:\\A-T.LOG -LSP", 16, "DLW_TEST.LOG", 0, 0, 0, "", "", ""},
+      {"-ID:\\A-T.LOG -LSP", 1 | 8, "D:\\A-T.LOG", 0, 0, 0, "", "", ""},
       {"-lsinp -t -k3", 16, "DLW_TEST.LOG", 0, 0, 0, "", "", ""},
       {"-IRUN.LOG -X", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"-L SINP", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
-      {"-LP -ID:/LOGS/RUN.LOG", 8, "D:-LOGS-RUN.LOG", 0, 0, 0, "", "", ""},
-      {"-LP -Ia/x.log", 8 | 2048, "A-X.LOG", 0, 0, 0, "", "", ""},
+      {"-LP -ID:/LOGS/RUN.LOG", 8, "D:/LOGS/RUN.LOG", 0, 0, 0, "", "", ""},
+      {"-LP -Ia/x.log", 8, "a/x.log", 0, 0, 0, "", "", ""},
+      {"-LP -I/tmp/dlward.log", 8, "/tmp/dlward.log", 0, 0, 0, "", "", ""},
+      {"-LP-I/var/log/Run.Log -K3", 8 | 128, "/var/log/Run.Log", 3, 0, 0, "", "", ""},
+      {"--dry-run -LS", 1, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"-LKG -I", 32 | 1024, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"-LQZ", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"-K2.5", 128, "DLWARD.LOG", 2, 0, 0, "", "", ""},
@@ -71,6 +74,31 @@ TEST(ParseCommandLine, SetsFlagsAndValues) {
   }
 }
 
+// The long options of the read-only modes are whole words, taken off before
+// the marks are searched: "--dry-run" holds "-D" and "-R", "--status" "-S".
+TEST(ParseCommandLine, TakesTheReadOnlyModesOffTheTail) {
+  const struct {
+    const char* tail;
+    bool dryRun;
+    StatusReport status;
+    unsigned flags;
+    const char* cmdLine;
+  } cases[] = {
+      {"--dry-run", true, StatusReport::kNone, 0, ""},
+      {"-LP --dry-run -K3", true, StatusReport::kNone, 8 | 128, "-LP -K3"},
+      {"--status -K3", false, StatusReport::kText, 128, "-K3"},
+      {"-K3 --status=json", false, StatusReport::kJson, 128, "-K3"},
+      {"-LP--dry-run", false, StatusReport::kNone, 8 | 4 | 512, "-LP--DRY-RUN"},
+  };
+  for (const auto& c : cases) {
+    const RunSettings s = Parse(c.tail);
+    EXPECT_EQ(s.dryRun, c.dryRun) << c.tail;
+    EXPECT_EQ(s.statusReport, c.status) << c.tail;
+    EXPECT_EQ(s.flags, c.flags) << c.tail;
+    EXPECT_EQ(s.cmdLine, c.cmdLine) << c.tail;
+  }
+}
+
 TEST(ParseCommandLine, UpperCasesCodePage437Letters) {
   const RunSettings s = Parse("-F\x84rger(\x94l) -L");
   EXPECT_EQ(s.fileMgrName,
@@ -87,6 +115,64 @@ TEST(LeadingNumber, ReadsTheLongestNumberAtTheStart) {
                {"1E2", 100}, {"1E", 1},    {"1E+", 1},      {"X3", 0},         {"", 0},
                {"-", 0},     {"+7", 7},    {"12ab", 12},    {"0.25E-1", 0.025}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace dlward
+
+namespace dlward {
+namespace {
+
+// Long options and help aliases are whole words; their letters never form
+// marks, and the first unknown one makes the line a usage error.
+TEST(ParseCommandLine, LongOptionsComeFirst) {
+  const struct {
+    const char* tail;
+    CommandAction action;
+    const char* badWord;
+    bool dryRun;
+    StatusReport status;
+  } cases[] = {
+      {"--help", CommandAction::kShowHelp, "", false, StatusReport::kNone},
+      {"-LSINP -h", CommandAction::kShowHelp, "", false, StatusReport::kNone},
+      {"/?", CommandAction::kShowHelp, "", false, StatusReport::kNone},
+      {"-? --version", CommandAction::kShowHelp, "", false, StatusReport::kNone},
+      {"--version", CommandAction::kShowVersion, "", false, StatusReport::kNone},
+      {"--dry-run", CommandAction::kRun, "", true, StatusReport::kNone},
+      {"--status", CommandAction::kRun, "", false, StatusReport::kText},
+      {"--status=json -K3", CommandAction::kRun, "", false, StatusReport::kJson},
+      {"--help --bogus", CommandAction::kUsageError, "--bogus", false, StatusReport::kNone},
+      {"-LP --DRY-RUN", CommandAction::kUsageError, "--DRY-RUN", false, StatusReport::kNone},
+      {"--", CommandAction::kUsageError, "--", false, StatusReport::kNone},
+      {"--status=xml", CommandAction::kUsageError, "--status=xml", false, StatusReport::kNone},
+      {"-hx", CommandAction::kRun, "", false, StatusReport::kNone},
+  };
+  for (const auto& c : cases) {
+    RunSettings s = InitSettings("", "C:\\DLWARD.DMY");
+    const CommandLineResult result = ParseCommandLine(s, c.tail);
+    EXPECT_EQ(result.action, c.action) << c.tail;
+    EXPECT_EQ(result.badWord, c.badWord) << c.tail;
+    EXPECT_EQ(s.dryRun, c.dryRun) << c.tail;
+    EXPECT_EQ(s.statusReport, c.status) << c.tail;
+    if (c.action == CommandAction::kRun) {
+      EXPECT_EQ(s.flags & kUnlinkAll, 0) << c.tail << ": the D of --dry-run is no mark";
+    }
+  }
+}
+
+TEST(ParseCommandLine, NamesTheWordsNoMarkUses) {
+  const struct {
+    const char* tail;
+    std::vector<std::string> unused;
+  } cases[] = {
+      {"-LSINP -K3 -G A", {"A"}}, {"-Q -LP", {"-Q"}},         {"-L SINP", {"SINP"}},
+      {"-K3 -K5", {"-K5"}},       {"- / -x", {"-", "/"}},     {"-GA-LP", {}},
+      {"-X -I/tmp/x.log", {}},    {"-T -LSINP foo", {"foo"}}, {"\xE4\xF6 -D", {"\xE4\xF6"}},
+  };
+  for (const auto& c : cases) {
+    RunSettings s = InitSettings("", "C:\\DLWARD.DMY");
+    EXPECT_EQ(ParseCommandLine(s, c.tail).unusedWords, c.unused) << c.tail;
+  }
 }
 
 }  // namespace

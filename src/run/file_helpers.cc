@@ -2,9 +2,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace dlward {
 namespace {
@@ -54,6 +56,81 @@ std::string ExponentForm(const std::string& mantissa, int exponent) {
   return text + buffer;
 }
 
+// The file is read in pieces of this size; a line is kept only up to the
+// longest one the caller takes.
+constexpr std::size_t kReadPiece = 65536;
+constexpr char kEndOfFileMark = '\x1a';
+
+// A line as it is put together from the pieces that hold it.
+struct LineSplitter {
+  std::size_t longestLine;
+  const TextLineHandler& onLine;
+  std::uint64_t overlongLines = 0;
+  std::string line;
+  bool overlong = false;     // the line passed longestLine: its bytes are dropped
+  bool open = false;         // bytes were taken since the last line end
+  bool afterReturn = false;  // the last piece ended with a carriage return
+};
+
+void TakeBytes(LineSplitter& s, std::string_view bytes) {
+  if (bytes.empty()) return;
+  s.open = true;
+  if (s.overlong) return;
+  if (s.line.size() + bytes.size() > s.longestLine) {
+    s.overlong = true;
+    s.line.clear();
+    return;
+  }
+  s.line.append(bytes);
+}
+
+Failure FinishLine(LineSplitter& s) {
+  Failure failure;
+  if (s.overlong) {
+    ++s.overlongLines;
+  } else {
+    failure = s.onLine(s.line);
+  }
+  s.line.clear();
+  s.overlong = false;
+  s.open = false;
+  return failure;
+}
+
+// Splits one piece; *ended at the end-of-file mark.
+Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
+  std::size_t start = 0;
+  if (s.afterReturn && !piece.empty() && piece[0] == '\n') start = 1;
+  s.afterReturn = false;
+  while (start < piece.size()) {
+    const std::size_t end = piece.find_first_of("\r\n\x1a", start);
+    TakeBytes(s, piece.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return Failure{};
+    if (piece[end] == kEndOfFileMark) {
+      *ended = true;
+      return Failure{};
+    }
+    if (Failure f = FinishLine(s)) return f;
+    start = end + 1;
+    if (piece[end] != '\r') continue;
+    if (start == piece.size()) s.afterReturn = true;
+    if (start < piece.size() && piece[start] == '\n') ++start;
+  }
+  return Failure{};
+}
+
+Failure SplitFile(const platform::File& file, LineSplitter& s) {
+  std::vector<char> piece(kReadPiece);
+  std::uint64_t offset = 0;
+  std::size_t got = 0;
+  bool ended = false;
+  do {
+    if (Failure f = platform::ReadAt(file, offset, piece.data(), piece.size(), &got)) return f;
+    offset += got;
+    if (Failure f = SplitPiece(s, std::string_view(piece.data(), got), &ended)) return f;
+  } while (got == piece.size() && !ended);
+  return s.open ? FinishLine(s) : Failure{};
+}
 }  // namespace
 
 int FileFindFirst(FileProbe& probe, std::string_view pattern) {
@@ -77,39 +154,15 @@ int FileFindNext(FileProbe& probe) {
   return 0;
 }
 
-std::vector<std::string> SplitTextLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
-    }
-    lines.emplace_back(bytes.substr(start, end - start));
-    start = end + 1;
-    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  return lines;
-}
-
-Failure ReadTextLines(std::string_view name, std::vector<std::string>* lines) {
+Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
+                        const TextLineHandler& onLine, std::uint64_t* overlongLines) {
   platform::File file;
   if (Failure f = platform::OpenForReading(name, &file)) return f;
-  std::string bytes;
-  char buffer[65536];
-  std::size_t got = 0;
-  do {
-    if (Failure f = platform::ReadAt(file, bytes.size(), buffer, sizeof buffer, &got)) {
-      (void)platform::Close(file);
-      return f;
-    }
-    bytes.append(buffer, got);
-  } while (got == sizeof buffer);
-  if (Failure f = platform::Close(file)) return f;
-  *lines = SplitTextLines(bytes);
-  return Failure{};
+  LineSplitter splitter{longestLine, onLine, 0, std::string(), false, false, false};
+  const Failure failure = SplitFile(file, splitter);
+  const Failure closed = platform::Close(file);
+  if (overlongLines != nullptr) *overlongLines = splitter.overlongLines;
+  return failure ? failure : closed;
 }
 
 int LastPos(std::string_view text, std::string_view needle) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,17 @@ struct FileProbe {
 int FileFindFirst(FileProbe& probe, std::string_view pattern);
 int FileFindNext(FileProbe& probe);
 
-// Reads a text file as lines. A line ends at a carriage return, a line feed,
-// or the pair CR LF; byte 26 or the end of the file ends the input; a last
-// line without a line end is still read. (DOS tools end lines with CR LF,
-// the mailers of a Unix hub with LF alone: both are read alike.)
-Failure ReadTextLines(std::string_view name, std::vector<std::string>* lines);
-
-// The same rules on bytes already in memory.
-std::vector<std::string> SplitTextLines(std::string_view bytes);
+// Reads a text file line by line, in pieces of bounded size, so that memory
+// does not grow with the file. A line ends at a carriage return, a line
+// feed, or the pair CR LF; byte 26 or the end of the file ends the input; a
+// last line without a line end is still read. (DOS tools end lines with
+// CR LF, the mailers of a Unix hub with LF alone: both are read alike.)
+// A line longer than `longestLine` bytes is not handed on but counted in
+// *overlongLines (when given). A failure returned by `onLine` ends the
+// reading and is returned.
+using TextLineHandler = std::function<Failure(std::string_view line)>;
+Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
+                        const TextLineHandler& onLine, std::uint64_t* overlongLines = nullptr);
 
 // 1-based position of the last occurrence of needle in text, 0 when none.
 int LastPos(std::string_view text, std::string_view needle);

@@ -6,11 +6,17 @@
 #include "config/config_check.h"
 #include "config/config_reader.h"
 #include "maintenance/node_loop.h"
+#include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/command_line.h"
+#include "run/console_text.h"
+#include "run/directory_check.h"
+#include "run/dry_run.h"
 #include "run/file_helpers.h"
+#include "run/run_lock.h"
 #include "run/run_state.h"
+#include "run/usage.h"
 
 namespace dlward {
 namespace {
@@ -39,14 +45,55 @@ Failure ReadToday(CalendarToday* today) {
   return Failure{};
 }
 
-void StartUp(Run& run, std::string_view commandTail) {
+// Help, version and usage errors are answered before the screen is
+// cleared or anything is read or written; -1 when the run goes on.
+int AnswerWithoutRunning(const CommandLineResult& command) {
+  switch (command.action) {
+    case CommandAction::kUsageError:
+      platform::WriteErrorConsole("dlward: unknown option \"" + command.badWord +
+                                  "\"; dlward --help lists the options\n");
+      return kUsageErrorExit;
+    case CommandAction::kShowHelp:
+      platform::WriteConsole(UsageText());
+      return 0;
+    case CommandAction::kShowVersion:
+      platform::WriteConsole(VersionText());
+      return 0;
+    case CommandAction::kRun:
+      break;
+  }
+  return -1;
+}
+
+// A dry run shows the processing details always: they are where it names
+// what it would do.
+void PrepareReadOnlyRun(Run& run) {
+  if (run.settings.dryRun && !HasFlag(run.settings, kTestMode)) {
+    run.settings.flags |= kLogProcessing;
+  }
+  // A status report is read by programs as well as people: only the report
+  // goes to standard output, as plain text; messages go to standard error.
+  if (run.settings.statusReport != StatusReport::kNone) run.screen.terminal = false;
+}
+
+void StartUp(Run& run) {
   run.screen.terminal = platform::ConsoleIsTerminal();
+  PrepareReadOnlyRun(run);
   ClearScreen(run.screen);
-  run.settings = InitSettings(platform::EnvironmentValue("FE"),
-                              platform::StartDirectoryFileName("DLWARD.DMY"));
-  ParseCommandLine(run.settings, commandTail);
   CheckScreen(run.screen);
 }
+
+// One line, on the screen (standard error in plain mode) and in the log.
+void WarnAboutUnusedWords(Run& run, const std::vector<std::string>& words) {
+  if (words.empty()) return;
+  std::string line = "Warning: no option uses";
+  for (const std::string& word : words) line += " \"" + word + "\"";
+  line += "; dlward --help lists the options";
+  WriteMessageLine(run.screen, line);
+  LogLine(run.log, line);
+}
+
+bool StatusRun(const Run& run) { return run.settings.statusReport != StatusReport::kNone; }
 
 Failure WriteTestTrailer(RunLog& log) {
   LogLine(log, std::string(60, '*'));
@@ -55,16 +102,26 @@ Failure WriteTestTrailer(RunLog& log) {
   return CloseLog(log);
 }
 
-Failure Steps(Run& run) {
+Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   if (Failure f = ReadToday(&run.today)) return f;
-  if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
-    return f;
+  if (!StatusRun(run)) {
+    if (Failure f = ShowHeader(run.screen, run.log, run.settings, platform::ReadLocalTime())) {
+      return f;
+    }
   }
+  WarnAboutUnusedWords(run, unusedWords);
   platform::File configuration;
   if (Failure f = OpenConfiguration(run, &configuration)) return f;
   if (Failure f = ReadConfiguration(run, configuration)) return f;
+  FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
+  if (Failure f = CheckDirectories(run)) return f;
+  if (StatusRun(run)) return WriteStatusReport(run);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  // A dry run changes nothing on disk, the lock and the leftovers included.
+  if (!LeavesDiskAlone(run.settings)) {
+    if (Failure f = TakeRunLock(run)) return f;
+  }
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
 }
@@ -85,6 +142,10 @@ int ErrorExit(Screen& screen, const Failure& failure) {
   WriteMessageLine(screen, "SystemError No.:" + FieldText(failure.number));
   WriteMessageLine(screen, "DOS-Error      :" + FieldText(0));
   WriteMessageLine(screen, "Failed         : " + failure.operation + " " + failure.file);
+  if (!failure.hostPath.empty() && failure.hostPath != failure.file) {
+    WriteMessageLine(screen, "Host path      : " + failure.hostPath);
+  }
+  if (!failure.hint.empty()) WriteMessageLine(screen, "Drives         : " + failure.hint);
   platform::CloseAllFiles();
   return failure.number;
 }
@@ -93,11 +154,24 @@ int RunProgram(std::string_view commandTail) {
   platform::InitProcess();
   std::set_new_handler(OutOfMemory);
   Run run;
-  StartUp(run, commandTail);
-  const Failure failure = Steps(run);
-  const int exitCode = failure.number > 4 ? ErrorExit(run.screen, failure) : failure.number;
+  run.settings = InitSettings(platform::EnvironmentValue("FE"),
+                              platform::StartDirectoryFileName("DLWARD.DMY"));
+  const CommandLineResult command = ParseCommandLine(run.settings, commandTail);
+  if (const int answered = AnswerWithoutRunning(command); answered >= 0) {
+    return answered;
+  }
+  StartUp(run);
+  Failure failure = Steps(run, command.unusedWords);
+  FlushLog(run.log);  // every line written before a failure stays in the log
+  // Released on every way out; the terminating signals remove it too.
+  const Failure released = ReleaseRunLock(run);
+  if (!failure) failure = released;
+  const bool ownMessage = failure.number <= 4 || failure.number == kExitRunLocked;
+  const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   platform::CloseAllFiles();
   FinishScreen(run.screen);
+  // A dry run's log follows the screen, as far as the run got.
+  if (run.log.toConsole) platform::WriteConsole("\n" + ConsoleLogText(run.log.consoleText));
   return exitCode;
 }
 

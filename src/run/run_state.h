@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
@@ -22,6 +24,11 @@ struct Run {
   FileProbe probe;
   int messageCounter = 0;              // grows for the whole run; packets and messages share it
   std::int64_t lastMessageNumber = 0;  // of the last stored message written; 0: none yet
+  // A dry run: the host paths of the files it has named for deletion, so
+  // that a file named twice (by a flow-file line and the work list) is
+  // counted once, as the real deletion removes it once.
+  std::set<std::string> dryRunDeleted;
+  std::string runLock;  // the run lock this run holds; empty: none
 };
 
 }  // namespace dlward

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "run/console_text.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -73,6 +74,12 @@ Failure CreateLog(RunLog& log, const RunSettings& settings) {
 }
 
 Failure OpenLog(RunLog& log, const RunSettings& settings) {
+  if (settings.dryRun) {
+    log.open = true;
+    log.toConsole = true;
+    LogLine(log, "Dry run: nothing on disk is changed; \"Would\" lines name what a run does.");
+    return Failure{};
+  }
   FileProbe probe;
   if (FileFindFirst(probe, settings.logName) != 0) return CreateLog(log, settings);
   if (settings.flags & (kNewLog | kTestMode)) {
@@ -114,7 +121,7 @@ void MoveCursor(Screen& screen, int row, int column) {
 }
 
 void WriteText(Screen& screen, std::string_view text) {
-  Emit(text);
+  Emit(EscapeControls(text));
   if (!text.empty()) screen.lineOpen = true;
 }
 
@@ -146,12 +153,23 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
     return;
   }
   if (screen.lineOpen) EndLine(screen);
-  platform::WriteErrorConsole(std::string(text) + "\n");
+  platform::WriteErrorConsole(EscapeControls(text) + "\n");
 }
 
 void LogText(RunLog& log, std::string_view text) {
   if (!log.open || log.failure || text.empty()) return;
-  log.failure = platform::Append(log.file, text);
+  if (log.toConsole) {
+    log.consoleText += text;
+    return;
+  }
+  log.pending += text;
+  if (log.pending.size() >= kLogBufferSize) FlushLog(log);
+}
+
+void FlushLog(RunLog& log) {
+  if (!log.open || log.failure || log.pending.empty()) return;
+  log.failure = platform::Append(log.file, log.pending);
+  log.pending.clear();
 }
 
 void LogLine(RunLog& log, std::string_view text) { LogText(log, std::string(text) + "\r\n"); }
@@ -166,6 +184,7 @@ std::string LogHeading(std::string_view title) {
 
 Failure CloseLog(RunLog& log) {
   if (!log.open) return log.failure;
+  FlushLog(log);
   log.open = false;
   Failure closed = platform::Close(log.file);
   return log.failure ? log.failure : closed;
@@ -176,7 +195,7 @@ Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string
   WriteMessageLine(screen, "ErrorCode " + std::to_string(exitCode));
   LogLine(log, message);
   if (Failure f = CloseLog(log)) return f;
-  return Failure{exitCode, "", ""};
+  return Fail(exitCode, "", "");
 }
 
 void CheckScreen(Screen& screen) { screen.palette = Palette{}; }

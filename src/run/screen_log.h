@@ -36,10 +36,21 @@ struct Screen {
   Palette palette;
 };
 
+// Log lines are collected and written in one go when the run has finished a
+// node (FlushLog), when the text grows large, and when the log is closed: a
+// write per line would cost more than the node's whole scan. Whatever ends
+// the run flushes first.
+constexpr std::size_t kLogBufferSize = 32768;
+
 struct RunLog {
   platform::File file;
   bool open = false;
-  Failure failure;  // the first failed write
+  Failure failure;      // the first failed write
+  std::string pending;  // written, not yet on disk
+  // A dry run keeps its log here instead of in the file; standard output
+  // gets it once the run has ended.
+  bool toConsole = false;
+  std::string consoleText;
 };
 
 // Screen primitives. In plain mode colours and cursor moves write nothing,
@@ -65,6 +76,8 @@ void WriteMessageLine(Screen& screen, std::string_view text);
 void LogText(RunLog& log, std::string_view text);
 void LogLine(RunLog& log, std::string_view text);
 void LogEmptyLine(RunLog& log);
+// Writes the collected lines; a failed write is latched in `failure`.
+void FlushLog(RunLog& log);
 // "-=[ " + title + " ]=" + "-" up to 60 characters.
 std::string LogHeading(std::string_view title);
 Failure CloseLog(RunLog& log);

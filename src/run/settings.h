@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dlward_version.h"
+
 namespace dlward {
 
 // Bits of RunSettings::flags. The log is written when any bit is set.
@@ -22,6 +24,9 @@ enum RunFlag : std::uint16_t {
   kLetterG = 1024,             // -L G: only makes the flags non-zero
   kExportAllCondition = 2048,  // -X with -L
 };
+
+// What a --status run reports instead of doing the nightly job.
+enum class StatusReport { kNone, kText, kJson };
 
 struct RunSettings {
   std::string banner;
@@ -42,13 +47,18 @@ struct RunSettings {
   std::string procGroups;
   std::string fileMgrName;
   std::string fileMgrPassiveCmd;
+  bool dryRun = false;
+  StatusReport statusReport = StatusReport::kNone;
 };
 
 inline bool HasFlag(const RunSettings& settings, RunFlag flag) {
   return (settings.flags & flag) != 0;
 }
 
-inline constexpr char kBanner[] = "DLWard  v0.35 ";
+// Name and version as the packets' PID line, the messages' tear line and the
+// screen header carry them: 14 characters while the version has four.
+inline constexpr char kBanner[] = "DLWard  v" DLWARD_VERSION " ";
+inline constexpr char kVersion[] = DLWARD_VERSION;
 inline constexpr char kDescription[] = "   An Util for FE- and BinkleyStyle-User";
 inline constexpr char kCreditLine[] =
     "   Keeps your downlinks polling - or pauses them, nightly   ";

@@ -37,8 +37,13 @@ std::string Heading(const std::string& title, std::size_t dashes) {
 class ConfigInfoTest : public ::testing::Test {
  protected:
   // Runs dlward in the temp dir with the configuration in C:\FE.
+  // The main outbound, the inbound and the netmail directory exist, as a
+  // run needs them.
   ProcessResult Run(const ConfigSpec& spec, std::vector<std::string> arguments) {
     test::WriteFile(dir / "c" / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+    std::filesystem::create_directories(dir / "c" / "fido" / "out");
+    std::filesystem::create_directories(dir / "c" / "fido" / "inbound");
+    std::filesystem::create_directories(dir / "c" / "fido" / "netmail");
     return test::RunProcess({"",
                              std::move(arguments),
                              dir.path,

@@ -2,6 +2,7 @@
 // inbound, netmail directory, template) and the real binary run on it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -216,7 +217,9 @@ TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
   EXPECT_NE(screen.find("N121", again), std::string::npos) << "node 22 back on row 4";
 }
 
-TEST_F(HubTest, AFailureMidwayEndsTheRunWithItsNumberAndNoTrailer) {
+// A missing inbound is found before the first node is touched, not at the
+// first pause halfway through the night.
+TEST_F(HubTest, AMissingInboundEndsTheRunBeforeAnyNode) {
   WriteHub({Downlink(100, 5, "Overdue"), Downlink(101, 5, "Never Reached")});
   WaitingBundle(100, 9);
   WaitingBundle(101, 9);
@@ -224,7 +227,8 @@ TEST_F(HubTest, AFailureMidwayEndsTheRunWithItsNumberAndNoTrailer) {
   const ProcessResult result = Dlward({"-LP"});
   EXPECT_EQ(result.exitCode, 76);
   EXPECT_NE(result.err.find("C:\\FIDO\\INBOUND\\"), std::string::npos) << result.err;
-  EXPECT_TRUE(Log().ends_with("Result     : Set PASSIVE\r\n")) << Log();
+  EXPECT_EQ(Log().find("Processing - Node"), std::string::npos) << Log();
+  EXPECT_EQ(result.out.find("Processing NODE"), std::string::npos) << result.out;
   EXPECT_EQ(test::ListDirectory(netmail()), "");
 }
 
@@ -234,6 +238,7 @@ TEST_F(HubTest, AReadOnlyInboundEndsTheRunNamingItAndLeavesNothingThere) {
   // The program runs as another user: the inbound is not its to write.
   fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(start(), fs::perms::all);
+  fs::permissions(out(), fs::perms::all);  // where the run lock lies
   const ProcessResult result = test::RunProcess(
       {"", {"-LP"}, start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}, true});
   EXPECT_EQ(result.exitCode, 75) << result.err;
@@ -248,6 +253,7 @@ TEST_F(HubTest, AReadOnlyNetmailDirectoryEndsTheRunNamingItAfterThePauseRequest)
   fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(start(), fs::perms::all);
   fs::permissions(inbound(), fs::perms::all);
+  fs::permissions(out(), fs::perms::all);  // where the run lock lies
   const ProcessResult result = test::RunProcess(
       {"", {"-LP"}, start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}, true});
   EXPECT_EQ(result.exitCode, 75) << result.err;
@@ -340,6 +346,117 @@ TEST_F(HubTest, AutoDelLeavesANodeAloneWhileTheMailerHoldsItsBusyFlag) {
       << Log();
   EXPECT_EQ(test::ListDirectory(netmail()), "");
   EXPECT_FALSE(fs::exists(start() / "DLWARD.TMP"));
+}
+
+// What a run killed by SIGKILL leaves: flags naming a process that is gone.
+constexpr char kFlagOfKilledRun[] = "999999999 DLWard\n";
+
+TEST_F(HubTest, AKilledRunsBusyFlagAndRunLockAreRecoveredByTheNextRun) {
+  WriteHub({Paused(100, "Killed Midway"), Paused(101, "Deleted Before The Kill")});
+  PausedDownlinkFiles(out(), 100, 60);
+  WriteFile(out() / "00f00064.bsy", kFlagOfKilledRun);
+  // Its mail deleted, its flag not yet removed: nothing due takes it again.
+  WriteFile(out() / "00f00065.bsy", kFlagOfKilledRun);
+  WriteFile(out() / "DLWARD.LCK", kFlagOfKilledRun);
+  // Any log letter: the operator hears of it without -LP.
+  const ProcessResult result = Dlward({"-LN", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(out()), "00F00064.KEEP\n");
+  const std::string removed =
+      "removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run (process 999999999)";
+  EXPECT_NE(result.out.find(removed), std::string::npos) << result.out;
+  EXPECT_NE(Log().find(">  AutoDel : " + removed + "\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Run lock C:\\FIDO\\OUT\\DLWARD.LCK of a killed run taken over\r\n"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(HubTest, ASecondRunEndsAtOnceWhileAnotherHoldsTheRunLock) {
+  WriteHub({Downlink(100, 5, "Overdue"), Paused(101, "Due")});
+  WaitingBundle(100, 9);
+  PausedDownlinkFiles(out(), 101, 60);
+  // A live run: this test's own process; an empty lock of a run that is
+  // just writing its process id into it.
+  for (const std::string& lock : {std::to_string(getpid()) + " DLWard\n", std::string()}) {
+    WriteFile(out() / "DLWARD.LCK", lock);
+    const std::string before = test::ListDirectory(out());
+    const ProcessResult result = Dlward({"-LP", "-K3"});
+    EXPECT_EQ(result.exitCode, 11) << result.err;
+    EXPECT_NE(result.err.find("The run lock C:\\FIDO\\OUT\\DLWARD.LCK is held by another DLWard "
+                              "run"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadFile(out() / "DLWARD.LCK"), lock);
+    EXPECT_EQ(test::ListDirectory(out()), before);
+    EXPECT_EQ(test::ListDirectory(inbound()), "");
+    EXPECT_EQ(test::ListDirectory(netmail()), "");
+    EXPECT_EQ(Log().find("Processing"), std::string::npos) << Log();
+  }
+}
+
+TEST_F(HubTest, AnotherProgramsFlagIsShownWithItsAgeAndCalledStaleAfterADay) {
+  WriteHub({Paused(100, "Busy"), Paused(101, "Long Busy")});
+  PausedDownlinkFiles(out(), 100, 60);
+  PausedDownlinkFiles(out(), 101, 60);
+  WriteFile(out() / "00f00064.bsy", "4711\n");
+  WriteFile(out() / "00F00065.CSY", "");
+  fs::last_write_time(out() / "00F00065.CSY",
+                      fs::file_time_type::clock::now() - std::chrono::hours(50));
+  const std::string before = test::ListDirectory(out());
+  const ProcessResult result = Dlward({"-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(out()), before);
+  EXPECT_NE(result.out.find("busy flag C:\\FIDO\\OUT\\00f00064.bsy (0 min old), nothing deleted\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("busy flag C:\\FIDO\\OUT\\00F00065.CSY (2 days old), nothing "
+                            "deleted; older than a day: probably stale, not ours\n"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(HubTest, TemporaryFilesOfAKilledRunAreRemovedBeforeTheFirstPacket) {
+  WriteHub({Downlink(100, 5, "Overdue")});
+  WaitingBundle(100, 9);
+  WriteFile(start() / "DLWARD.DWT", "Hello $n$\r\n");
+  // Every temporary name taken: without the cleanup the first packet fails.
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DLWARD%02d.$$$", i);
+    WriteFile(inbound() / name, "half a packet");
+  }
+  WriteFile(netmail() / "dlward07.$$$", "a complete message, never renamed");
+  WriteFile(netmail() / "OTHER.$$$", "not ours");
+  const ProcessResult result = Dlward({"-LN"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_EQ(test::ListDirectory(netmail()), "1.MSG\n2.MSG\nOTHER.$$$\n");
+  EXPECT_NE(Log().find("Removed C:\\FIDO\\INBOUND\\DLWARD99.$$$, a temporary file left by a "
+                       "killed run\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("Removed C:\\FIDO\\NETMAIL\\dlward07.$$$, a temporary file left by a "
+                       "killed run\r\n"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(HubTest, AFlowFileGoneSinceTheScanDoesNotEndTheRun) {
+  WriteHub({Paused(100, "Gone"), Downlink(101, 5, "Next")});
+  PausedDownlinkFiles(out(), 100, 60);
+  // The first flow file names the second for deletion: when the deletion
+  // pass comes to it, it is gone, as if the mailer had sent it.
+  WriteFile(out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.HLO\r\n");
+  WaitingBundle(101, 9);
+  const ProcessResult result = Dlward({"-LP", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(out()),
+            "00F00064.KEEP\n00F00064.MO0\n00F00064.TU0\n00F00065.FLO\n00F00065.MO0\n");
+  EXPECT_NE(Log().find(">  AutoDel : C:\\FIDO\\OUT\\00F00064.HLO is gone since the scan\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("Node/Addr. : Next"), std::string::npos) << Log();
+  EXPECT_NE(result.out.find("Set PASSIVE"), std::string::npos) << result.out;
 }
 
 TEST_F(HubTest, TwoFlowFilesNamingTheDummyGiveTwoLinesAndOneNotice) {

@@ -115,6 +115,12 @@ TEST_F(StartupTest, UnusableLogNamesEndWithTheirFailureNumber) {
     EXPECT_EQ(result.signal, 0);
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "ISDIR.LOG"));
+  // The failure lines name the host path tried beside the DOS name, and for
+  // a drive that is not mapped how drives are mapped.
+  EXPECT_NE(Run({"-LS", "-INODIR\\RUN.LOG"}).err.find("Host path      : NODIR/RUN.LOG\n"),
+            std::string::npos);
+  EXPECT_NE(Run({"-LS", "-IQ:\\RUN.LOG"}).err.find("Drives         : DLWARD_DRIVES is not set"),
+            std::string::npos);
 }
 
 TEST_F(StartupTest, ReadOnlyLogEndsWithAccessFailure) {

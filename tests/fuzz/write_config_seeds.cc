@@ -26,7 +26,7 @@ std::vector<ConfigSpec> Seeds() {
   seeds[2].groups = {"A", "B", "C"};
   seeds[2].blocksBeforeGroups = {{.type = 3, .data = "data"}, {.type = 7, .data = ""}};
   seeds[2].blocksAfterGroups = {{.type = 12, .data = std::string(36, 'x')}};
-  // 3: node records smaller than their fields, several nodes.
+  // 3: node records smaller than their fields (damaged), several nodes.
   seeds[3].nodeRecordSize = 40;
   seeds[3].nodes = {NodeSpec{}, NodeSpec{.address = "2:240/2.0"}, NodeSpec{.passive = true}};
   // 4: unread bytes filled, every group letter.

@@ -122,7 +122,9 @@ std::string GroupBlock(const ConfigSpec& spec) {
 }
 
 std::string ExtensionArea(const ConfigSpec& spec) {
-  std::string area = AddressBlock(spec);
+  std::string area;
+  for (const ExtensionBlockSpec& block : spec.blocksBeforeAddresses) area += Block(block);
+  area += AddressBlock(spec);
   for (const ExtensionBlockSpec& block : spec.blocksBeforeGroups) area += Block(block);
   if (spec.writeGroupBlock) area += GroupBlock(spec);
   for (const ExtensionBlockSpec& block : spec.blocksAfterGroups) area += Block(block);

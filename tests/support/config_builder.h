@@ -61,9 +61,11 @@ struct ConfigSpec {
   std::vector<NodeSpec> nodes = {NodeSpec{}};
   int nodeRecordSize = 200;  // also below 95: records then overlap
 
-  // The extension area: the address block, then `blocksBeforeGroups`, the
-  // group block (type 12), `blocksAfterGroups`, then `extensionTail` bytes.
-  int addressBlockType = 2;
+  // The extension area: `blocksBeforeAddresses`, the address block, then
+  // `blocksBeforeGroups`, the group block (type 12), `blocksAfterGroups`,
+  // then `extensionTail` bytes.
+  std::vector<ExtensionBlockSpec> blocksBeforeAddresses{};
+  int addressBlockType = 7;
   std::vector<ExtensionBlockSpec> blocksBeforeGroups{};
   std::vector<ExtensionBlockSpec> blocksAfterGroups{};
   bool writeGroupBlock = true;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -91,8 +93,11 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   const std::string outPath = (capture / "out").string();
   const std::string errPath = (capture / "err").string();
   std::vector<std::string> argv;
+  if (spec.fileSizeLimit != 0) {
+    argv = {"prlimit", "--fsize=" + std::to_string(spec.fileSizeLimit), "--"};
+  }
   if (spec.unprivileged && geteuid() == 0) {
-    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   const std::string program = spec.program.empty() ? DlwardBinary() : spec.program;
   if (IsWindowsProgram(program)) argv.push_back("wine");
@@ -120,7 +125,12 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  // The usage of this child alone (a wrapper execs it, so it is the same
+  // process); Linux gives the largest resident set in KiB.
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.peakMemoryKib = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadFile(outPath);

@@ -2,6 +2,7 @@
 // collects what it wrote and how it ended.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct ProcessResult {
   int signal = 0;
   std::string out;
   std::string err;
+  long peakMemoryKib = 0;  // the largest resident set of the process, in KiB
 };
 
 struct ProcessSpec {
@@ -26,6 +28,9 @@ struct ProcessSpec {
   // read-only files and directories really are read-only to the program.
   // The directories it works in must then be open to others.
   bool unprivileged = false;
+  // When not 0: no file the process writes may grow beyond this many bytes
+  // (RLIMIT_FSIZE, through prlimit); a write past it fails as on a full disk.
+  std::uint64_t fileSizeLimit = 0;
 };
 
 ProcessResult RunProcess(const ProcessSpec& spec);

@@ -1,0 +1,142 @@
+#!/bin/sh
+# The benchmark: dlward against the least-I/O reference reader on generated
+# hubs, run alternately (dlward, reference, dlward, ...) on the same hub with
+# a warm cache. Prints for every case and size the median wall times, their
+# ratio, the host calls per downlink (strace -c -f) and dlward's peak memory.
+#
+#   bench/run.sh                       the default sizes (see below)
+#   RUNS=5 SCAN="1000 5000 32000" OVERDUE=5000 AUTODEL="500 1000 5000" bench/run.sh
+#   bench/run.sh --compare OLD_DLWARD  byte comparison instead: OLD_DLWARD and
+#                                      the built dlward on copies of the same
+#                                      hubs at the same frozen clock; every
+#                                      screen line, log line, packet, message
+#                                      and remaining outbound file must match
+#
+# Timings on a shared machine are noisy: trust the medians and the call
+# counts more than any single figure. Not a test: CI does not run it.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+RUNS=${RUNS:-5}
+SCAN=${SCAN:-"1000 5000"}
+OVERDUE=${OVERDUE:-1000}
+AUTODEL=${AUTODEL:-"500 1000"}
+WORK=${WORK:-/tmp/dlward-bench.$$}
+compare=""
+if [ "${1:-}" = "--compare" ]; then compare=$(realpath "$2"); fi
+
+install_missing() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  echo "installing $2" >&2
+  apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
+}
+install_missing strace strace
+install_missing /usr/bin/time time
+[ -z "$compare" ] || install_missing faketime faketime
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDLWARD_BENCH=ON \
+  -DDLWARD_TESTS=OFF >/dev/null
+cmake --build build-bench -j 2 >/dev/null
+dlward=$root/build-bench/src/run/dlward
+reference=$root/build-bench/bench/reference_reader
+generator=$root/build-bench/bench/make_bench_hub
+mkdir -p "$WORK"
+trap 'rm -rf "$WORK"' EXIT
+
+options() { if [ "$1" = autodel ]; then echo "-LSINP -K3"; else echo "-LSINP"; fi; }
+
+# Every run starts from the same files: AutoDel deletes, so its hub is copied
+# afresh; the other cases change only the netmail and inbound directories
+# and the log, which are emptied (a copy of 200,000 files would take longer
+# than the runs).
+reset_hub() {
+  if [ "${which:-}" = autodel ] || [ ! -d "$WORK/hub" ]; then
+    rm -rf "$WORK/hub"; cp -a "$WORK/pristine" "$WORK/hub"; return
+  fi
+  find "$WORK/hub/c/fido/netmail" "$WORK/hub/c/fido/inbound" -type f -delete
+  rm -f "$WORK/hub/c/dlward/DLWARD.LOG" "$WORK/hub/c/dlward/REFERENCE.LOG"
+}
+
+# run_dlward <binary> <case> [wrapper...]: in C:\DLWARD of the hub.
+run_dlward() {
+  binary=$1 which=$2
+  shift 2
+  # shellcheck disable=SC2046
+  (cd "$WORK/hub/c/dlward" && DLWARD_DRIVES="C=$WORK/hub/c" FE='C:\FE' "$@" "$binary" \
+    $(options "$which") >screen.txt 2>&1)
+}
+
+run_reference() { (cd "$WORK/hub/c/dlward" && "$@" "$reference" "$WORK/hub" "$1" >/dev/null); }
+
+now() { date +%s.%N; }
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+# Host calls of one run, from strace's summary.
+calls() { awk '/ total$/ { print $4 }' "$1"; }
+
+measure() {
+  which=$1 size=$2
+  rm -rf "$WORK/pristine" "$WORK/hub"
+  target=pristine
+  [ "$which" = autodel ] || target=hub
+  "$generator" "$WORK/$target" "$size" "$which"
+  : >"$WORK/a.times"
+  : >"$WORK/b.times"
+  i=0
+  while [ $i -lt "$RUNS" ]; do
+    reset_hub
+    t0=$(now); run_dlward "$dlward" "$which"; t1=$(now)
+    echo "$t1 - $t0" | bc >>"$WORK/a.times"
+    reset_hub
+    t0=$(now); (cd "$WORK/hub/c/dlward" && "$reference" "$WORK/hub" "$which" >/dev/null); t1=$(now)
+    echo "$t1 - $t0" | bc >>"$WORK/b.times"
+    i=$((i + 1))
+  done
+  reset_hub
+  run_dlward "$dlward" "$which" strace -c -f -o "$WORK/a.strace"
+  reset_hub
+  (cd "$WORK/hub/c/dlward" && strace -c -f -o "$WORK/b.strace" "$reference" "$WORK/hub" "$which" >/dev/null)
+  reset_hub
+  run_dlward "$dlward" "$which" /usr/bin/time -f %M -o "$WORK/a.rss"
+  a=$(median <"$WORK/a.times")
+  b=$(median <"$WORK/b.times")
+  printf '%-8s %7d %9.3f %9.3f %7.2f %9.1f %7.1f %8.1f\n' "$which" "$size" "$a" "$b" \
+    "$(echo "$a / $b" | bc -l)" "$(echo "$(calls "$WORK/a.strace") / $size" | bc -l)" \
+    "$(echo "$(calls "$WORK/b.strace") / $size" | bc -l)" "$(echo "$(cat "$WORK/a.rss") / 1024" | bc -l)"
+}
+
+# Both binaries on copies of one hub, the clock frozen for both.
+compare_case() {
+  which=$1 size=$2
+  rm -rf "$WORK/pristine" "$WORK/hub" "$WORK/old" "$WORK/new"
+  faketime -f '2026-06-15 12:00:00' "$generator" "$WORK/pristine" "$size" "$which"
+  for side in old new; do
+    binary=$dlward
+    [ $side = new ] || binary=$compare
+    rm -rf "$WORK/hub"; cp -a "$WORK/pristine" "$WORK/hub"
+    run_dlward "$binary" "$which" faketime -f '2026-06-15 12:00:00' || true
+    mv "$WORK/hub" "$WORK/$side"
+  done
+  if diff -r "$WORK/old" "$WORK/new" >/dev/null; then
+    echo "$which $size: identical"
+  else
+    echo "$which $size: DIFFERENT"; diff -r "$WORK/old" "$WORK/new" | head -20; return 1
+  fi
+}
+
+if [ -n "$compare" ]; then
+  status=0
+  for size in $SCAN; do compare_case scan "$size" || status=1; done
+  for size in $OVERDUE; do compare_case overdue "$size" || status=1; done
+  for size in $AUTODEL; do compare_case autodel "$size" || status=1; done
+  exit $status
+fi
+
+echo "runs: $RUNS each, alternating; times are medians in seconds"
+printf '%-8s %7s %9s %9s %7s %9s %7s %8s\n' case downlinks dlward reference ratio \
+  calls/dl ref/dl "peak MB"
+for size in $SCAN; do measure scan "$size"; done
+for size in $OVERDUE; do measure overdue "$size"; done
+for size in $AUTODEL; do measure autodel "$size"; done

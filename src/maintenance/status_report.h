@@ -1,0 +1,58 @@
+// The status report: for every downlink the run would look at, what waits
+// for it and what the run does next, reckoned by the same scans and
+// decisions as the node loop and AutoDel. Read-only: nothing is written to
+// disk and no log is kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "outbound/node_findings.h"
+#include "platform/failure.h"
+#include "platform/system.h"
+#include "run/run_state.h"
+
+namespace dlward {
+
+// What comes next for a downlink, most urgent first.
+enum class NextStep {
+  kUnreadable,      // its mail could not be looked at: the run would stop there
+  kAutoDelDue,      // tonight's run deletes its mail
+  kOverdue,         // tonight's run pauses it
+  kDue,             // paused in `inDays` days unless it polls
+  kAutoDelPending,  // passive; its mail is deleted in `inDays` days
+  kOk,              // mail waits, but the conditions (-P, -X) keep it active
+  kNoMail,          // active, nothing waits
+  kPassive,         // passive; AutoDel does not apply
+};
+
+struct DownlinkStatus {
+  const NodeRecord* node = nullptr;
+  NodeFindings findings;
+  NextStep next = NextStep::kNoMail;
+  int inDays = 0;   // kDue, kAutoDelPending
+  Failure failure;  // kUnreadable
+};
+
+// Every handled node in table order, with its findings and next step.
+std::vector<DownlinkStatus> CollectStatus(Run& run);
+
+// Most urgent first; equal urgency keeps the table order.
+void SortByUrgency(std::vector<DownlinkStatus>& rows);
+
+// "ok", "due in 3 days", "overdue", "no mail", "passive",
+// "passive, AutoDel in 5 days", "AutoDel due", or the failure.
+std::string NextText(const DownlinkStatus& row);
+
+// The text form: one table, most urgent first, and a summary line. Names
+// are shown as code page 437; control characters in caret form.
+std::string StatusTable(const std::vector<DownlinkStatus>& rows);
+
+// The JSON form: one document, pure ASCII (everything else escaped).
+std::string StatusJson(const RunSettings& settings, const std::vector<DownlinkStatus>& rows,
+                       const platform::LocalTime& now);
+
+// Writes the form `run.settings.statusReport` asks for to standard output.
+Failure WriteStatusReport(Run& run);
+
+}  // namespace dlward

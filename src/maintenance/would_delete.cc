@@ -1,0 +1,34 @@
+#include "maintenance/would_delete.h"
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "run/file_helpers.h"
+#include "run/screen_log.h"
+
+namespace dlward {
+namespace {
+
+// The directory search reports a missing directory as 3.
+constexpr int kPathMissing = 3;
+
+}  // namespace
+
+Failure NarrateBusyFlag(Run& run, const std::string& name) {
+  const std::string directory = name.substr(0, name.find_last_of("\\/") + 1);
+  if (FileFindFirst(run.probe, directory + "*") == kPathMissing) return Failure{};
+  LogLine(run.log, "Would take  : busy flag " + name);
+  return Failure{};
+}
+
+void NarrateDeletion(Run& run, const std::string& name) {
+  if (name.find_first_of("*?") != std::string::npos) return;
+  if (FileFindFirst(run.probe, name) != 0) return;
+  std::string hostPath;
+  if (platform::ResolvePath(name, &hostPath)) return;
+  if (!run.dryRunDeleted.insert(hostPath).second) return;
+  LogLine(run.log,
+          "Would delete: " + name + " (" + std::to_string(run.probe.foundSize) + " bytes)");
+}
+
+}  // namespace dlward

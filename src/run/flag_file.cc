@@ -1,0 +1,70 @@
+#include "run/flag_file.h"
+
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace dlward {
+namespace {
+
+constexpr char kMarker[] = "DLWard";
+
+std::string FlagText() { return std::to_string(platform::ProcessId()) + " " + kMarker + "\n"; }
+
+// "<digits> DLWard" at the start of the flag's first bytes.
+bool ParseFlagText(std::string_view text, long* processId) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9) return false;
+  const std::string_view rest = text.substr(digits);
+  if (!rest.starts_with(std::string(" ") + kMarker)) return false;
+  *processId = std::strtol(std::string(text.substr(0, digits)).c_str(), nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+Failure CreateFlag(std::string_view name) {
+  platform::File flag;
+  if (Failure f = platform::CreateNewFile(name, &flag)) return f;
+  platform::RemoveIfInterrupted(name);
+  Failure failure = platform::Append(flag, FlagText());
+  const Failure closed = platform::Close(flag);
+  if (!failure) failure = closed;
+  if (failure) (void)RemoveFlag(name);
+  return failure;
+}
+
+Failure RemoveFlag(std::string_view name) {
+  Failure failure = platform::DeleteFile(name);
+  platform::ForgetIfInterrupted(name);
+  if (failure.number == kFileNotFound) return Failure{};
+  return failure;
+}
+
+FlagHolder InspectFlag(std::string_view name) {
+  FlagHolder holder;
+  (void)platform::GetFileAge(name, &holder.ageSeconds);
+  platform::File flag;
+  if (platform::OpenForReading(name, &flag)) return holder;
+  char bytes[32];
+  std::size_t got = 0;
+  const Failure read = platform::ReadAt(flag, 0, bytes, sizeof bytes, &got);
+  (void)platform::Close(flag);
+  holder.empty = !read && got == 0;
+  if (read || !ParseFlagText(std::string_view(bytes, got), &holder.processId)) return holder;
+  holder.ours = true;
+  holder.running = platform::ProcessIsRunning(holder.processId);
+  return holder;
+}
+
+std::string AgeText(std::int64_t seconds) {
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::int64_t kDay = 24 * kHour;
+  if (seconds < kHour) return std::to_string(seconds / 60) + " min";
+  if (seconds < kDay) return std::to_string(seconds / kHour) + " h";
+  return std::to_string(seconds / kDay) + " days";
+}
+
+}  // namespace dlward

@@ -1,0 +1,42 @@
+// Flag files: the busy flags AutoDel takes in the outbound and the run lock.
+// Ours are created exclusively and hold one line, our process id and the
+// program's name ("1234 DLWard"), as mailers write their process id into
+// theirs: a later run tells a flag left by a killed run from a live one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace dlward {
+
+// Creates the flag `name` only when no file of that name exists
+// (kFileExists otherwise) and registers it for removal on the terminating
+// signals. Release it with RemoveFlag.
+Failure CreateFlag(std::string_view name);
+// Deletes the flag and forgets its registration; one already gone is fine.
+Failure RemoveFlag(std::string_view name);
+
+struct FlagHolder {
+  bool ours = false;     // it holds our marker
+  long processId = 0;    // the process id it names; 0: none readable
+  bool running = false;  // that process still runs
+  bool empty = false;    // it holds nothing (yet)
+  std::int64_t ageSeconds = 0;
+};
+
+// What an existing flag says about its holder; a flag that cannot be read
+// is another program's.
+FlagHolder InspectFlag(std::string_view name);
+
+// A flag of ours whose process no longer runs: left by a killed run.
+inline bool IsLeftByKilledRun(const FlagHolder& holder) {
+  return holder.ours && holder.processId > 0 && !holder.running;
+}
+
+// "25 min", "5 h", "3 days": how long a flag has existed.
+std::string AgeText(std::int64_t seconds);
+
+}  // namespace dlward

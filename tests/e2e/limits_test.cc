@@ -1,0 +1,250 @@
+// Inputs of any size and a log that can no longer be written, end to end:
+// memory stays small whatever the files hold (measured as the peak resident
+// set of the real process), and no file is deleted whose deletion the log
+// does not show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/config_builder.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+namespace fs = std::filesystem;
+using test::NodeSpec;
+using test::ProcessResult;
+using test::ReadFile;
+using test::WriteFile;
+
+// Far above the few MB the program needs, far below what reading a 10 MB
+// file as lines took (578 MB). The sanitizer build adds its shadow memory
+// and keeps freed blocks in quarantine, so its measure is not the
+// program's; the limit there only catches growth with the file.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryLimitKib = 256 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryLimitKib = 256 * 1024;
+#else
+constexpr long kMemoryLimitKib = 48 * 1024;
+#endif
+#else
+constexpr long kMemoryLimitKib = 48 * 1024;
+#endif
+
+// Reading a file this size as whole lines took over 200 MB.
+constexpr std::size_t kHugeFile = 4 * 1024 * 1024;
+
+// `head`, `count` bytes `fill`, `tail`, written in pieces: the peak memory
+// of the test, which the child's measure includes from its start, stays
+// small.
+void WriteHugeFile(const fs::path& file, const std::string& head, char fill,
+                   const std::string& tail) {
+  std::ofstream stream(file, std::ios::binary);
+  stream << head;
+  const std::string piece(65536, fill);
+  for (std::size_t written = 0; written < kHugeFile; written += piece.size()) stream << piece;
+  stream << tail;
+}
+
+// A ZIP bundle whose first member is `age` days old (UTC, as the child).
+std::string ZipBundle(int age) {
+  using namespace std::chrono;
+  const year_month_day date{floor<days>(system_clock::now()) - days{age}};
+  const auto packed = static_cast<unsigned>((static_cast<int>(date.year()) - 1980) << 9 |
+                                            static_cast<unsigned>(date.month()) << 5 |
+                                            static_cast<unsigned>(date.day()));
+  std::string bytes(100, '\0');
+  bytes.replace(0, 4, "PK\x03\x04");
+  bytes[12] = static_cast<char>(packed & 0xFF);
+  bytes[13] = static_cast<char>(packed >> 8);
+  return bytes;
+}
+
+// The outbound base name of node 2:240/<node>.
+std::string Base(int node) {
+  char name[16];
+  std::snprintf(name, sizeof name, "00F0%04X", node);
+  return name;
+}
+
+NodeSpec Downlink(int node, bool passive) {
+  NodeSpec spec;
+  spec.address = "2:240/" + std::to_string(node) + ".0";
+  spec.passiveAfterDays = 10;
+  spec.passive = passive;
+  spec.name = "Node " + std::to_string(node);
+  return spec;
+}
+
+// A hub below `root` (the drive C:): configuration, outbound, inbound,
+// netmail directory and the start directory.
+struct Hub {
+  explicit Hub(const fs::path& rootDir) : root(rootDir) {
+    for (const char* sub : {"fe", "fido/out", "fido/inbound", "fido/netmail", "dlward"}) {
+      fs::create_directories(root / sub);
+    }
+  }
+
+  fs::path out() const { return root / "fido" / "out"; }
+  fs::path inbound() const { return root / "fido" / "inbound"; }
+  fs::path netmail() const { return root / "fido" / "netmail"; }
+  fs::path start() const { return root / "dlward"; }
+  std::string Log() const { return ReadFile(start() / "DLWARD.LOG"); }
+
+  void WriteConfiguration(std::vector<NodeSpec> nodes) const {
+    test::ConfigSpec spec;
+    spec.nodes = std::move(nodes);
+    WriteFile(root / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  }
+
+  // A paused node that has not polled for 60 days: its flow file names a
+  // bundle to delete, one to truncate, one to keep, the dummy file and then
+  // `tail`; a netmail packet waits too.
+  void PausedNodeFiles(int node, const std::string& tail = "") const {
+    const std::string base = Base(node);
+    WriteFile(out() / (base + ".MO0"), ZipBundle(60));
+    WriteFile(out() / (base + ".TU0"), ZipBundle(60));
+    WriteFile(out() / (base + ".KEEP"), "sent, never deleted");
+    WriteFile(out() / (base + ".HLO"), "^C:\\FIDO\\OUT\\" + base + ".MO0\r\n#C:\\FIDO\\OUT\\" +
+                                           base + ".TU0\r\n~C:\\FIDO\\OUT\\" + base +
+                                           ".KEEP\r\nC:\\DLWARD\\DLWARD.DMY\r\n" + tail);
+    WriteFile(out() / (base + ".OUT"), std::string(60, '\0'));
+  }
+
+  ProcessResult Dlward(std::vector<std::string> arguments, std::uint64_t fileSizeLimit = 0) const {
+    test::ProcessSpec spec{
+        "", std::move(arguments), start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + root.string()}};
+    spec.fileSizeLimit = fileSizeLimit;
+    return test::RunProcess(spec);
+  }
+
+  fs::path root;
+};
+
+class LimitsTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  Hub hub{dir / "c"};
+};
+
+TEST_F(LimitsTest, HugeFlowFilesAreReadInSmallPieces) {
+  // An active node overdue with 4 MB of line feeds after its bundle line; a
+  // paused node due for deletion with a second flow file that holds one
+  // line of 4 MB and the dummy file.
+  hub.WriteConfiguration({Downlink(100, false), Downlink(101, true)});
+  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
+  WriteHugeFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n", '\n', "");
+  hub.PausedNodeFiles(101);
+  WriteHugeFile(hub.out() / "00F00065.FLO", "", 'x', "\r\nC:\\DLWARD\\DLWARD.DMY\r\n");
+
+  const ProcessResult result = hub.Dlward({"-LP", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_LT(result.peakMemoryKib, kMemoryLimitKib);
+  const std::string log = hub.Log();
+  EXPECT_NE(log.find("Analyse    : C:\\FIDO\\OUT\\00F00064.MO0\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Result     : Set PASSIVE"), std::string::npos) << log;
+  EXPECT_NE(log.find("Found      : C:\\FIDO\\OUT\\00F00065.HLO\r\n"
+                     "Analyse    : C:\\FIDO\\OUT\\00F00065.MO0\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Damaged    : 1 line(s) longer than 1024 bytes passed over\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(">  AutoDel : Active in 0 day(s) !\r\n"), std::string::npos) << log;
+  EXPECT_EQ(test::ListDirectory(hub.out()), "00F00064.FLO\n00F00064.MO0\n00F00065.KEEP\n");
+}
+
+TEST_F(LimitsTest, ATemplateLargerThanAMessageEndsTheRunBeforeAnyNode) {
+  hub.WriteConfiguration({Downlink(100, false)});
+  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
+  WriteFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n");
+  // 65537 bytes: one more than a message may hold.
+  std::string text;
+  while (text.size() < 65536) text += "Hello $n$, no poll for $d$ days.\r\n";
+  text.resize(65536);
+  WriteFile(hub.start() / "DLWARD.DWT", text + "!");
+  const ProcessResult refused = hub.Dlward({"-LP"});
+  EXPECT_EQ(refused.exitCode, 5);
+  EXPECT_NE(refused.err.find("notification template (65536 bytes at most"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("DLWARD.DWT"), std::string::npos) << refused.err;
+  EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
+  EXPECT_EQ(hub.Log().find("Processing - Node"), std::string::npos) << hub.Log();
+
+  WriteHugeFile(hub.start() / "DLWARD.DWT", "", 'T', "");
+  const ProcessResult huge = hub.Dlward({"-LP"});
+  EXPECT_EQ(huge.exitCode, 5);
+  EXPECT_LT(huge.peakMemoryKib, kMemoryLimitKib);
+
+  // At the limit the template is used whole.
+  WriteFile(hub.start() / "DLWARD.DWT", text);
+  const ProcessResult used = hub.Dlward({"-LP"});
+  ASSERT_EQ(used.exitCode, 0) << used.err;
+  EXPECT_EQ(test::ListDirectory(hub.netmail()), "1.MSG\n2.MSG\n");
+  EXPECT_NE(ReadFile(hub.netmail() / "1.MSG").find("Hello Node, no poll for 10 days.\r"),
+            std::string::npos);
+}
+
+// A node record size of 0 would process one node 32767 times.
+TEST_F(LimitsTest, ANodeRecordSizeThatCannotHoldANodeEndsTheRunWith80) {
+  test::ConfigSpec spec;
+  spec.nodes = {Downlink(100, false)};
+  spec.nodeRecordSizeWord = 0;
+  spec.nodeCount = 32767;
+  WriteFile(hub.root / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
+  WriteFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n");
+  const ProcessResult result = hub.Dlward({"-LP"});
+  EXPECT_EQ(result.exitCode, 80);
+  EXPECT_NE(result.err.find("the node record size 0 cannot hold the 95 bytes read of each node"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
+}
+
+// The log is on a disk that fills up while the second "Deleting" line of a
+// node is written: that file and every later one stay, and the run ends with
+// the log's failure. The file-size limit makes the log's write fail as a
+// full disk does; a first run on a copy of the hub finds where to set it.
+TEST_F(LimitsTest, AFullLogStopsTheDeletingAtTheLineItCouldNotWrite) {
+  const std::string oldLog(100000, '.');  // bigger than any other file written
+  const auto build = [&oldLog](const Hub& h) {
+    h.WriteConfiguration({Downlink(100, true), Downlink(101, true)});
+    h.PausedNodeFiles(100);
+    h.PausedNodeFiles(101);
+    WriteFile(h.start() / "DLWARD.LOG", oldLog + "\r\n");
+  };
+  const Hub probe(dir / "probe");
+  build(probe);
+  ASSERT_EQ(probe.Dlward({"-LP", "-K3"}).exitCode, 0);
+  const std::string second = "Deleting: C:\\FIDO\\OUT\\00F00064.TU0\r\n";
+  const std::size_t at = probe.Log().find(second);
+  ASSERT_NE(at, std::string::npos) << probe.Log();
+
+  build(hub);
+  const std::uint64_t limit = at + 12;  // inside the second line
+  const ProcessResult result = hub.Dlward({"-LP", "-K3"}, limit);
+  EXPECT_EQ(result.exitCode, 61) << result.err;
+  EXPECT_NE(result.err.find("DLWARD.LOG"), std::string::npos) << result.err;
+  const std::string log = hub.Log();
+  EXPECT_EQ(log.size(), limit);
+  EXPECT_TRUE(log.ends_with("Deleting: C:\\FIDO\\OUT\\00F00064.MO0\r\n" + second.substr(0, 12)))
+      << log.substr(at - 200);
+  // Only the file whose line is whole in the log is gone.
+  EXPECT_EQ(test::ListDirectory(hub.out()),
+            "00F00064.HLO\n00F00064.KEEP\n00F00064.OUT\n00F00064.TU0\n"
+            "00F00065.HLO\n00F00065.KEEP\n00F00065.MO0\n00F00065.OUT\n00F00065.TU0\n");
+  EXPECT_FALSE(fs::exists(hub.start() / "DLWARD.TMP"));
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,358 @@
+// --dry-run and --status end to end: a hub with a downlink in every state,
+// the dry run and the real run on two copies of it, and the status report
+// checked against the ages and sizes the fixture sets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/config_builder.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+namespace fs = std::filesystem;
+using test::NodeSpec;
+using test::ProcessResult;
+using test::ReadFile;
+using test::WriteFile;
+
+std::uint16_t PackedDateDaysAgo(int age) {
+  using namespace std::chrono;
+  const year_month_day date{floor<days>(system_clock::now()) - days{age}};
+  return static_cast<std::uint16_t>((static_cast<int>(date.year()) - 1980) << 9 |
+                                    static_cast<unsigned>(date.month()) << 5 |
+                                    static_cast<unsigned>(date.day()));
+}
+
+std::string ZipBundle(int age, std::size_t size) {
+  std::string bytes(size, '\0');
+  bytes.replace(0, 4, "PK\x03\x04");
+  const std::uint16_t date = PackedDateDaysAgo(age);
+  bytes[12] = static_cast<char>(date & 0xFF);
+  bytes[13] = static_cast<char>(date >> 8);
+  return bytes;
+}
+
+std::string Base(int node) {
+  char name[16];
+  std::snprintf(name, sizeof name, "00F0%04X", node);
+  return name;
+}
+
+NodeSpec Downlink(int node, const std::string& name, bool passive = false) {
+  NodeSpec spec;
+  spec.address = "2:240/" + std::to_string(node) + ".0";
+  spec.passiveAfterDays = 10;
+  spec.passive = passive;
+  spec.name = name;
+  spec.groups = "AC";
+  spec.packetPassword = "PKTPW";
+  spec.areafixPassword = "FIXPW";
+  return spec;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(text)) {
+    if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
+  }
+  return found;
+}
+
+// Everything about every entry below `root` that a run could change: kind,
+// permissions, size, bytes, and the modification and change times.
+std::string TreeSnapshot(const fs::path& root) {
+  std::ostringstream out;
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) entries.push_back(entry.path());
+  entries.push_back(root);
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& path : entries) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    out << fs::relative(path, root.parent_path()).string() << " " << st.st_mode << " " << st.st_size
+        << " " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " " << st.st_ctim.tv_sec << "."
+        << st.st_ctim.tv_nsec;
+    if (S_ISREG(st.st_mode)) out << " " << std::hash<std::string>{}(ReadFile(path));
+    out << "\n";
+  }
+  return out.str();
+}
+
+// The fixed part of a text field of a stored message or packet.
+std::string TextAt(const std::string& bytes, std::size_t offset) {
+  return bytes.substr(offset, bytes.find('\0', offset) - offset);
+}
+
+// "<to>: <command line>" of a request packet as the tosser reads it.
+std::string PacketRequestText(const std::string& packet) {
+  std::size_t at = 58 + 34;
+  const std::string to = TextAt(packet, at);
+  for (int field = 0; field < 3; ++field) at = packet.find('\0', at) + 1;  // to, from, subject
+  std::string text = TextAt(packet, at);
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  for (const std::string& line : Lines(text)) {
+    if (!line.empty() && line[0] != '\x01') return to + ": " + line;
+  }
+  return to + ": ?";
+}
+
+class ReadOnlyModesTest : public ::testing::Test {
+ protected:
+  static fs::path Drive(const fs::path& hub) { return hub / "c"; }
+  static fs::path Out(const fs::path& hub) { return Drive(hub) / "fido" / "out"; }
+
+  // A downlink in every state, and what waits for each.
+  void BuildHub(const fs::path& hub) {
+    for (const char* sub : {"fe", "fido/out", "fido/inbound", "fido/netmail", "dlward"}) {
+      fs::create_directories(Drive(hub) / sub);
+    }
+    NodeSpec byName = Downlink(103, "By Name");
+    byName.exportByName = true;
+    test::ConfigSpec spec;
+    spec.groups = {"Backbone", "Local", "Files"};
+    spec.nodes = {Downlink(100, "Joe Overdue"),
+                  Downlink(101, "Due Soon"),
+                  Downlink(102, "Nothing Waiting"),
+                  byName,
+                  Downlink(104, "Pending", true),
+                  Downlink(105, "Delete Me", true),
+                  Downlink(106, "No Dummy", true),
+                  Downlink(107, "Busy Mailer", true),
+                  Downlink(108, "Q\"uo\\te\x01\x81r", false)};
+    spec.nodes.back().passiveAfterDays = 0;  // never handled
+    WriteFile(Drive(hub) / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+    WriteFile(Drive(hub) / "dlward" / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
+    Waiting(hub, 100, 11, 2000);
+    Waiting(hub, 101, 7, 3000);
+    Waiting(hub, 103, 30, 4000);
+    Paused(hub, 104, 25, true);
+    Paused(hub, 105, 40, true);
+    Paused(hub, 106, 90, false);
+    Paused(hub, 107, 60, true);
+    WriteFile(Out(hub) / "00f0006b.bsy", "");
+    WriteFile(Out(hub) / (Base(200) + ".MO0"), ZipBundle(90, 500));  // nobody's
+  }
+
+  static void Waiting(const fs::path& hub, int node, int age, std::size_t size) {
+    WriteFile(Out(hub) / (Base(node) + ".WE0"), ZipBundle(age, size));
+    WriteFile(Out(hub) / (Base(node) + ".FLO"), "^C:\\FIDO\\OUT\\" + Base(node) + ".WE0\r\n");
+  }
+
+  // A paused downlink: a bundle to delete after sending, one to truncate,
+  // one to keep, maybe the dummy line; a netmail packet of 60 bytes.
+  static void Paused(const fs::path& hub, int node, int age, bool dummy) {
+    const std::string base = Base(node);
+    WriteFile(Out(hub) / (base + ".MO0"), ZipBundle(age, 1000));
+    WriteFile(Out(hub) / (base + ".TU0"), ZipBundle(age - 1, 700));
+    WriteFile(Out(hub) / (base + ".KEEP"), "sent, never deleted");
+    std::string flow = "^C:\\FIDO\\OUT\\" + base + ".MO0\r\n#C:\\FIDO\\OUT\\" + base +
+                       ".TU0\r\n~C:\\FIDO\\OUT\\" + base + ".KEEP\r\n";
+    if (dummy) flow += "C:\\DLWARD\\DLWARD.DMY\r\n";
+    WriteFile(Out(hub) / (base + ".HLO"), flow);
+    WriteFile(Out(hub) / (base + ".OUT"), std::string(60, '\0'));
+  }
+
+  static ProcessResult Dlward(const fs::path& hub, std::vector<std::string> arguments) {
+    return test::RunProcess({"",
+                             std::move(arguments),
+                             Drive(hub) / "dlward",
+                             {"FE=C:\\FE", "DLWARD_DRIVES=C=" + Drive(hub).string()}});
+  }
+
+  test::TempDir dir;
+};
+
+const std::vector<std::string> kNightly = {"-LSINP", "-X", "-K3", "-D", "-FAllfix(passive)"};
+
+TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNothing) {
+  const fs::path dry = dir / "dry";
+  const fs::path real = dir / "real";
+  BuildHub(dry);
+  fs::copy(dry, real, fs::copy_options::recursive);
+  const std::string before = TreeSnapshot(dry);
+
+  std::vector<std::string> dryArguments = kNightly;
+  dryArguments.insert(dryArguments.begin(), "--dry-run");
+  const ProcessResult dryRun = Dlward(dry, dryArguments);
+  ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
+  EXPECT_EQ(TreeSnapshot(dry), before);
+  const std::string dryLog = dryRun.out.substr(dryRun.out.find("Dry run:"));
+
+  const std::string realOutBefore = test::ListDirectory(Out(real));
+  const ProcessResult realRun = Dlward(real, kNightly);
+  ASSERT_EQ(realRun.exitCode, 0) << realRun.err;
+  // The screen lines are the same.
+  EXPECT_EQ(dryRun.out.substr(0, dryRun.out.find("\nDry run:")), realRun.out);
+
+  // Packets: the same requests, under names of the same form.
+  std::multiset<std::string> dryPackets;
+  for (const std::string& line : LinesStartingWith(dryLog, "Would write : packet ")) {
+    EXPECT_EQ(line.find("C:\\FIDO\\INBOUND\\"), 0u) << line;
+    EXPECT_EQ(line.find(".PKT to "), std::string("C:\\FIDO\\INBOUND\\12345678").size()) << line;
+    dryPackets.insert(line.substr(line.find(" to ") + 4));
+  }
+  std::multiset<std::string> realPackets;
+  for (const auto& entry : fs::directory_iterator(Drive(real) / "fido" / "inbound")) {
+    realPackets.insert(PacketRequestText(ReadFile(entry.path())));
+  }
+  EXPECT_EQ(dryPackets, realPackets);
+  EXPECT_EQ(dryPackets.size(), 4u);
+
+  // Messages: the same numbers, addressees and subjects.
+  std::set<std::string> dryMessages;
+  for (const std::string& line : LinesStartingWith(dryLog, "Would write : message ")) {
+    dryMessages.insert(line);
+  }
+  std::set<std::string> realMessages;
+  for (const auto& entry : fs::directory_iterator(Drive(real) / "fido" / "netmail")) {
+    const std::string bytes = ReadFile(entry.path());
+    realMessages.insert("C:\\FIDO\\NETMAIL\\" + entry.path().filename().string() + " to " +
+                        TextAt(bytes, 36) + ", subject: " + TextAt(bytes, 72));
+  }
+  EXPECT_EQ(dryMessages, realMessages);
+  EXPECT_EQ(realMessages.size(), 4u) << "notification, attach, two notices";
+
+  // Deletions: exactly the files that are gone, with their sizes.
+  std::set<std::string> dryDeleted;
+  for (const std::string& line : LinesStartingWith(dryLog, "Would delete: C:\\FIDO\\OUT\\")) {
+    dryDeleted.insert(line);
+  }
+  std::set<std::string> realDeleted;
+  const std::string realOutAfter = test::ListDirectory(Out(real));
+  for (const std::string& name : Lines(realOutBefore)) {
+    if (realOutAfter.find(name + "\n") != std::string::npos) continue;
+    realDeleted.insert(name + " (" + std::to_string(fs::file_size(Out(dry) / name)) + " bytes)");
+  }
+  EXPECT_EQ(dryDeleted, realDeleted);
+  EXPECT_EQ(realDeleted.size(), 4u);
+  // The flag in the spelling the mailers on this host look for.
+  std::string flag = Base(105) + ".bsy";
+  std::transform(flag.begin(), flag.end(), flag.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_EQ(LinesStartingWith(dryLog, "Would take  : busy flag "),
+            std::vector<std::string>{"C:\\FIDO\\OUT\\" + flag});
+
+  // Every decision line of the log is the same: the dry log is the real
+  // log without its "Deleting:" lines, plus the "Would" lines.
+  std::vector<std::string> realLines;
+  for (const std::string& line : Lines(ReadFile(Drive(real) / "dlward" / "DLWARD.LOG"))) {
+    if (!line.starts_with("Deleting: ")) realLines.push_back(line);
+  }
+  std::vector<std::string> dryLines;
+  for (const std::string& line : Lines(dryLog)) {
+    if (!line.starts_with("Would ") && !line.starts_with("Dry run:")) dryLines.push_back(line);
+  }
+  // The real log is new: it starts with the banner and credit line, and its
+  // run header carries the time it was written.
+  ASSERT_GT(realLines.size(), 3u);
+  realLines.erase(realLines.begin(), realLines.begin() + 2);
+  ASSERT_GT(dryLines.size(), 2u);
+  dryLines[1] = realLines[1];
+  EXPECT_EQ(dryLines, realLines) << dryLog;
+  EXPECT_NE(dryLog.find(">  AutoDel : C:\\FIDO\\OUT\\00f0006b.bsy exists, nothing deleted !"),
+            std::string::npos);
+}
+
+TEST_F(ReadOnlyModesTest, StatusReportsEveryDownlinkMostUrgentFirst) {
+  BuildHub(dir.path);
+  const std::string before = TreeSnapshot(dir.path);
+  const ProcessResult result = Dlward(dir.path, {"--status", "-LP", "-X", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(TreeSnapshot(dir.path), before);
+  EXPECT_EQ(result.out,
+            "Address     Name            Grp Bytes Age After Next\n"
+            "2:240/105.0 Delete Me       AC   1760  40    10 AutoDel due\n"
+            "2:240/107.0 Busy Mailer     AC   1760  60    10 AutoDel due\n"
+            "2:240/100.0 Joe Overdue     AC   2000  11    10 overdue\n"
+            "2:240/101.0 Due Soon        AC   3000   7    10 due in 4 days\n"
+            "2:240/104.0 Pending         AC   1760  25    10 passive, AutoDel in 6 days\n"
+            "2:240/103.0 By Name         AC   4000  30    10 ok\n"
+            "2:240/102.0 Nothing Waiting AC      0   -    10 no mail\n"
+            "2:240/106.0 No Dummy        AC   1760  90    10 passive\n"
+            "8 downlinks: 2 AutoDel due, 1 overdue, 1 due, 1 AutoDel pending, 1 ok, 1 no mail, "
+            "1 passive; 7040 bytes wait for passive ones\n");
+}
+
+// The JSON, parsed by a real JSON parser and printed back one downlink per
+// line; any name, control characters and code page 437 included.
+TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
+  BuildHub(dir.path);
+  test::NodeSpec odd = Downlink(109, "Q\"uo\\te\x01\x81r\x7f");
+  odd.groups = "B";
+  test::ConfigSpec spec;
+  spec.groups = {"Backbone", "Local", "Files"};
+  spec.nodes = {Downlink(100, "Joe Overdue"), Downlink(104, "Pending", true), odd};
+  WriteFile(Drive(dir.path) / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  const ProcessResult result = Dlward(dir.path, {"--status=json", "-K3", "-GAB"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.find('\x01'), std::string::npos);
+  WriteFile(dir / "status.json", result.out);
+  const ProcessResult parsed = test::RunProcess(
+      {"python3",
+       {"-c",
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1], encoding='ascii'))\n"
+        "o = d['options']\n"
+        "print(d['program'], len(d['date']), o['autoDelete'], o['deleteFactor'], o['groups'])\n"
+        "for n in d['downlinks']:\n"
+        "  print(ascii(n['name']), n['address'], n['mailAddress'], n['groups'], n['state'],\n"
+        "        n['bytesWaiting'], n['oldestAgeDays'], n['passiveAfterDays'], n['next'],\n"
+        "        n['inDays'], n['text'], sep='|')\n"
+        "print(sorted(d['summary'].items()))\n",
+        (dir / "status.json").string()},
+       dir.path,
+       {}});
+  ASSERT_EQ(parsed.exitCode, 0) << parsed.err << result.out;
+  EXPECT_EQ(parsed.out,
+            "DLWard  v0.35 19 True 3 AB\n"
+            "'Joe Overdue'|2:240/100.0|2:240/100.0|AC|active|2000|11|10|overdue|None|overdue\n"
+            "'Pending'|2:240/104.0|2:240/104.0|AC|passive|1760|25|10|autodel-pending|6|"
+            "passive, AutoDel in 6 days\n"
+            "'Q\"uo\\\\te\\x01\\xfcr\\x7f'|2:240/109.0|2:240/109.0|B|active|0|None|10|no-mail|None|"
+            "no mail\n"
+            "[('autodel-due', 0), ('autodel-pending', 1), ('downlinks', 3), ('due', 0), "
+            "('no-mail', 1), ('ok', 0), ('overdue', 1), ('passive', 0), "
+            "('passiveBytesWaiting', 1760), ('unreadable', 0)]\n");
+
+  // The text form shows the same name without raw control characters.
+  const ProcessResult text = Dlward(dir.path, {"--status", "-K3", "-GAB"});
+  EXPECT_NE(text.out.find("Q\"uo\\te^A\xC3\xBCr^?"), std::string::npos) << text.out;
+}
+
+TEST_F(ReadOnlyModesTest, ReadOnlyModesEndLikeTheRealRunOnStartUpFailures) {
+  BuildHub(dir.path);
+  fs::remove(Drive(dir.path) / "fe" / "FASTECHO.CFG");
+  for (const char* mode : {"--status", "--status=json", "--dry-run"}) {
+    const ProcessResult result = Dlward(dir.path, {mode, "-LP"});
+    EXPECT_EQ(result.exitCode, 1) << mode;
+    EXPECT_NE(result.err.find("Can't find C:\\FE\\FASTECHO.CFG !"), std::string::npos) << mode;
+    EXPECT_EQ(result.out.find("{"), std::string::npos) << mode;
+    EXPECT_FALSE(fs::exists(Drive(dir.path) / "dlward" / "DLWARD.LOG")) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,53 @@
+// A guard against the nightly run growing more expensive: the calls to the
+// host (directory reads, stats, opens, reads, writes) that a whole run makes
+// on a generated hub, counted through the platform layer, per downlink. On a
+// virtual machine every host call is costly, so the count decides the time;
+// unlike a time it is the same on every run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "run/run_sequence.h"
+#include "support/generated_hub.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+constexpr int kDownlinks = 120;
+
+// Runs dlward in-process in C:\DLWARD of a generated hub and returns the
+// host calls it made per downlink.
+double HostCallsPerDownlink(test::HubCase which, const char* options) {
+  test::TempDir dir;
+  test::WriteGeneratedHub(dir.path, kDownlinks, which);
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "c/dlward");
+  setenv("DLWARD_DRIVES", ("C=" + (dir / "c").string()).c_str(), 1);
+  setenv("FE", "C:\\FE", 1);
+  const std::uint64_t before = platform::HostCallCount();
+  const int exitCode = RunProgram(options);
+  const std::uint64_t calls = platform::HostCallCount() - before;
+  std::filesystem::current_path(start);
+  unsetenv("DLWARD_DRIVES");
+  unsetenv("FE");
+  EXPECT_EQ(exitCode, 0);
+  return static_cast<double>(calls) / kDownlinks;
+}
+
+// The scan of a hub where about one downlink in twelve is paused: at most 35
+// calls per downlink (seven outbound files each). Disabled until the
+// configuration is read in one read and the screen is buffered: it costs
+// about 51 today (155 before folders were resolved once per run, files sized
+// by their open and the log written once per node).
+TEST(HostCalls, DISABLED_ScanCostsAtMost35PerDownlink) {
+  EXPECT_LE(HostCallsPerDownlink(test::HubCase::kScan, "-LSINP"), 35.0);
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,100 @@
+// Writes a large hub for scripts/kill-test.sh: 3,000 downlinks (or the
+// number given second) in four kinds, laid out like the demo hub below the
+// directory given (run dlward
+// with DLWARD_DRIVES=C=<directory>/c and FE=C:\FE, started in c/dlward):
+//
+//   node % 4 == 0   active, a bundle 20 days old, passive after 14: paused
+//   node % 4 == 1   active, a bundle 3 days old: OK
+//   node % 4 == 2   paused, the dummy attach never collected, mail 60 days
+//                   old, passive after 10: AutoDel deletes it (a file
+//                   marked "~" stays)
+//   node % 4 == 3   paused likewise, mail 15 days old: AutoDel counts down
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "support/config_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dlward::test::WriteFile;
+
+constexpr int kFirstNode = 1000;
+
+std::uint16_t PackedDateDaysAgo(int age) {
+  std::time_t then = std::time(nullptr) - static_cast<std::time_t>(age) * 86400;
+  std::tm day{};
+  localtime_r(&then, &day);
+  return static_cast<std::uint16_t>((day.tm_year - 80) << 9 | (day.tm_mon + 1) << 5 | day.tm_mday);
+}
+
+std::string ZipBundle(int age) {
+  std::string bytes(2000, '\0');
+  bytes.replace(0, 4, "PK\x03\x04");
+  const std::uint16_t date = PackedDateDaysAgo(age);
+  bytes[12] = static_cast<char>(date & 0xFF);
+  bytes[13] = static_cast<char>(date >> 8);
+  return bytes;
+}
+
+std::string Base(int node) {
+  char base[16];
+  std::snprintf(base, sizeof base, "09ba%04x", node);
+  return base;
+}
+
+void WriteNodeMail(const fs::path& out, int node) {
+  const std::string base = Base(node);
+  const int kind = node % 4;
+  const int age = kind == 0 ? 20 : kind == 1 ? 3 : kind == 2 ? 60 : 15;
+  WriteFile(out / (base + ".mo0"), ZipBundle(age));
+  std::string flow = "^C:\\FIDO\\OUT\\" + base + ".MO0\n";
+  if (kind >= 2) {
+    WriteFile(out / (base + ".keep"), "sent, never deleted");
+    flow += "~C:\\FIDO\\OUT\\" + base + ".KEEP\nC:\\DLWARD\\DLWARD.DMY\n";
+  }
+  WriteFile(out / (base + (kind >= 2 ? ".hlo" : ".flo")), flow);
+}
+
+dlward::test::ConfigSpec LargeHub(int downlinks) {
+  dlward::test::ConfigSpec spec;
+  spec.addresses = {{"2:2490/1.0", ""}};
+  spec.groups = {"Backbone"};
+  spec.nodes.clear();
+  for (int node = kFirstNode; node < kFirstNode + downlinks; ++node) {
+    dlward::test::NodeSpec downlink;
+    downlink.address = "2:2490/" + std::to_string(node) + ".0";
+    downlink.passiveAfterDays = node % 4 >= 2 ? 10 : 14;
+    downlink.passive = node % 4 >= 2;
+    downlink.packetPassword = "PKT" + std::to_string(node);
+    downlink.areafixPassword = "FIX" + std::to_string(node);
+    downlink.name = "Downlink " + std::to_string(node);
+    spec.nodes.push_back(downlink);
+  }
+  return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_large_hub <directory> [<downlinks>]\n");
+    return 2;
+  }
+  const int downlinks = argc == 3 ? std::atoi(argv[2]) : 3000;
+  const fs::path c = fs::path(argv[1]) / "c";
+  for (const char* dir : {"fe", "fido/netmail", "fido/inbound", "fido/out", "dlward"}) {
+    fs::create_directories(c / dir);
+  }
+  WriteFile(c / "fe" / "FASTECHO.CFG", dlward::test::BuildConfiguration(LargeHub(downlinks)));
+  for (int node = kFirstNode; node < kFirstNode + downlinks; ++node) {
+    WriteNodeMail(c / "fido" / "out", node);
+  }
+  WriteFile(c / "dlward" / "DLWARD.DWT", "Hello $n$,\n\nyou have not polled for $d$ days.\n");
+  return 0;
+}
