@@ -1,35 +1,36 @@
 #!/bin/sh
 # Builds the Windows release artefact: dist/dlward-<version>-win64.zip with
-# dlward.exe (static: no DLL beside it), README.TXT and, when the manual page
-# is in the tree, DLWARD.TXT, its text as man(1) would show it. Texts get
-# DOS line ends so Notepad shows them.
+# dlward.exe (static: no DLL beside it), README.TXT and DLWARD.TXT, the
+# manual page man/dlward.1 as plain text (groff, no overstriking or escape
+# sequences). Texts get DOS line ends so Notepad shows them.
 set -eu
 cd "$(dirname "$0")/.."
 
-generator=""
-if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
-# shellcheck disable=SC2086
-cmake -S . -B build-release-win $generator -DCMAKE_BUILD_TYPE=Release -DDLWARD_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-release-win -j "$(nproc 2>/dev/null || echo 2)" --target dlward
-x86_64-w64-mingw32-strip -o build-release-win/DLWARD.EXE build-release-win/src/run/dlward.exe
+# WIN_BUILD names a cross build made already (scripts/test-windows.sh passes
+# its build-win): its dlward.exe is packed as it is.
+build="${WIN_BUILD:-build-release-win}"
+if [ -z "${WIN_BUILD:-}" ]; then
+  generator=""
+  if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
+  # shellcheck disable=SC2086
+  cmake -S . -B "$build" $generator -DCMAKE_BUILD_TYPE=Release -DDLWARD_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+fi
+cmake --build "$build" -j 2 --target dlward
+x86_64-w64-mingw32-strip -o "$build/DLWARD.EXE" "$build/src/run/dlward.exe"
 
-version=$(git describe --tags --always 2>/dev/null || echo snapshot)
-stage=build-release-win/stage
+# The one version, set in CMakeLists.txt.
+version=$(sed -n 's/^project(dlward VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+stage="$build/stage"
 rm -rf "$stage"
 mkdir -p "$stage" dist
-cp build-release-win/DLWARD.EXE "$stage/DLWARD.EXE"
+cp "$build/DLWARD.EXE" "$stage/DLWARD.EXE"
 sed 's/$/\r/' README.md >"$stage/README.TXT"
 
-# The manual page, wherever the tree keeps it (dlward.1).
-manpage=$(git ls-files '*dlward.1' | head -n 1)
-if [ -n "$manpage" ]; then
-  MANWIDTH=78 groff -man -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null | sed 's/$/\r/' \
-    >"$stage/DLWARD.TXT"
-  echo "manual page: $manpage -> DLWARD.TXT"
-else
-  echo "no manual page (dlward.1) in the tree: the zip has none"
-fi
+# The manual page as man(1) shows it on a terminal of 78 columns, without
+# bold or underlining (its warnings are checked by man/lint-man-page.sh).
+groff -man -Tascii -rLL=78n -P-c -P-b -P-u man/dlward.1 | sed 's/$/\r/' >"$stage/DLWARD.TXT"
+grep -q 'dlward' "$stage/DLWARD.TXT"
 
 zipfile="$PWD/dist/dlward-$version-win64.zip"
 rm -f "$zipfile"

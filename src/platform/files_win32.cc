@@ -7,12 +7,13 @@
 // The program's texts are bytes in the hub's DOS code page: they become
 // UTF-16 with the OEM code page and come back the same way, so a name with
 // bytes above 127 is kept, never dropped.
-// Before the interface headers: it takes back names windows.h makes macros.
+// win32_text.h brings in windows.h and takes back the names it makes macros.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <tuple>
 
+#include "platform/directory_listing.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
@@ -114,45 +115,23 @@ std::string BelowDrive(std::string root, std::string_view rest) {
   return root;
 }
 
-// ---------------------------------------------------------------- native paths
+// ---------------------------------------------------------------- host calls
 
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  return full;
-}
+std::uint64_t hostCalls = 0;
 
-// The path for the wide file functions: long ones in the "\\?\" form, which
-// lifts the limit of 260 characters (UNC names as "\\?\UNC\server\share").
-std::wstring NativePath(const std::string& hostPath) {
-  std::wstring wide = WideFromOem(hostPath);
-  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  if (wide.size() < MAX_PATH - 12) return wide;
-  const std::wstring full = FullPath(wide);
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+// Counts a call to the host and passes its result on.
+template <typename Result>
+Result Counted(Result result) {
+  ++hostCalls;
+  return result;
 }
 
 // ---------------------------------------------------------------- directory cache
 
-// One entry of a directory as listed, sorted by upper-cased name as on the
-// other hosts.
-struct Entry {
-  std::string upper;
-  std::string name;
-  bool listable = false;  // not a directory, hidden or system file
-};
-
-bool operator<(const Entry& a, const Entry& b) {
-  return std::tie(a.upper, a.name) < std::tie(b.upper, b.name);
-}
-
-using Listing = std::vector<Entry>;
+// A listing holds only the entries the directory search may find: regular
+// files that are neither hidden nor system files, as the DOS search had it.
+using Entry = ListingEntry;
+using Listing = DirectoryListing;
 
 struct DirectoryCache {
   std::map<std::wstring, Listing> listings;  // by upper-cased full path
@@ -183,34 +162,35 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   std::string pattern = hostDir.empty() ? "." : hostDir;
   AppendComponent(pattern, "*");
   WIN32_FIND_DATAW item{};
-  const HANDLE search = FindFirstFileExW(NativePath(pattern).c_str(), FindExInfoBasic, &item,
-                                         FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search = Counted(FindFirstFileExW(NativePath(pattern).c_str(), FindExInfoBasic,
+                                                 &item, FindExSearchNameMatch, nullptr, 0));
   if (search == INVALID_HANDLE_VALUE) {
     // An empty root directory has no "." entry to find.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
   } else {
     do {
+      if (!IsListable(item.dwFileAttributes)) continue;
       const std::string name = OemFromWide(item.cFileName);
-      if (name == "." || name == "..") continue;
-      listing->push_back({UpperName(name), name, IsListable(item.dwFileAttributes)});
-    } while (FindNextFileW(search, &item));
+      listing->read.push_back({UpperListingName(name), name, false, false});
+    } while (Counted(FindNextFileW(search, &item)));
     FindClose(search);
   }
-  std::sort(listing->begin(), listing->end());
+  SortListing(*listing);
   ++Cache().diskReads;
   return true;
 }
 
 bool IsDirectory(const std::string& hostDir) {
-  const DWORD attributes = GetFileAttributesW(NativePath(hostDir.empty() ? "." : hostDir).c_str());
+  const DWORD attributes =
+      Counted(GetFileAttributesW(NativePath(hostDir.empty() ? "." : hostDir).c_str()));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 const Listing* CachedListing(const std::string& hostDir) {
-  if (!IsDirectory(hostDir)) return nullptr;
   auto& listings = Cache().listings;
   const std::wstring key = DirectoryKey(hostDir);
   if (auto found = listings.find(key); found != listings.end()) return &found->second;
+  if (!IsDirectory(hostDir)) return nullptr;
   Listing listing;
   if (!ReadListing(hostDir, &listing)) return nullptr;
   return &listings.emplace(key, std::move(listing)).first->second;
@@ -234,29 +214,26 @@ Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
   return found == Cache().listings.end() ? nullptr : &found->second;
 }
 
-// Entries that differ only in case are one file here: the listing keeps the
-// spelling on disk.
-Listing::iterator FindCaseless(Listing& listing, const std::string& leaf) {
-  const std::string upper = UpperName(leaf);
-  auto position = std::lower_bound(listing.begin(), listing.end(), Entry{upper, "", false});
-  return position != listing.end() && position->upper == upper ? position : listing.end();
+// Names that differ only in case are one file here: the listing keeps one
+// entry per file, in the spelling on disk, and drops every spelling of a
+// name that goes.
+void ForgetEverySpelling(Listing& listing, const std::string& leaf) {
+  while (const Entry* entry = MatchListingEntry(listing, leaf)) {
+    RemoveListingEntry(listing, std::string(entry->name));
+  }
 }
 
 void NoteCreated(const std::string& hostPath) {
   std::string leaf;
   Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing == nullptr || FindCaseless(*listing, leaf) != listing->end()) return;
-  Entry entry{UpperName(leaf), leaf, true};
-  listing->insert(std::lower_bound(listing->begin(), listing->end(), entry), std::move(entry));
+  if (listing != nullptr && MatchListingEntry(*listing, leaf) == nullptr) {
+    AddListingEntry(*listing, leaf);
+  }
 }
 
 void NoteRemoved(const std::string& hostPath) {
   std::string leaf;
-  Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing == nullptr) return;
-  if (auto position = FindCaseless(*listing, leaf); position != listing->end()) {
-    listing->erase(position);
-  }
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) ForgetEverySpelling(*listing, leaf);
 }
 
 // ---------------------------------------------------------------- directory search
@@ -312,8 +289,7 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
   WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (!entry.listable ||
-      !GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &info) ||
+  if (!Counted(GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &info)) ||
       !IsListable(info.dwFileAttributes)) {
     return false;
   }
@@ -338,12 +314,13 @@ void SplitPattern(std::string_view pattern, std::string_view* directory, std::st
 void CollectMatches(const std::string& hostDir, const Listing& listing, std::string_view last,
                     std::vector<FoundFile>* matches) {
   const std::string upperPattern = UpperName(last);
+  // Entries are sorted by upper-cased name: only the run that starts with the
+  // pattern's fixed prefix can match.
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (auto it = std::lower_bound(listing.begin(), listing.end(), Entry{prefix, "", false});
-       it != listing.end() && it->upper.compare(0, prefix.size(), prefix) == 0; ++it) {
+  for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (it->name[0] == '.' || !WildcardMatch(upperPattern, it->upper)) continue;
-    if (DescribeRegularFile(hostDir, *it, &found)) matches->push_back(std::move(found));
+    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, entry->upper)) continue;
+    if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
   }
 }
 
@@ -377,8 +354,8 @@ int Register(HANDLE handle) {
 
 Failure HostFailure(DWORD hostError, const char* operation, std::string_view name,
                     std::string_view hostPath) {
-  return Fail(HostFailureNumber(static_cast<int>(hostError), hostPath), operation,
-              std::string(name));
+  return FailAt(HostFailureNumber(static_cast<int>(hostError), hostPath), operation,
+                std::string(name), std::string(hostPath));
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -387,17 +364,17 @@ Failure OpenFile(std::string_view name, DWORD access, DWORD disposition, const c
                  File* file) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  const HANDLE handle = CreateFileW(NativePath(hostPath).c_str(), access, kShareAll, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = Counted(CreateFileW(NativePath(hostPath).c_str(), access, kShareAll,
+                                            nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(GetLastError(), operation, name, hostPath);
   // A device name (CON, NUL, a pipe) opens too: for the program only
   // regular files are files.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    return Fail(kAccessError, operation, std::string(name));
+  if (Counted(GetFileType(handle)) != FILE_TYPE_DISK) {
+    Counted(CloseHandle(handle));
+    return FailAt(kAccessError, operation, std::string(name), hostPath);
   }
   if (disposition != OPEN_EXISTING) NoteCreated(hostPath);
-  *file = File{Register(handle), std::string(name)};
+  *file = File{Register(handle), std::string(name), hostPath};
   return {};
 }
 
@@ -413,7 +390,9 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
     // A drive letter the machine does not have fails as an unmapped one does
     // on other hosts.
     if (drive == nullptr && !DriveExists(name[0])) {
-      return Fail(kDeviceUnavailable, "resolve", std::string(name));
+      Failure failure = Fail(kDeviceUnavailable, "resolve", std::string(name));
+      failure.hint = DriveMappingHint();
+      return failure;
     }
     // A drive-relative name ("C:FILE") is taken from the drive's root.
     *hostPath = BelowDrive(root, name.substr(2));
@@ -452,10 +431,10 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - *got, 1u << 30));
     DWORD count = 0;
-    if (!ReadFile(HandleOf(file), bytes + *got, chunk, &count, &at)) {
+    if (!Counted(ReadFile(HandleOf(file), bytes + *got, chunk, &count, &at))) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return HostFailure(error, "read", file.name, "");
+      return HostFailure(error, "read", file.name, file.hostPath);
     }
     if (count == 0) break;
     *got += count;
@@ -465,8 +444,8 @@ Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t
 
 Failure GetFileSize(const File& file, std::uint64_t* size) {
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(HandleOf(file), &length)) {
-    return HostFailure(GetLastError(), "read", file.name, "");
+  if (!Counted(GetFileSizeEx(HandleOf(file), &length))) {
+    return HostFailure(GetLastError(), "read", file.name, file.hostPath);
   }
   *size = static_cast<std::uint64_t>(length.QuadPart);
   return {};
@@ -481,10 +460,10 @@ Failure Append(File& file, std::string_view bytes) {
     atEnd.OffsetHigh = 0xFFFFFFFFu;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD count = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &count, &atEnd)) {
-      return HostFailure(GetLastError(), "write", file.name, "");
+    if (!Counted(WriteFile(handle, bytes.data(), chunk, &count, &atEnd))) {
+      return HostFailure(GetLastError(), "write", file.name, file.hostPath);
     }
-    if (count == 0) return Fail(kDiskFull, "write", file.name);
+    if (count == 0) return FailAt(kDiskFull, "write", file.name, file.hostPath);
     bytes.remove_prefix(count);
   }
   return {};
@@ -493,8 +472,8 @@ Failure Append(File& file, std::string_view bytes) {
 Failure SetFileSize(File& file, std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFileInformationByHandle(HandleOf(file), FileEndOfFileInfo, &end, sizeof end)) {
-    return HostFailure(GetLastError(), "write", file.name, "");
+  if (!Counted(SetFileInformationByHandle(HandleOf(file), FileEndOfFileInfo, &end, sizeof end))) {
+    return HostFailure(GetLastError(), "write", file.name, file.hostPath);
   }
   return {};
 }
@@ -505,14 +484,16 @@ Failure Close(File& file) {
   file.descriptor = -1;
   if (handle == INVALID_HANDLE_VALUE) return {};
   Handles()[static_cast<std::size_t>(descriptor)] = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(handle)) return HostFailure(GetLastError(), "close", file.name, "");
+  if (!Counted(CloseHandle(handle))) {
+    return HostFailure(GetLastError(), "close", file.name, file.hostPath);
+  }
   return {};
 }
 
 Failure DeleteFile(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  if (!DeleteFileW(NativePath(hostPath).c_str())) {
+  if (!Counted(DeleteFileW(NativePath(hostPath).c_str()))) {
     return HostFailure(GetLastError(), "delete", name, hostPath);
   }
   NoteRemoved(hostPath);
@@ -525,11 +506,11 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error.
-  if (!MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(), 0)) {
+  if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(), 0))) {
     const DWORD error = GetLastError();
     const bool sourceMissing =
         error == ERROR_FILE_NOT_FOUND ||
-        GetFileAttributesW(NativePath(fromHost).c_str()) == INVALID_FILE_ATTRIBUTES;
+        Counted(GetFileAttributesW(NativePath(fromHost).c_str())) == INVALID_FILE_ATTRIBUTES;
     return sourceMissing ? HostFailure(error, "rename", from, fromHost)
                          : HostFailure(error, "rename", to, toHost);
   }
@@ -563,7 +544,52 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
   return last.find_first_of("*?") == std::string_view::npos ? kNoFile : kNoMoreFiles;
 }
 
+namespace {
+
+std::int64_t UnixTimeNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return UnixTimeOf(now);
+}
+
+}  // namespace
+
+Failure GetFileAge(std::string_view name, std::int64_t* seconds) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!Counted(GetFileAttributesExW(NativePath(hostPath).c_str(), GetFileExInfoStandard, &info))) {
+    return HostFailure(GetLastError(), "examine", name, hostPath);
+  }
+  const std::int64_t age = UnixTimeNow() - UnixTimeOf(info.ftLastWriteTime);
+  *seconds = age > 0 ? age : 0;
+  return {};
+}
+
+// The file system compares names without regard to case: a flag in any
+// spelling is the flag every mailer looks for.
+bool NamesAreCaseSensitive() { return false; }
+
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
+
+std::uint64_t HostCallCount() { return hostCalls; }
+
+// Here the file system answers for every spelling at once: the listing is
+// told whether the file exists now, in the spelling it has on disk.
+void RefreshDirectoryEntry(std::string_view name) {
+  std::string hostPath;
+  std::string leaf;
+  if (ResolvePath(name, &hostPath)) return;
+  Listing* listing = CachedParentListing(hostPath, &leaf);
+  if (listing == nullptr || leaf.empty()) return;
+  ForgetEverySpelling(*listing, leaf);
+  WIN32_FIND_DATAW item{};
+  const HANDLE search = Counted(FindFirstFileExW(NativePath(hostPath).c_str(), FindExInfoBasic,
+                                                 &item, FindExSearchNameMatch, nullptr, 0));
+  if (search == INVALID_HANDLE_VALUE) return;
+  FindClose(search);
+  if (IsListable(item.dwFileAttributes)) AddListingEntry(*listing, OemFromWide(item.cFileName));
+}
 
 void ForgetDirectoryListings() { Cache().listings.clear(); }
 

@@ -182,6 +182,53 @@ TEST_F(FilesTest, NamesAboveByte127AndLongPathsAreKept) {
   EXPECT_FALSE(DeleteFile(deep + "\\LONG.FLO"));
 }
 
+TEST_F(FilesTest, FailuresNameTheNativePathAndMissingDirectoriesTheDriveMapping) {
+  WriteFile(dir / "OUT" / "A.FLO", "");
+  EXPECT_FALSE(CheckDirectory("c:\\out"));
+  const Failure missing = CheckDirectory("C:\\INBOUND");
+  EXPECT_EQ(missing.number, kPathNotFound);
+  EXPECT_EQ(missing.hostPath, dir.path.string() + "\\INBOUND");
+  EXPECT_NE(missing.hint.find("DLWARD_DRIVES=c="), std::string::npos) << missing.hint;
+  EXPECT_EQ(CheckDirectory("C:\\OUT\\A.FLO").number, kPathNotFound);
+  // Q: is neither mapped nor (under Wine's default prefix) a drive.
+  const Failure unmapped = CheckDirectory("Q:\\OUT");
+  EXPECT_EQ(unmapped.number, kDeviceUnavailable);
+  EXPECT_FALSE(unmapped.hint.empty());
+  File file;
+  const Failure notFound = OpenForReading("C:\\OUT\\NONE.FLO", &file);
+  EXPECT_EQ(notFound.hostPath, dir.path.string() + "\\OUT\\NONE.FLO");
+  ASSERT_FALSE(OpenForReading("C:\\OUT\\a.flo", &file));
+  EXPECT_EQ(file.hostPath, dir.path.string() + "\\OUT\\a.flo");
+  ASSERT_FALSE(Close(file));
+}
+
+TEST_F(FilesTest, AgesFlagsAndNamesWithoutRegardToCase) {
+  EXPECT_FALSE(NamesAreCaseSensitive());
+  WriteFile(dir / "OUT" / "OLD.BSY", "");
+  SetFileDate(dir / "OUT" / "OLD.BSY", 2020, 1, 1);
+  std::int64_t seconds = 0;
+  ASSERT_FALSE(GetFileAge("C:\\OUT\\old.bsy", &seconds));
+  EXPECT_GT(seconds, 86400 * 365);
+  EXPECT_EQ(GetFileAge("C:\\OUT\\NONE.BSY", &seconds).number, kFileNotFound);
+}
+
+TEST_F(FilesTest, ARefreshedEntryShowsWhatAnotherProgramDidInTheSpellingOnDisk) {
+  WriteFile(dir / "OUT" / "A.FLO", "");
+  EXPECT_EQ(Names("C:\\OUT\\*.BSY", 18).size(), 0u);
+  const std::uint64_t reads = DirectoryReadCount();
+  const std::uint64_t calls = HostCallCount();
+  // The mailer creates its flag in small letters behind the program's back.
+  WriteFile(dir / "OUT" / "a.bsy", "");
+  EXPECT_EQ(Names("C:\\OUT\\*.BSY", 18).size(), 0u);
+  RefreshDirectoryEntry("C:\\OUT\\A.BSY");
+  EXPECT_EQ(Names("C:\\OUT\\*.BSY"), std::vector<std::string>{"a.bsy"});
+  fs::remove(dir / "OUT" / "a.bsy");
+  RefreshDirectoryEntry("C:\\OUT\\A.BSY");
+  EXPECT_EQ(Names("C:\\OUT\\*.BSY", 18).size(), 0u);
+  EXPECT_EQ(DirectoryReadCount(), reads);
+  EXPECT_GT(HostCallCount(), calls);
+}
+
 TEST(HostFailureNumber, WindowsErrorsGiveTheNumbersOfTheSameConditionsOnPosix) {
   const struct {
     DWORD error;

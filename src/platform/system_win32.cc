@@ -1,7 +1,7 @@
 // The process, the clock and the console on a Windows host, and the one
 // place where Windows error codes become failure numbers.
 // StartDirectoryFileName is in files_win32.cc beside the drive table.
-// Before the interface headers: it takes back names windows.h makes macros.
+// win32_text.h brings in windows.h and takes back the names it makes macros.
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
@@ -196,6 +196,20 @@ void ForgetIfInterrupted(std::string_view name) {
   }
 }
 
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessIsRunning(long processId) {
+  if (processId <= 0) return false;
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  // Access denied: it runs, under another user.
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD exitCode = 0;
+  const bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 std::string EnvironmentValue(const char* name) {
   const std::wstring wideName = WideFromOem(name);
   const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
@@ -267,6 +281,7 @@ int HostFailureNumber(int hostError, std::string_view /*hostPath*/) {
       return kDeviceError;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
       return kDiskFull;
     case ERROR_TOO_MANY_OPEN_FILES:
       return kTooManyOpenFiles;

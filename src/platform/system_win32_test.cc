@@ -54,3 +54,25 @@ TEST(Console, RedirectedOutputIsNoTerminal) {
 
 }  // namespace
 }  // namespace dlward::platform
+
+namespace dlward::platform {
+namespace {
+
+TEST(Process, OwnIdRunsAndAnEndedProcessDoesNot) {
+  EXPECT_TRUE(ProcessIsRunning(ProcessId()));
+  EXPECT_FALSE(ProcessIsRunning(0));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  wchar_t command[] = L"cmd.exe /c exit 0";
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &child));
+  WaitForSingleObject(child.hProcess, INFINITE);
+  const auto id = static_cast<long>(child.dwProcessId);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  EXPECT_FALSE(ProcessIsRunning(id));
+}
+
+}  // namespace
+}  // namespace dlward::platform

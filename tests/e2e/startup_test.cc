@@ -117,7 +117,8 @@ TEST_F(StartupTest, UnusableLogNamesEndWithTheirFailureNumber) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "ISDIR.LOG"));
   // The failure lines name the host path tried beside the DOS name, and for
   // a drive that is not mapped how drives are mapped.
-  EXPECT_NE(Run({"-LS", "-INODIR\\RUN.LOG"}).err.find("Host path      : NODIR/RUN.LOG\n"),
+  const std::string hostPath = test::DlwardRunsOnWindows() ? "NODIR\\RUN.LOG" : "NODIR/RUN.LOG";
+  EXPECT_NE(Run({"-LS", "-INODIR\\RUN.LOG"}).err.find("Host path      : " + hostPath + "\n"),
             std::string::npos);
   EXPECT_NE(Run({"-LS", "-IQ:\\RUN.LOG"}).err.find("Drives         : DLWARD_DRIVES is not set"),
             std::string::npos);

@@ -88,6 +88,8 @@ std::string DlwardBinary() {
   return other != nullptr && *other != '\0' ? other : DLWARD_BINARY;
 }
 
+bool DlwardRunsOnWindows() { return IsWindowsProgram(DlwardBinary()); }
+
 ProcessResult RunProcess(const ProcessSpec& spec) {
   TempDir capture;
   const std::string outPath = (capture / "out").string();
