@@ -47,7 +47,7 @@ fi
 # One Wine server for the whole stage: starting it per process costs seconds.
 wineboot -i >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
-ctest --test-dir build-win --output-on-failure
+ctest --test-dir build-win --output-on-failure -j 2
 
 if [ ! -x build/tests/dlward_e2e_tests ]; then
   echo "build/ has no end-to-end tests: run scripts/test.sh first" >&2
