@@ -247,10 +247,12 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
   }
   EXPECT_EQ(dryDeleted, realDeleted);
   EXPECT_EQ(realDeleted.size(), 4u);
-  // The flag in the spelling the mailers on this host look for.
+  // The flag in the spelling the mailers on this host look for: capitals
+  // where the file system does not tell names apart by case.
   std::string flag = Base(105) + ".bsy";
-  std::transform(flag.begin(), flag.end(), flag.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(flag.begin(), flag.end(), flag.begin(), [](unsigned char c) {
+    return static_cast<char>(test::DlwardRunsOnWindows() ? std::toupper(c) : std::tolower(c));
+  });
   EXPECT_EQ(LinesStartingWith(dryLog, "Would take  : busy flag "),
             std::vector<std::string>{"C:\\FIDO\\OUT\\" + flag});
 

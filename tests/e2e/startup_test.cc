@@ -116,9 +116,14 @@ TEST_F(StartupTest, UnusableLogNamesEndWithTheirFailureNumber) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "ISDIR.LOG"));
   // The failure lines name the host path tried beside the DOS name, and for
-  // a drive that is not mapped how drives are mapped.
-  EXPECT_NE(Run({"-LS", "-INODIR\\RUN.LOG"}).err.find("Host path      : NODIR/RUN.LOG\n"),
-            std::string::npos);
+  // a drive that is not mapped how drives are mapped. On Windows a relative
+  // name is its own host path, and no line repeats it.
+  const std::string noDir = Run({"-LS", "-INODIR\\RUN.LOG"}).err;
+  if (test::DlwardRunsOnWindows()) {
+    EXPECT_EQ(noDir.find("Host path"), std::string::npos) << noDir;
+  } else {
+    EXPECT_NE(noDir.find("Host path      : NODIR/RUN.LOG\n"), std::string::npos) << noDir;
+  }
   EXPECT_NE(Run({"-LS", "-IQ:\\RUN.LOG"}).err.find("Drives         : DLWARD_DRIVES is not set"),
             std::string::npos);
 }

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "support/temp_dir.h"
 
@@ -19,6 +21,45 @@ bool HasEntry(const std::vector<std::string>& env, const std::string& name) {
     if (entry.rfind(name + "=", 0) == 0) return true;
   }
   return false;
+}
+
+bool IsWindowsProgram(const std::string& program) {
+  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+// "/tmp/x/c" as Wine's drive Z: names it: "Z:\tmp\x\c".
+std::string WindowsPath(std::string path) {
+  if (path.empty() || path[0] != '/') return path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
+// A Windows build started under Wine: DLWARD_DRIVES names Windows
+// directories, and Wine finds its prefix and stays quiet.
+std::vector<std::string> WineEnvironment(std::vector<std::string> env) {
+  for (auto& entry : env) {
+    if (entry.rfind("DLWARD_DRIVES=", 0) != 0) continue;
+    std::string converted = "DLWARD_DRIVES=";
+    std::string_view rest = std::string_view(entry).substr(converted.size());
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find(';'), rest.size());
+      const std::string_view item = rest.substr(0, end);
+      if (converted.back() != '=') converted += ';';
+      converted += item.size() > 2
+                       ? std::string(item.substr(0, 2)) + WindowsPath(std::string(item.substr(2)))
+                       : std::string(item);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    entry = converted;
+  }
+  for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "WINELOADER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && !HasEntry(env, name)) env.push_back(std::string(name) + "=" + value);
+  }
+  if (!HasEntry(env, "WINEDEBUG")) env.push_back("WINEDEBUG=-all");
+  return env;
 }
 
 std::vector<std::string> CompleteEnvironment(std::vector<std::string> env) {
@@ -40,7 +81,14 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::string DlwardBinary() { return DLWARD_BINARY; }
+// DLWARD_TEST_BINARY, when set, names another build of the program: the
+// Windows build's dlward.exe runs the same end-to-end tests under Wine.
+std::string DlwardBinary() {
+  const char* other = std::getenv("DLWARD_TEST_BINARY");
+  return other != nullptr && *other != '\0' ? other : DLWARD_BINARY;
+}
+
+bool DlwardRunsOnWindows() { return IsWindowsProgram(DlwardBinary()); }
 
 ProcessResult RunProcess(const ProcessSpec& spec) {
   TempDir capture;
@@ -53,9 +101,12 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   if (spec.unprivileged && geteuid() == 0) {
     argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
-  argv.push_back(spec.program.empty() ? DlwardBinary() : spec.program);
+  const std::string program = spec.program.empty() ? DlwardBinary() : spec.program;
+  if (IsWindowsProgram(program)) argv.push_back("wine");
+  argv.push_back(program);
   argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
   std::vector<std::string> env = CompleteEnvironment(spec.environment);
+  if (IsWindowsProgram(program)) env = WineEnvironment(std::move(env));
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

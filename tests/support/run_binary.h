@@ -37,5 +37,8 @@ ProcessResult RunProcess(const ProcessSpec& spec);
 
 // The dlward binary of this build.
 std::string DlwardBinary();
+// True when that binary is a Windows build (dlward.exe, run under Wine):
+// host paths are then native and flags spelt in capitals.
+bool DlwardRunsOnWindows();
 
 }  // namespace dlward::test

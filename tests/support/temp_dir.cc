@@ -1,22 +1,35 @@
 #include "support/temp_dir.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace dlward::test {
 
+// A new directory with a random name (portable: no mkdtemp on Windows);
+// create_directory reports an existing one, so two tests never share one.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dlward-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path = pattern;
+  static std::mt19937_64 random{std::random_device{}()};
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "dlward-test-%08llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+    std::error_code error;
+    if (std::filesystem::create_directory(base / name, error)) {
+      path = base / name;
+      return;
+    }
+  }
+  std::abort();
 }
 
 TempDir::~TempDir() {
@@ -43,8 +56,10 @@ void SetFileDate(const std::filesystem::path& file, int year, int month, int day
   local.tm_mday = day;
   local.tm_hour = 12;
   local.tm_isdst = -1;
-  const timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-  if (utimes(file.c_str(), times) != 0) std::abort();
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  std::error_code error;
+  std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(when), error);
+  if (error) std::abort();
 }
 
 std::string ListDirectory(const std::filesystem::path& dir) {

@@ -1,0 +1,110 @@
+// The POSIX build and the Windows build on the same hub at the same moment
+// write the same bytes: packets, stored messages, the log and the screen.
+// Runs when DLWARD_WINDOWS_BINARY names a dlward.exe (scripts/test-windows.sh
+// sets it); both programs then see a clock held by libfaketime.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/config_builder.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace dlward {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// A ZIP bundle whose first member is dated `day` March 2024.
+std::string ZipOfMarchDay(int day) {
+  std::string bytes(100, '\0');
+  bytes.replace(0, 4, "PK\x03\x04");
+  const int date = (2024 - 1980) << 9 | 3 << 5 | day;
+  bytes[12] = static_cast<char>(date & 0xFF);
+  bytes[13] = static_cast<char>(date >> 8);
+  return bytes;
+}
+
+test::NodeSpec Downlink(int node, int passiveAfterDays, const std::string& name) {
+  test::NodeSpec spec;
+  spec.address = "2:240/" + std::to_string(node) + ".0";
+  spec.passiveAfterDays = passiveAfterDays;
+  spec.name = name;
+  spec.packetPassword = "PKTPW";
+  spec.areafixPassword = "FIXPW";
+  return spec;
+}
+
+// One downlink overdue (mail from 1 March, five days allowed), one not.
+void WriteHub(const fs::path& drive) {
+  test::ConfigSpec spec;
+  spec.addresses = {{"2:240/1.0"}};
+  spec.nodes = {Downlink(100, 5, "Joe Sysop"), Downlink(101, 30, "Fine Node")};
+  WriteFile(drive / "FE" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  for (const char* sub : {"FIDO/INBOUND", "FIDO/NETMAIL"}) fs::create_directories(drive / sub);
+  const struct {
+    const char* base;
+    int day;
+  } bundles[] = {{"00F00064", 1}, {"00F00065", 6}};
+  for (const auto& bundle : bundles) {
+    const std::string name = std::string(bundle.base) + ".MO0";
+    WriteFile(drive / "FIDO" / "OUT" / name, ZipOfMarchDay(bundle.day));
+    WriteFile(drive / "FIDO" / "OUT" / (std::string(bundle.base) + ".FLO"),
+              "^C:\\FIDO\\OUT\\" + name + "\r\n");
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+    if (entry.is_regular_file()) test::SetFileDate(entry.path(), 2024, 3, 1);
+  }
+  WriteFile(drive / "DLWARD" / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
+}
+
+// Every file below `drive` as "name: bytes", in name order.
+std::string Contents(const fs::path& drive) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), drive));
+  }
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const auto& file : files)
+    all += file.generic_string() + ": " + ReadFile(drive / file) + "\n";
+  return all;
+}
+
+test::ProcessResult RunOn(const fs::path& drive, const std::string& program) {
+  return test::RunProcess(
+      {program,
+       {"-LP", "-K3", "-D", "-FAllfix(passive)"},
+       drive / "DLWARD",
+       {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive.string(), std::string("LD_PRELOAD=") + kFakeTime,
+        "FAKETIME=2024-03-07 12:34:56"}});
+}
+
+TEST(WindowsParity, BothBuildsWriteTheSameBytes) {
+  const char* windows = std::getenv("DLWARD_WINDOWS_BINARY");
+  if (windows == nullptr || *windows == '\0') GTEST_SKIP() << "no DLWARD_WINDOWS_BINARY";
+  if (!fs::exists(kFakeTime)) GTEST_SKIP() << "no libfaketime";
+  test::TempDir dir;
+  WriteHub(dir / "posix");
+  WriteHub(dir / "windows");
+  const test::ProcessResult posix = RunOn(dir / "posix", test::DlwardBinary());
+  const test::ProcessResult win = RunOn(dir / "windows", windows);
+  ASSERT_EQ(posix.exitCode, 0) << posix.err;
+  EXPECT_EQ(win.exitCode, 0) << win.err;
+  EXPECT_NE(ReadFile(dir / "posix" / "DLWARD" / "DLWARD.LOG").find("Set PASSIVE"),
+            std::string::npos);
+  EXPECT_EQ(Contents(dir / "windows"), Contents(dir / "posix"));
+  EXPECT_EQ(win.out, posix.out);
+  EXPECT_EQ(win.err, posix.err);
+}
+
+}  // namespace
+}  // namespace dlward
