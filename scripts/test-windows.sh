@@ -46,6 +46,9 @@ fi
 
 # One Wine server for the whole stage: starting it per process costs seconds.
 wineboot -i >/dev/null 2>&1 || true
+# A fresh prefix may still announce its update on the first program it runs:
+# let that be a throwaway one, not a test whose output is compared.
+wine cmd /c exit >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-win --output-on-failure -j 2
 
