@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/directory_listing.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -157,6 +158,8 @@ bool DirectoryKeyOf(const std::string& hostDir, DirectoryKey* key) {
 }
 
 bool ReadListing(const std::string& hostDir, Listing* listing) {
+  int injected = 0;
+  if (FaultFires(FaultKind::kDirectoryRead, hostDir, &injected)) return false;
   DIR* stream = Counted(opendir(DirectoryArgument(hostDir)));
   if (stream == nullptr) return false;
   while (const dirent* item = readdir(stream)) {
@@ -379,6 +382,10 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   int descriptor = -1;
+  int injected = 0;
+  if ((flags & O_CREAT) != 0 && FaultFires(FaultKind::kCreate, hostPath, &injected)) {
+    return HostFailure(injected, operation, name, hostPath);
+  }
   do {
     descriptor = Counted(open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
   } while (descriptor < 0 && errno == EINTR);
@@ -523,13 +530,29 @@ Failure GetFileSize(const File& file, std::uint64_t* size) {
   return {};
 }
 
-Failure Append(File& file, std::string_view bytes) {
+namespace {
+
+// Writes all bytes; 0 or the host error.
+int WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = Counted(write(file.descriptor, bytes.data(), bytes.size()));
+    const ssize_t count = Counted(write(descriptor, bytes.data(), bytes.size()));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return HostFailure(errno, "write", file.name, file.hostPath);
+    if (count < 0) return errno;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
+  return 0;
+}
+
+}  // namespace
+
+Failure Append(File& file, std::string_view bytes) {
+  int error = 0;
+  if (FaultFires(FaultKind::kWrite, file.hostPath, &error)) {
+    (void)WriteAll(file.descriptor, bytes.substr(0, bytes.size() / 2));
+  } else {
+    error = WriteAll(file.descriptor, bytes);
+  }
+  if (error != 0) return HostFailure(error, "write", file.name, file.hostPath);
   return {};
 }
 
@@ -548,8 +571,9 @@ Failure Close(File& file) {
   // A descriptor CloseAllFiles has closed may already belong to another file.
   if (descriptor < 0 || !Unregister(descriptor)) return {};
   // After EINTR the descriptor is closed on Linux; retrying could close another.
-  if (Counted(close(descriptor)) != 0 && errno != EINTR) {
-    return HostFailure(errno, "close", file.name, file.hostPath);
+  int error = Counted(close(descriptor)) != 0 && errno != EINTR ? errno : 0;
+  if (FaultFires(FaultKind::kClose, file.hostPath, &error) || error != 0) {
+    return HostFailure(error, "close", file.name, file.hostPath);
   }
   return {};
 }
@@ -557,6 +581,10 @@ Failure Close(File& file) {
 Failure DeleteFile(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  int injected = 0;
+  if (FaultFires(FaultKind::kDelete, hostPath, &injected)) {
+    return HostFailure(injected, "delete", name, hostPath);
+  }
   if (Counted(unlink(hostPath.c_str())) != 0) return HostFailure(errno, "delete", name, hostPath);
   NoteRemoved(hostPath);
   return {};
@@ -567,7 +595,9 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
-  if (const int error = RenameWithoutReplacing(fromHost, toHost)) {
+  int error = 0;
+  if (FaultFires(FaultKind::kRename, toHost, &error) ||
+      (error = RenameWithoutReplacing(fromHost, toHost)) != 0) {
     return RenameFailure(error, from, fromHost, to, toHost);
   }
   NoteRemoved(fromHost);
