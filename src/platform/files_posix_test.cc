@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -292,6 +293,23 @@ TEST_F(FilesTest, CloseAllFilesClosesEveryOpenFile) {
 }
 
 // ---------------------------------------------------------------- FindFiles
+
+TEST_F(FilesTest, AFileClosesWhenItGoesOutOfScopeAndOnlyOnceWhenMoved) {
+  int descriptor = -1;
+  {
+    File outer;
+    {
+      File inner;
+      ASSERT_FALSE(CreateFile(R"(C:\A.LOG)", &inner));
+      descriptor = inner.descriptor;
+      outer = std::move(inner);
+    }
+    EXPECT_NE(fcntl(descriptor, F_GETFD), -1) << "the moved-from file closed it";
+    ASSERT_FALSE(Append(outer, "kept"));
+  }
+  EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
+  EXPECT_EQ(ReadFile(dir / "A.LOG"), "kept");
+}
 
 class FindFilesTest : public FilesTest {
  protected:

@@ -11,11 +11,21 @@
 
 namespace dlward::platform {
 
-// An open file. Plain record: copyable, closed only through Close.
+// An open file. It closes itself when it goes out of scope, dropping what
+// the close reports: call Close where a failed close must end the run (a
+// file written, whose last bytes the close may fail to store).
 struct File {
   int descriptor = -1;
   std::string name;      // as given, for failure messages
   std::string hostPath;  // where it was found on this host
+
+  File() = default;
+  File(int openDescriptor, std::string givenName, std::string foundAt);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
 };
 
 Failure OpenForReading(std::string_view name, File* file);
