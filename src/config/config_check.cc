@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/binary_fields.h"
+
 namespace dlward {
 namespace {
 
@@ -22,7 +24,7 @@ Failure OpenConfiguration(Run& run, platform::File* file) {
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(*file, kRevisionOffset, bytes, sizeof bytes, &got)) return f;
   if (got < sizeof bytes) return Fail(kInvalidArgument, "read the revision word of", path);
-  const auto revision = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+  const std::int16_t revision = GetInt16(bytes);
   if (revision != kExpectedRevision) {
     (void)platform::Close(*file);
     return EndRunWithMessage(run.screen, run.log, 2, "It's not a FastEcho 1.46 - CFG !");

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/binary_fields.h"
+#include "common/digit_text.h"
 #include "common/ftn_address.h"
 #include "config/config_info.h"
 #include "run/file_helpers.h"
@@ -110,21 +112,14 @@ int ReadUint8(FieldReader& in, std::int64_t offset, const std::string& what) {
 int ReadInt16(FieldReader& in, std::int64_t offset, const std::string& what) {
   std::array<char, 2> b{};
   if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
-  const auto low = static_cast<unsigned char>(b[0]);
-  const auto high = static_cast<unsigned char>(b[1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+  return GetInt16(b.data());
 }
 
 std::uint32_t ReadUint32(FieldReader& in, std::int64_t offset, bool bigEndian,
                          const std::string& what) {
   std::array<char, 4> b{};
   if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    const auto byte = static_cast<unsigned char>(b[bigEndian ? i : 3 - i]);
-    value = value << 8 | byte;
-  }
-  return value;
+  return bigEndian ? GetUint32BigEndian(b.data()) : GetUint32(b.data());
 }
 
 std::int32_t ReadInt32(FieldReader& in, std::int64_t offset, const std::string& what) {
@@ -263,12 +258,7 @@ std::string DomainLeaf(const std::string& domain) {
 }
 
 // Zone 21 gives "015".
-std::string ZoneExtension(int zone) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string digits(3, '0');
-  for (int i = 2; i >= 0; --i, zone >>= 4) digits[i] = kHexDigits[zone & 0xF];
-  return digits;
-}
+std::string ZoneExtension(int zone) { return HexDigits(static_cast<unsigned>(zone) & 0xFFF, 3); }
 
 // An address record whose zone is above 0, and the outbound directory that
 // belongs to it.

@@ -1,6 +1,6 @@
 #include "netmail/message_stamp.h"
 
-#include <cstdio>
+#include "common/digit_text.h"
 
 namespace dlward {
 namespace {
@@ -9,12 +9,6 @@ namespace {
 constexpr std::uint16_t kTimeWordMask = 0x07D4;
 constexpr std::uint16_t kCounterWordMask = 0x07A6;
 
-std::string TwoDigits(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
 std::string DateText(const MessageStamp& stamp) {
   return TwoDigits(stamp.day) + " " + kMonthName[stamp.month - 1] + " " + stamp.year2Text + "  " +
          TwoDigits(stamp.hour) + ":" + TwoDigits(stamp.minute) + ":" + TwoDigits(stamp.second);
@@ -22,17 +16,11 @@ std::string DateText(const MessageStamp& stamp) {
 
 void SetCounter(MessageStamp& stamp, int counter) {
   stamp.counter = counter;
-  stamp.msgidSerial = Hex4(static_cast<std::uint16_t>(stamp.timeWord ^ kTimeWordMask)) +
-                      Hex4(static_cast<std::uint16_t>(CounterWord(stamp) ^ kCounterWordMask));
+  stamp.msgidSerial = HexDigits(stamp.timeWord ^ kTimeWordMask, 4) +
+                      HexDigits(CounterWord(stamp) ^ kCounterWordMask, 4);
 }
 
 }  // namespace
-
-std::string Hex4(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-  return text;
-}
 
 std::uint16_t CounterWord(const MessageStamp& stamp) {
   return static_cast<std::uint16_t>((stamp.counter + stamp.secondWord) & 0xFFFF);

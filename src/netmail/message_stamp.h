@@ -42,7 +42,4 @@ void AdvanceMessageCounter(Run& run, MessageStamp& stamp);
 // second half of the serial: counter + secondWord, modulo 65536.
 std::uint16_t CounterWord(const MessageStamp& stamp);
 
-// `value` as upper-case hexadecimal, left-filled with "0" to 4 digits.
-std::string Hex4(std::uint16_t value);
-
 }  // namespace dlward

@@ -3,7 +3,8 @@
 #include <cassert>
 #include <cstdint>
 
-#include "netmail/binary_fields.h"
+#include "common/binary_fields.h"
+#include "common/digit_text.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/temporary_file.h"
 #include "netmail/would_write.h"
@@ -108,7 +109,7 @@ std::string MessageText(const PacketRequest& request, const std::string& kludges
 }  // namespace
 
 std::string PacketFileName(const MessageStamp& stamp) {
-  return Hex4(stamp.timeWord) + Hex4(CounterWord(stamp)) + ".PKT";
+  return HexDigits(stamp.timeWord, 4) + HexDigits(CounterWord(stamp), 4) + ".PKT";
 }
 
 Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,

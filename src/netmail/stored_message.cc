@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "netmail/binary_fields.h"
+#include "common/binary_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/temporary_file.h"
 #include "netmail/would_write.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/binary_fields.h"
 #include "common/calendar.h"
 #include "outbound/outbound_naming.h"
 #include "platform/system.h"
@@ -75,12 +76,6 @@ bool BytesAre(const unsigned char* head, std::size_t size, std::size_t offset,
   return true;
 }
 
-std::uint32_t LittleEndian(const unsigned char* bytes, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = width; i > 0; --i) value = (value << 8) | bytes[i - 1];
-  return value;
-}
-
 ArchiveKind ArcFamily(unsigned char method) {
   switch (method) {
     case kPakMethod:
@@ -106,7 +101,8 @@ ArchiveKind Lzh(const unsigned char* head, std::size_t size) {
 
 ArchiveKind Rar(const unsigned char* head, std::size_t size) {
   std::uint32_t headerSize = 0;
-  if (kRarArchiveHeaderSize + 2 <= size) headerSize = LittleEndian(head + kRarArchiveHeaderSize, 2);
+  if (kRarArchiveHeaderSize + 2 <= size)
+    headerSize = GetLittleEndian(head + kRarArchiveHeaderSize, 2);
   return {"RAR", kRarDateBeforeHeader + static_cast<int>(headerSize)};
 }
 
@@ -153,7 +149,7 @@ Failure ReadLittleEndian(const platform::File& file, std::uint64_t offset, std::
   unsigned char bytes[4];
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(file, offset, bytes, width, &got)) return f;
-  *value = got == width ? std::optional(LittleEndian(bytes, width)) : std::nullopt;
+  *value = got == width ? std::optional(GetLittleEndian(bytes, width)) : std::nullopt;
   return Failure{};
 }
 
@@ -200,7 +196,7 @@ Failure BundleDay(const platform::File& file, const ArchiveKind& kind, const Cal
   std::optional<std::uint32_t> value;
   const auto at = static_cast<std::size_t>(offset);
   if (offset >= 0 && at + width <= headSize) {
-    value = LittleEndian(head + at, width);
+    value = GetLittleEndian(head + at, width);
   } else if (Failure f =
                  ReadLittleEndian(file, static_cast<std::uint64_t>(offset), width, &value)) {
     return f;
@@ -267,7 +263,7 @@ constexpr std::size_t kPacketDateEnd = 10;
 constexpr int kFirstFullYear = 1980;
 
 int SignedWordAt(const unsigned char* bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(LittleEndian(bytes + offset, 2));
+  return GetInt16(bytes + offset);
 }
 
 std::optional<DayNumber> PacketDay(const unsigned char* header, const CalendarToday& today) {

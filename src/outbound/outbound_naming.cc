@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/digit_text.h"
 #include "common/ftn_address.h"
 #include "run/file_helpers.h"
 
@@ -11,21 +12,6 @@ namespace {
 // The zone extension has at least three hexadecimal digits; a BSO mailer
 // writes zone 4096 as ".1000".
 constexpr int kZoneDigits = 3;
-
-// `value` in upper-case hexadecimal, filled on the left with "0" to `width`
-// digits.
-std::string HexDigits(unsigned value, int width) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  if (static_cast<int>(text.size()) < width) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
-  }
-  return text;
-}
 
 const AkaEntry* FirstAkaOfZone(const Configuration& config, int zone) {
   for (const AkaEntry& aka : config.akaTable) {

@@ -2,13 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 
@@ -55,6 +58,7 @@ class FilesTest : public ::testing::Test {
     ForgetDirectoryListings();
   }
   ~FilesTest() override {
+    ClearFaults();
     CloseAllFiles();
     ForgetDirectoryListings();
   }
@@ -291,7 +295,66 @@ TEST_F(FilesTest, CloseAllFilesClosesEveryOpenFile) {
   close(reused);
 }
 
+// ---------------------------------------------------------------- injected faults
+
+TEST_F(FilesTest, InjectedFaultsFailTheNthMatchingCallOnce) {
+  WriteFile(dir / "Out/OLD.PKT", "old");
+  File other;
+  File file;
+  ASSERT_FALSE(CreateFile(R"(C:\OTHER.LOG)", &other));
+  ASSERT_FALSE(CreateFile(R"(C:\OUT\NEW.PKT)", &file));
+  InjectFault(FaultKind::kWrite, 2, ENOSPC, "/Out/");
+  ASSERT_FALSE(Append(other, "not counted")) << "another path";
+  ASSERT_FALSE(Append(file, "first;"));
+  const Failure full = Append(file, "0123456789");
+  EXPECT_EQ(full.number, kDiskFull);
+  EXPECT_EQ(full.operation, "write");
+  EXPECT_EQ(full.file, R"(C:\OUT\NEW.PKT)");
+  ASSERT_FALSE(Append(file, ";after")) << "a fault fires once";
+  ASSERT_FALSE(Close(file));
+  EXPECT_EQ(ReadFile(dir / "Out/NEW.PKT"), "first;01234;after") << "half the bytes written";
+
+  InjectFault(FaultKind::kClose, 1, EIO);
+  ASSERT_FALSE(OpenForReading(R"(C:\OUT\NEW.PKT)", &file));
+  const int descriptor = file.descriptor;
+  EXPECT_EQ(Close(file).number, kDeviceError);
+  EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << "a failing close still closes";
+
+  InjectFault(FaultKind::kRename, 1, EACCES);
+  EXPECT_EQ(RenameNoReplace(R"(C:\OUT\NEW.PKT)", R"(C:\OUT\FINAL.PKT)").number, kAccessError);
+  InjectFault(FaultKind::kDelete, 1, EROFS);
+  EXPECT_EQ(DeleteFile(R"(C:\OUT\OLD.PKT)").number, kPermissionDenied);
+  InjectFault(FaultKind::kCreate, 1, ENOSPC);
+  EXPECT_EQ(CreateNewFile(R"(C:\OUT\FLAG.BSY)", &file).number, kDiskFull);
+  EXPECT_EQ(test::ListDirectory(dir / "Out"), "NEW.PKT\nOLD.PKT\n") << "nothing else changed";
+
+  ForgetDirectoryListings();
+  InjectFault(FaultKind::kDirectoryRead, 1, EIO, "/Out");
+  std::vector<FoundFile> found;
+  EXPECT_EQ(FindFiles(R"(C:\OUT\*.PKT)", &found), 3);
+  InjectFault(FaultKind::kDelete, 1, EIO);
+  ClearFaults();
+  EXPECT_FALSE(DeleteFile(R"(C:\OUT\OLD.PKT)")) << "cleared faults do not fire";
+}
+
 // ---------------------------------------------------------------- FindFiles
+
+TEST_F(FilesTest, AFileClosesWhenItGoesOutOfScopeAndOnlyOnceWhenMoved) {
+  int descriptor = -1;
+  {
+    File outer;
+    {
+      File inner;
+      ASSERT_FALSE(CreateFile(R"(C:\A.LOG)", &inner));
+      descriptor = inner.descriptor;
+      outer = std::move(inner);
+    }
+    EXPECT_NE(fcntl(descriptor, F_GETFD), -1) << "the moved-from file closed it";
+    ASSERT_FALSE(Append(outer, "kept"));
+  }
+  EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
+  EXPECT_EQ(ReadFile(dir / "A.LOG"), "kept");
+}
 
 class FindFilesTest : public FilesTest {
  protected:

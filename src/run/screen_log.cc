@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/digit_text.h"
 #include "run/console_text.h"
 #include "run/file_helpers.h"
 
@@ -89,11 +90,6 @@ Failure OpenLog(RunLog& log, const RunSettings& settings) {
   if (Failure f = platform::OpenForAppending(settings.logName, &log.file)) return f;
   log.open = true;
   return CutAtEndOfFileMark(log.file);
-}
-
-std::string TwoDigits(int value) {
-  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
-         static_cast<char>('0' + value % 10);
 }
 
 }  // namespace

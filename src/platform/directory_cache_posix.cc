@@ -1,0 +1,151 @@
+// The directory cache on a POSIX host: one listing per directory (by
+// device and inode), read from disk once per run.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/directory_cache.h"
+#include "platform/fault_injection.h"
+#include "platform/host_calls.h"
+#include "platform/host_names.h"
+#include "platform/path_resolver.h"
+
+namespace dlward::platform {
+namespace {
+
+using Entry = ListingEntry;
+using Listing = DirectoryListing;
+
+// A directory is identified by device and inode, so every name of it (a
+// relative or absolute path, a second drive letter, a symbolic link) shares
+// one listing and sees the changes the program makes.
+using DirectoryKey = std::pair<dev_t, ino_t>;
+
+struct DirectoryCache {
+  std::map<DirectoryKey, Listing> listings;
+  // The listing of each absolute host directory once looked up: the path
+  // of a folder is resolved once per run, not stat-ed again on every name
+  // that passes through it. The program creates and removes files, never
+  // folders, so a folder keeps its listing for the run.
+  std::unordered_map<std::string, Listing*> byPath;
+  std::uint64_t diskReads = 0;
+};
+
+DirectoryCache& Cache() {
+  static DirectoryCache cache;
+  return cache;
+}
+
+const char* DirectoryArgument(const std::string& hostDir) {
+  return hostDir.empty() ? "." : hostDir.c_str();
+}
+
+bool DirectoryKeyOf(const std::string& hostDir, DirectoryKey* key) {
+  struct stat info {};
+  if (Counted(stat(DirectoryArgument(hostDir), &info)) != 0 || !S_ISDIR(info.st_mode)) return false;
+  *key = {info.st_dev, info.st_ino};
+  return true;
+}
+
+bool ReadListing(const std::string& hostDir, Listing* listing) {
+  int injected = 0;
+  if (FaultFires(FaultKind::kDirectoryRead, hostDir, &injected)) return false;
+  DIR* stream = Counted(opendir(DirectoryArgument(hostDir)));
+  if (stream == nullptr) return false;
+  while (const dirent* item = readdir(stream)) {
+    const std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    listing->read.push_back({UpperName(name), std::string(name), item->d_type == DT_DIR, false});
+  }
+  Counted(closedir(stream));
+  SortListing(*listing);
+  ++Cache().diskReads;
+  return true;
+}
+
+Listing* ListingByKey(const std::string& hostDir) {
+  DirectoryKey key;
+  if (!DirectoryKeyOf(hostDir, &key)) return nullptr;
+  auto& listings = Cache().listings;
+  if (auto found = listings.find(key); found != listings.end()) return &found->second;
+  Listing listing;
+  if (!ReadListing(hostDir, &listing)) return nullptr;
+  return &listings.emplace(key, std::move(listing)).first->second;
+}
+
+}  // namespace
+
+// Relative paths change their meaning with the current directory: only
+// absolute ones are remembered by their text.
+Listing* CachedListing(const std::string& hostDir) {
+  const bool absolute = !hostDir.empty() && hostDir[0] == '/';
+  auto& byPath = Cache().byPath;
+  if (absolute) {
+    if (auto found = byPath.find(hostDir); found != byPath.end()) return found->second;
+  }
+  Listing* listing = ListingByKey(hostDir);
+  if (absolute && listing != nullptr) byPath.emplace(hostDir, listing);
+  return listing;
+}
+
+Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
+  std::string directory;
+  SplitHostPath(hostPath, &directory, leaf);
+  if (auto found = Cache().byPath.find(directory); found != Cache().byPath.end()) {
+    return found->second;
+  }
+  DirectoryKey key;
+  if (!DirectoryKeyOf(directory, &key)) return nullptr;
+  auto found = Cache().listings.find(key);
+  return found == Cache().listings.end() ? nullptr : &found->second;
+}
+
+void NoteCreated(const std::string& hostPath) {
+  std::string leaf;
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) AddListingEntry(*listing, leaf);
+}
+
+void NoteRemoved(const std::string& hostPath) {
+  std::string leaf;
+  if (Listing* listing = CachedParentListing(hostPath, &leaf)) RemoveListingEntry(*listing, leaf);
+}
+
+std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
+
+void ForgetDirectoryListings() {
+  Cache().byPath.clear();
+  Cache().listings.clear();
+}
+
+void RefreshDirectoryEntry(std::string_view name) {
+  std::string hostPath;
+  std::string leaf;
+  if (ResolvePath(name, &hostPath)) return;
+  Listing* listing = CachedParentListing(hostPath, &leaf);
+  if (listing == nullptr) return;
+  std::string directory;
+  SplitHostPath(hostPath, &directory, &leaf);
+  const std::string upper = UpperName(leaf);
+  std::vector<std::string> spellings = {leaf, upper, LowerName(leaf)};
+  for (const Entry* entry : ListingEntriesFrom(*listing, upper)) {
+    if (entry->upper == upper) spellings.push_back(entry->name);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  for (const std::string& spelling : spellings) {
+    std::string path = directory;
+    AppendComponent(path, spelling);
+    struct stat info {};
+    if (Counted(lstat(path.c_str(), &info)) == 0) {
+      AddListingEntry(*listing, spelling);
+    } else {
+      RemoveListingEntry(*listing, spelling);
+    }
+  }
+}
+
+}  // namespace dlward::platform

@@ -1,0 +1,118 @@
+// The drive table, and the start directory in DOS form it yields.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/drive_table.h"
+#include "platform/host_names.h"
+#include "platform/system.h"
+
+namespace dlward::platform {
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// DLWARD_DRIVES, e.g. "C=/srv/fido/c;D=/mnt/hub". Entries without a letter,
+// "=" or directory are ignored.
+std::vector<DriveMapping> ParseDriveMappings(std::string_view rest) {
+  std::vector<DriveMapping> mappings;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(';'), rest.size());
+    const std::string_view entry = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
+    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') continue;
+    mappings.push_back({letter, WithoutTrailingSlashes(std::string(entry.substr(2)))});
+  }
+  return mappings;
+}
+
+}  // namespace
+
+const std::vector<DriveMapping>& DriveMappings() {
+  static std::string parsedValue;
+  static std::vector<DriveMapping> mappings;
+  const char* value = getenv("DLWARD_DRIVES");
+  const std::string_view text = value != nullptr ? value : "";
+  if (text != parsedValue || mappings.empty()) {
+    parsedValue = text;
+    mappings = ParseDriveMappings(text);
+  }
+  return mappings;
+}
+
+const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char letter) {
+  for (const auto& mapping : mappings) {
+    if (mapping.letter == UpperAscii(letter)) return &mapping;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- start directory
+// Declared in system.h; it lives here beside the drive table it reads.
+
+namespace {
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// The mapping's directory as getcwd would spell it (symbolic links resolved).
+std::string CanonicalDirectory(const std::string& hostDir) {
+  char* canonical = realpath(hostDir.c_str(), nullptr);
+  if (canonical == nullptr) return hostDir;
+  std::string result = canonical;
+  free(canonical);
+  return result;
+}
+
+// The part of `path` below `directory` ("" for the directory itself), or
+// false when it does not lie below it.
+bool PathBelow(const std::string& path, const std::string& directory, std::string* below) {
+  if (directory == "/") {
+    *below = path.substr(1);
+    return true;
+  }
+  if (path.compare(0, directory.size(), directory) != 0) return false;
+  if (path.size() > directory.size() && path[directory.size()] != '/') return false;
+  *below = path.substr(std::min(directory.size() + 1, path.size()));
+  return true;
+}
+
+std::string DosDirectory(std::string below) {
+  std::replace(below.begin(), below.end(), '/', '\\');
+  return UpperName(below);
+}
+
+}  // namespace
+
+std::string StartDirectoryFileName(std::string_view fileName) {
+  const std::string current = CurrentDirectory();
+  std::size_t bestLength = 0;
+  std::string dosForm;
+  for (const auto& drive : DriveMappings()) {
+    const std::string directory = CanonicalDirectory(drive.hostDir);
+    std::string below;
+    if (!PathBelow(current, directory, &below)) continue;
+    // The longest mapping wins; of equally long ones the first.
+    if (!dosForm.empty() && directory.size() <= bestLength) continue;
+    bestLength = directory.size();
+    dosForm = std::string{drive.letter, ':', '\\'} + DosDirectory(below);
+  }
+  // "C:\" + "" + "\" + name in a drive's root: the doubled backslash is the
+  // original's form.
+  if (!dosForm.empty()) return dosForm + "\\" + std::string(fileName);
+  return current + "/" + std::string(fileName);
+}
+
+}  // namespace dlward::platform

@@ -1,0 +1,54 @@
+// Open files: opening, reading, writing and closing, and the list of the
+// files the program has open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace dlward::platform {
+
+// An open file. It closes itself when it goes out of scope, dropping what
+// the close reports: call Close where a failed close must end the run (a
+// file written, whose last bytes the close may fail to store).
+struct File {
+  int descriptor = -1;
+  std::string name;      // as given, for failure messages
+  std::string hostPath;  // where it was found on this host
+
+  File() = default;
+  File(int openDescriptor, std::string givenName, std::string foundAt);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+};
+
+Failure OpenForReading(std::string_view name, File* file);
+// Creates the file, replacing an existing one.
+Failure CreateFile(std::string_view name, File* file);
+// Creates the file only when no file of that name exists (kFileExists).
+Failure CreateNewFile(std::string_view name, File* file);
+// Opens an existing file for writing at its end (see Append).
+Failure OpenForAppending(std::string_view name, File* file);
+
+// Reads up to `size` bytes at `offset`; *got is what was read (less at the
+// end of the file).
+Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t size,
+               std::size_t* got);
+Failure GetFileSize(const File& file, std::uint64_t* size);
+// Writes all bytes at the end of the file.
+Failure Append(File& file, std::string_view bytes);
+// Cuts the file to `size` bytes.
+Failure SetFileSize(File& file, std::uint64_t size);
+// Flushes and closes; closing a closed file does nothing.
+Failure Close(File& file);
+
+// Closes every file the program still has open (ErrorExit, end of run).
+void CloseAllFiles();
+
+}  // namespace dlward::platform

@@ -1,0 +1,197 @@
+// Open files on a POSIX host, and the list of the descriptors the program
+// holds, which ErrorExit closes in one go.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/directory_cache.h"
+#include "platform/fault_injection.h"
+#include "platform/host_calls.h"
+#include "platform/open_files.h"
+#include "platform/path_resolver.h"
+
+namespace dlward::platform {
+namespace {
+
+// A file opened for reading only keeps the size its open found: the
+// program reads such a file once, straight after opening it.
+struct OpenDescriptor {
+  int descriptor = -1;
+  std::int64_t readOnlySize = -1;  // -1 for writable files
+};
+
+std::vector<OpenDescriptor>& OpenDescriptors() {
+  static std::vector<OpenDescriptor> descriptors;
+  return descriptors;
+}
+
+OpenDescriptor* FindOpen(int descriptor) {
+  for (auto& open : OpenDescriptors()) {
+    if (open.descriptor == descriptor) return &open;
+  }
+  return nullptr;
+}
+
+bool Unregister(int descriptor) {
+  auto& open = OpenDescriptors();
+  OpenDescriptor* found = FindOpen(descriptor);
+  if (found == nullptr) return false;
+  *found = open.back();
+  open.pop_back();
+  return true;
+}
+
+bool IsRegularFile(int descriptor, std::int64_t* size) {
+  struct stat info {};
+  if (Counted(fstat(descriptor, &info)) != 0 || !S_ISREG(info.st_mode)) return false;
+  *size = static_cast<std::int64_t>(info.st_size);
+  return true;
+}
+
+Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  int descriptor = -1;
+  int injected = 0;
+  if ((flags & O_CREAT) != 0 && FaultFires(FaultKind::kCreate, hostPath, &injected)) {
+    return HostFailure(injected, operation, name, hostPath);
+  }
+  do {
+    descriptor = Counted(open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return HostFailure(errno, operation, name, hostPath);
+  // Opening a directory "succeeds" on POSIX, and a pipe would block the run:
+  // for the program only regular files are files.
+  // O_NONBLOCK stays: it changes nothing for a regular file.
+  std::int64_t size = 0;
+  if (!IsRegularFile(descriptor, &size)) {
+    Counted(close(descriptor));
+    return FailAt(kAccessError, operation, std::string(name), hostPath);
+  }
+  OpenDescriptors().push_back({descriptor, (flags & O_ACCMODE) == O_RDONLY ? size : -1});
+  if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
+  *file = File{descriptor, std::string(name), hostPath};
+  return {};
+}
+
+}  // namespace
+
+Failure OpenForReading(std::string_view name, File* file) {
+  return OpenFile(name, O_RDONLY, "open", file);
+}
+
+// Writable files are opened for reading too and always write at their end.
+// Only a regular file is replaced: a link is not followed into truncating
+// whatever it points to, and a pipe or directory of that name stays.
+Failure CreateFile(std::string_view name, File* file) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  struct stat info {};
+  if (Counted(lstat(hostPath.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
+    return FailAt(kAccessError, "create", std::string(name), hostPath);
+  }
+  return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file);
+}
+
+Failure CreateNewFile(std::string_view name, File* file) {
+  return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_EXCL, "create", file);
+}
+
+Failure OpenForAppending(std::string_view name, File* file) {
+  return OpenFile(name, O_RDWR | O_APPEND, "open", file);
+}
+
+Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t size,
+               std::size_t* got) {
+  auto* bytes = static_cast<char*>(buffer);
+  *got = 0;
+  // Reading at the known end of a read-only file would only return nothing.
+  if (const OpenDescriptor* open = FindOpen(file.descriptor); open && open->readOnlySize >= 0) {
+    const auto end = static_cast<std::uint64_t>(open->readOnlySize);
+    size =
+        offset >= end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+  }
+  while (*got < size) {
+    const ssize_t count = Counted(
+        pread(file.descriptor, bytes + *got, size - *got, static_cast<off_t>(offset + *got)));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return HostFailure(errno, "read", file.name, file.hostPath);
+    if (count == 0) break;
+    *got += static_cast<std::size_t>(count);
+  }
+  return {};
+}
+
+Failure GetFileSize(const File& file, std::uint64_t* size) {
+  if (const OpenDescriptor* open = FindOpen(file.descriptor); open && open->readOnlySize >= 0) {
+    *size = static_cast<std::uint64_t>(open->readOnlySize);
+    return {};
+  }
+  struct stat info {};
+  if (Counted(fstat(file.descriptor, &info)) != 0) {
+    return HostFailure(errno, "read", file.name, file.hostPath);
+  }
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+namespace {
+
+// Writes all bytes; 0 or the host error.
+int WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = Counted(write(descriptor, bytes.data(), bytes.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+}  // namespace
+
+Failure Append(File& file, std::string_view bytes) {
+  int error = 0;
+  if (FaultFires(FaultKind::kWrite, file.hostPath, &error)) {
+    (void)WriteAll(file.descriptor, bytes.substr(0, bytes.size() / 2));
+  } else {
+    error = WriteAll(file.descriptor, bytes);
+  }
+  if (error != 0) return HostFailure(error, "write", file.name, file.hostPath);
+  return {};
+}
+
+Failure SetFileSize(File& file, std::uint64_t size) {
+  int result = 0;
+  do {
+    result = Counted(ftruncate(file.descriptor, static_cast<off_t>(size)));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return HostFailure(errno, "write", file.name, file.hostPath);
+  return {};
+}
+
+Failure Close(File& file) {
+  const int descriptor = file.descriptor;
+  file.descriptor = -1;
+  // A descriptor CloseAllFiles has closed may already belong to another file.
+  if (descriptor < 0 || !Unregister(descriptor)) return {};
+  // After EINTR the descriptor is closed on Linux; retrying could close another.
+  int error = Counted(close(descriptor)) != 0 && errno != EINTR ? errno : 0;
+  if (FaultFires(FaultKind::kClose, file.hostPath, &error) || error != 0) {
+    return HostFailure(error, "close", file.name, file.hostPath);
+  }
+  return {};
+}
+
+void CloseAllFiles() {
+  for (const auto& open : OpenDescriptors()) close(open.descriptor);
+  OpenDescriptors().clear();
+}
+
+std::uint64_t HostCallCount() { return hostCalls; }
+
+}  // namespace dlward::platform
