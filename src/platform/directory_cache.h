@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/directory_listing.h"
-
 namespace dlward::platform {
 
 // Each directory is read from disk once per run; the cached listing is
@@ -20,15 +18,5 @@ void ForgetDirectoryListings();
 // removed since the listing was read: the spellings the listing knows and
 // the name as given, in upper and in lower case, are looked up on disk.
 void RefreshDirectoryEntry(std::string_view name);
-
-// For the pieces of the platform layer: the listing of a host directory,
-// read from disk on first use (nullptr when it is not a readable
-// directory); the cached listing of the directory holding `hostPath` and
-// its last component (nullptr when that directory is not cached); the
-// notes that keep a cached listing true to what the program did.
-DirectoryListing* CachedListing(const std::string& hostDir);
-DirectoryListing* CachedParentListing(const std::string& hostPath, std::string* leaf);
-void NoteCreated(const std::string& hostPath);
-void NoteRemoved(const std::string& hostPath);
 
 }  // namespace dlward::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/directory_cache.h"
+#include "platform/directory_cache_internal.h"
 #include "platform/fault_injection.h"
 #include "platform/host_calls.h"
 #include "platform/host_names.h"

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/directory_cache.h"
+#include "platform/directory_cache_internal.h"
 #include "platform/directory_search.h"
 #include "platform/host_calls.h"
 #include "platform/host_names.h"

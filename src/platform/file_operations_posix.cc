@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/directory_cache.h"
+#include "platform/directory_cache_internal.h"
 #include "platform/fault_injection.h"
 #include "platform/file_operations.h"
 #include "platform/host_calls.h"

@@ -8,6 +8,7 @@
 // the operation and the name as given.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,6 @@
 #include "platform/directory_search.h"
 #include "platform/failure.h"
 #include "platform/file_operations.h"
-#include "platform/host_calls.h"
 #include "platform/open_files.h"
 #include "platform/path_resolver.h"
 
@@ -30,5 +30,9 @@ Failure CheckDirectory(std::string_view name);
 // How DOS drive letters reach host directories here: the value of
 // DLWARD_DRIVES, or that it is not set, with an example.
 std::string DriveMappingHint();
+
+// For the host-call test: how many calls to the host the file operations
+// have made since the program started.
+std::uint64_t HostCallCount();
 
 }  // namespace dlward::platform

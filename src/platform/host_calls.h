@@ -1,5 +1,6 @@
-// The count of calls to the host (directory reads, stats, opens, reads,
-// writes, closes, deletes, renames), and the failure of one.
+// For the pieces of the POSIX platform layer: the count of calls to the
+// host (directory reads, stats, opens, reads, writes, closes, deletes,
+// renames), and the failure of one. Not part of the program's interface.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,6 @@ Result Counted(Result result) {
   ++hostCalls;
   return result;
 }
-
-// For the host-call test: how many calls to the host the file operations
-// have made since the program started.
-std::uint64_t HostCallCount();
 
 inline Failure HostFailure(int hostError, const char* operation, std::string_view name,
                            std::string_view hostPath) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/directory_cache.h"
+#include "platform/directory_cache_internal.h"
 #include "platform/drive_table.h"
 #include "platform/files.h"
 #include "platform/host_names.h"
