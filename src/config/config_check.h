@@ -2,8 +2,8 @@
 // reads (revision word 6, the layout of FastEcho 1.46).
 #pragma once
 
+#include "app/run_state.h"
 #include "platform/files.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

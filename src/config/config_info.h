@@ -10,9 +10,9 @@
 
 #include <string>
 
+#include "app/run_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -4,9 +4,9 @@
 // each with a positioned read; the file is never written.
 #pragma once
 
+#include "app/run_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -6,9 +6,9 @@
 // for deletion or truncation, and its packets are deleted.
 #pragma once
 
+#include "app/run_state.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -3,9 +3,9 @@
 // ("Set PASSIVE") or, for a downlink already passive, hand it to AutoDel.
 #pragma once
 
+#include "app/run_state.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/system.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

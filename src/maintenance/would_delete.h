@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "app/run_state.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/run_state.h"
 #include "platform/system.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_state.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "run/run_state.h"
 #include "support/temp_dir.h"
 
 namespace dlward::test {

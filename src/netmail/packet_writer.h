@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "app/run_state.h"
 #include "common/ftn_address.h"
 #include "netmail/message_stamp.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_state.h"
 #include "config/config_model.h"
 #include "netmail/stored_message.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -4,10 +4,10 @@
 // would get, and names it in the log instead of writing it.
 #pragma once
 
+#include "app/run_state.h"
 #include "netmail/packet_writer.h"
 #include "netmail/stored_message.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_state.h"
 #include "config/config_model.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "run/file_helpers.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

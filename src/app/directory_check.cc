@@ -1,4 +1,4 @@
-#include "run/directory_check.h"
+#include "app/directory_check.h"
 
 #include "platform/files.h"
 

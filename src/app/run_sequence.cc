@@ -1,22 +1,22 @@
-#include "run/run_sequence.h"
+#include "app/run_sequence.h"
 
 #include <cstdlib>
 #include <new>
 
+#include "app/command_line.h"
+#include "app/directory_check.h"
+#include "app/run_lock.h"
+#include "app/run_state.h"
+#include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
 #include "maintenance/node_loop.h"
 #include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "run/command_line.h"
 #include "run/console_text.h"
-#include "run/directory_check.h"
 #include "run/dry_run.h"
 #include "run/file_helpers.h"
-#include "run/run_lock.h"
-#include "run/run_state.h"
-#include "run/usage.h"
 
 namespace dlward {
 namespace {

@@ -4,8 +4,8 @@
 // other.
 #pragma once
 
+#include "app/run_state.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 
