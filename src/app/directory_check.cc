@@ -1,6 +1,7 @@
 #include "app/directory_check.h"
 
 #include "platform/files.h"
+#include "run/file_helpers.h"
 
 namespace dlward {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "app/command_line.h"
 #include "app/directory_check.h"
+#include "app/node_loop.h"
 #include "app/run_lock.h"
 #include "app/run_state.h"
 #include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
-#include "maintenance/node_loop.h"
 #include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -111,12 +111,13 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   }
   WarnAboutUnusedWords(run, unusedWords);
   platform::File configuration;
-  if (Failure f = OpenConfiguration(run, &configuration)) return f;
-  if (Failure f = ReadConfiguration(run, configuration)) return f;
+  if (Failure f = OpenConfiguration(run.settings, run.screen, run.log, &configuration)) return f;
+  if (Failure f = ReadConfiguration(run.settings, run.screen, run.log, configuration, &run.config))
+    return f;
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
-  if (StatusRun(run)) return WriteStatusReport(run);
+  if (StatusRun(run)) return WriteStatusReport(run.log, run.settings, run.config, run.today);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   // A dry run changes nothing on disk, the lock and the leftovers included.
   if (!LeavesDiskAlone(run.settings)) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "run/file_helpers.h"
+
 namespace dlward {
 namespace {
 
@@ -10,12 +12,14 @@ constexpr int kExpectedRevision = 6;
 
 }  // namespace
 
-Failure OpenConfiguration(Run& run, platform::File* file) {
-  const std::string& path = run.settings.cfgPath;
+Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
+                          platform::File* file) {
+  const std::string& path = settings.cfgPath;
   // A normal-file search: a hidden file or a directory of that name counts
   // as missing, as the operator's file manager would not show it either.
-  if (FileFindFirst(run.probe, path) != 0) {
-    return EndRunWithMessage(run.screen, run.log, 1, "Can't find " + path + " !");
+  FileProbe probe;
+  if (FileFindFirst(probe, path) != 0) {
+    return EndRunWithMessage(screen, log, 1, "Can't find " + path + " !");
   }
   if (Failure f = platform::OpenForReading(path, file)) return f;
   unsigned char bytes[2] = {0, 0};
@@ -25,7 +29,7 @@ Failure OpenConfiguration(Run& run, platform::File* file) {
   const auto revision = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
   if (revision != kExpectedRevision) {
     (void)platform::Close(*file);
-    return EndRunWithMessage(run.screen, run.log, 2, "It's not a FastEcho 1.46 - CFG !");
+    return EndRunWithMessage(screen, log, 2, "It's not a FastEcho 1.46 - CFG !");
   }
   return Failure{};
 }
