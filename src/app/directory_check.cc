@@ -13,7 +13,8 @@ struct Directory {
 
 bool TemplateExists(const Run& run) {
   FileProbe probe;
-  return FileFindFirst(probe, run.settings.progBaseName + "." + run.settings.templateExt) == 0;
+  return FileFindFirst(probe, run.settings.progBaseName + "." + run.settings.templateExt) ==
+         kSearchFound;
 }
 
 }  // namespace

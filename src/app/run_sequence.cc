@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "run/console_text.h"
 #include "run/dry_run.h"
+#include "run/exit_codes.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -52,13 +53,13 @@ int AnswerWithoutRunning(const CommandLineResult& command) {
     case CommandAction::kUsageError:
       platform::WriteErrorConsole("dlward: unknown option \"" + command.badWord +
                                   "\"; dlward --help lists the options\n");
-      return kUsageErrorExit;
+      return kExitUsageError;
     case CommandAction::kShowHelp:
       platform::WriteConsole(UsageText());
-      return 0;
+      return kExitOk;
     case CommandAction::kShowVersion:
       platform::WriteConsole(VersionText());
-      return 0;
+      return kExitOk;
     case CommandAction::kRun:
       break;
   }
@@ -167,7 +168,7 @@ int RunProgram(std::string_view commandTail) {
   // Released on every way out; the terminating signals remove it too.
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
-  const bool ownMessage = failure.number <= 4 || failure.number == kExitRunLocked;
+  const bool ownMessage = failure.number <= kExitLastOwnMessage || failure.number == kExitRunLocked;
   const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   platform::CloseAllFiles();
   FinishScreen(run.screen);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "run/exit_codes.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -18,8 +19,8 @@ Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   // A normal-file search: a hidden file or a directory of that name counts
   // as missing, as the operator's file manager would not show it either.
   FileProbe probe;
-  if (FileFindFirst(probe, path) != 0) {
-    return EndRunWithMessage(screen, log, 1, "Can't find " + path + " !");
+  if (FileFindFirst(probe, path) != kSearchFound) {
+    return EndRunWithMessage(screen, log, kExitNoConfiguration, "Can't find " + path + " !");
   }
   if (Failure f = platform::OpenForReading(path, file)) return f;
   unsigned char bytes[2] = {0, 0};
@@ -29,7 +30,7 @@ Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   const auto revision = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
   if (revision != kExpectedRevision) {
     (void)platform::Close(*file);
-    return EndRunWithMessage(screen, log, 2, "It's not a FastEcho 1.46 - CFG !");
+    return EndRunWithMessage(screen, log, kExitWrongRevision, "It's not a FastEcho 1.46 - CFG !");
   }
   return Failure{};
 }

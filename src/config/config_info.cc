@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "run/exit_codes.h"
 #include "run/file_helpers.h"
 #include "run/screen_log.h"
 
@@ -113,7 +114,7 @@ Failure CheckMailer(Screen& screen, RunLog& log, const RunSettings& settings, Sy
   system.mailerName = MailerName(system.mailerType);
   if (system.mailerType >= kFirstSuitableMailer) return Failure{};
   (void)platform::Close(configuration);
-  return EndRunWithMessage(screen, log, 3,
+  return EndRunWithMessage(screen, log, kExitUnsuitableMailer,
                            "You don't need '" + settings.progBaseName + "' because you have a " +
                                system.mailerName + " - Mailer ;-)");
 }

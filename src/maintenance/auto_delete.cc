@@ -163,7 +163,7 @@ Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::s
 std::string NameOnDisk(const std::string& name) {
   platform::RefreshDirectoryEntry(name);
   std::vector<platform::FoundFile> found;
-  if (platform::FindFiles(name, &found) != 0) return name;
+  if (platform::FindFiles(name, &found) != kSearchFound) return name;
   return name.substr(0, name.find_last_of("\\/") + 1) + found.front().name;
 }
 
@@ -278,7 +278,8 @@ Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
 // directory), or lies behind a path that cannot be resolved is passed over.
 bool IsNormalFile(const std::string& name) {
   FileProbe probe;
-  return name.find_first_of("*?") == std::string::npos && FileFindFirst(probe, name) == 0;
+  return name.find_first_of("*?") == std::string::npos &&
+         FileFindFirst(probe, name) == kSearchFound;
 }
 
 // The line of a deletion is in the log before the file goes: a log that can

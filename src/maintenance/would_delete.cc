@@ -7,17 +7,10 @@
 #include "run/screen_log.h"
 
 namespace dlward {
-namespace {
-
-// The directory search reports a missing directory as 3.
-constexpr int kPathMissing = 3;
-
-}  // namespace
-
 Failure NarrateBusyFlag(RunLog& log, const std::string& name) {
   const std::string directory = name.substr(0, name.find_last_of("\\/") + 1);
   FileProbe probe;
-  if (FileFindFirst(probe, directory + "*") == kPathMissing) return Failure{};
+  if (FileFindFirst(probe, directory + "*") == kSearchNoPath) return Failure{};
   LogLine(log, "Would take  : busy flag " + name);
   return Failure{};
 }
@@ -25,7 +18,7 @@ Failure NarrateBusyFlag(RunLog& log, const std::string& name) {
 void NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) return;
   FileProbe probe;
-  if (FileFindFirst(probe, name) != 0) return;
+  if (FileFindFirst(probe, name) != kSearchFound) return;
   std::string hostPath;
   if (platform::ResolvePath(name, &hostPath)) return;
   if (!named.insert(hostPath).second) return;

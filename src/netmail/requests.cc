@@ -162,7 +162,8 @@ Failure ReadTemplate(const std::string& name, std::vector<std::string>* lines) {
 Failure CheckTemplateSize(const RunSettings& settings) {
   const std::string name = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, name) != 0 || probe.foundSize <= kLargestTemplate) return Failure{};
+  if (FileFindFirst(probe, name) != kSearchFound || probe.foundSize <= kLargestTemplate)
+    return Failure{};
   return TemplateTooLarge(name);
 }
 
@@ -208,7 +209,7 @@ Failure SetNodePassive(const RunSettings& settings, const Configuration& config,
   if (Failure f = WritePauseRequests(settings, config, log, numbering, node, addresses)) return f;
   const std::string templateName = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, templateName) != 0) return Failure{};
+  if (FileFindFirst(probe, templateName) != kSearchFound) return Failure{};
   std::vector<std::string> templateLines;
   if (Failure f = ReadTemplate(templateName, &templateLines)) return f;
   return WriteNotifications(settings, config, log, numbering, node, addresses, templateLines);

@@ -103,9 +103,9 @@ Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& 
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
   FileProbe probe;
   int result = FileFindFirst(probe, netmailDir + "*.MSG");
-  if (result == 3) return Fail(kPathNotFound, "search", netmailDir);
+  if (result == kSearchNoPath) return Fail(kPathNotFound, "search", netmailDir);
   std::int64_t highest = 0;
-  for (; result == 0; result = FileFindNext(probe)) {
+  for (; result == kSearchFound; result = FileFindNext(probe)) {
     highest = std::max(highest, LeadingNumber(probe.foundName));
   }
   *number = highest + 1;

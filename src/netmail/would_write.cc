@@ -14,7 +14,7 @@ constexpr int kNameAttempts = 65536;
 
 bool Exists(const std::string& name) {
   FileProbe probe;
-  return FileFindFirst(probe, name) == 0;
+  return FileFindFirst(probe, name) == kSearchFound;
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ bool OpenBundle(const std::string& path, platform::File* file) {
   const std::size_t leaf = path.find_last_of("\\/:") + 1;
   if (leaf < path.size() && path[leaf] == '.') {
     std::vector<platform::FoundFile> matches;
-    if (platform::FindFiles(path, &matches) != 0) return false;
+    if (platform::FindFiles(path, &matches) != kSearchFound) return false;
   }
   return !platform::OpenForReading(path, file);
 }
@@ -304,7 +304,8 @@ Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToda
                     const NodeRecord& node, const std::string& pattern,
                     std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
   FileProbe probe;
-  for (int result = FileFindFirst(probe, pattern); result == 0; result = FileFindNext(probe)) {
+  for (int result = FileFindFirst(probe, pattern); result == kSearchFound;
+       result = FileFindNext(probe)) {
     const std::string name = probe.foundDir + probe.foundName;
     const Failure failure = analyse(log, settings, today, node, probe, findings);
     // Sent and removed by the mailer between the listing and the reading:
