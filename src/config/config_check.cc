@@ -29,6 +29,8 @@ Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   if (got < sizeof bytes) return Fail(kInvalidArgument, "read the revision word of", path);
   const auto revision = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
   if (revision != kExpectedRevision) {
+    // Opened for reading only: nothing can be lost by a failed close, and
+    // the revision is what the operator must hear about.
     (void)platform::Close(*file);
     return EndRunWithMessage(screen, log, kExitWrongRevision, "It's not a FastEcho 1.46 - CFG !");
   }

@@ -113,6 +113,8 @@ Failure CheckMailer(Screen& screen, RunLog& log, const RunSettings& settings, Sy
                     platform::File& configuration) {
   system.mailerName = MailerName(system.mailerType);
   if (system.mailerType >= kFirstSuitableMailer) return Failure{};
+  // Opened for reading only: nothing can be lost by a failed close, and
+  // the mailer is what the operator must hear about.
   (void)platform::Close(configuration);
   return EndRunWithMessage(screen, log, kExitUnsuitableMailer,
                            "You don't need '" + settings.progBaseName + "' because you have a " +
