@@ -38,7 +38,7 @@ install_missing /usr/bin/time time
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDLWARD_BENCH=ON \
   -DDLWARD_TESTS=OFF >/dev/null
 cmake --build build-bench -j 2 >/dev/null
-dlward=$root/build-bench/src/run/dlward
+dlward=$root/build-bench/src/app/dlward
 reference=$root/build-bench/bench/reference_reader
 generator=$root/build-bench/bench/make_bench_hub
 mkdir -p "$WORK"

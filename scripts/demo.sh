@@ -26,7 +26,7 @@ if [ -n "${DLWARD:-}" ]; then
   dlward=$DLWARD
   cmake --build "$build" --target make_demo_hub -j 2 >/dev/null
 else
-  dlward="$root/$build/src/run/dlward"
+  dlward="$root/$build/src/app/dlward"
   cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
 fi
 

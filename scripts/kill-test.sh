@@ -20,7 +20,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" $generator >/dev/null
 fi
 cmake --build "$build" --target dlward make_large_hub -j 2 >/dev/null
-dlward="$(pwd)/$build/src/run/dlward"
+dlward="$(pwd)/$build/src/app/dlward"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP

@@ -17,7 +17,7 @@ if [ -z "${WIN_BUILD:-}" ]; then
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 fi
 cmake --build "$build" -j 2 --target dlward
-x86_64-w64-mingw32-strip -o "$build/DLWARD.EXE" "$build/src/run/dlward.exe"
+x86_64-w64-mingw32-strip -o "$build/DLWARD.EXE" "$build/src/app/dlward.exe"
 
 # The one version, set in CMakeLists.txt.
 version=$(sed -n 's/^project(dlward VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -37,7 +37,7 @@ cmake -S . -B build-win $generator -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win -j "$(nproc 2>/dev/null || echo 2)"
 
-exe=build-win/src/run/dlward.exe
+exe=build-win/src/app/dlward.exe
 if x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name' |
   grep -viE 'KERNEL32|msvcrt|USER32|ADVAPI32' >&2; then
   echo "dlward.exe needs a DLL beside it" >&2

@@ -18,6 +18,6 @@ generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 
 # shellcheck disable=SC2086
-cmake -S . -B "$dir" $generator -DCMAKE_BUILD_TYPE=Debug $flags
+cmake -S . -B "$dir" $generator -DCMAKE_BUILD_TYPE=Debug -DDLWARD_WERROR=ON $flags
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "common/binary_fields.h"
+#include "run/exit_codes.h"
+#include "run/file_helpers.h"
 
 namespace dlward {
 namespace {
@@ -12,12 +14,14 @@ constexpr int kExpectedRevision = 6;
 
 }  // namespace
 
-Failure OpenConfiguration(Run& run, platform::File* file) {
-  const std::string& path = run.settings.cfgPath;
+Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
+                          platform::File* file) {
+  const std::string& path = settings.cfgPath;
   // A normal-file search: a hidden file or a directory of that name counts
   // as missing, as the operator's file manager would not show it either.
-  if (FileFindFirst(run.probe, path) != 0) {
-    return EndRunWithMessage(run.screen, run.log, 1, "Can't find " + path + " !");
+  FileProbe probe;
+  if (FileFindFirst(probe, path) != kSearchFound) {
+    return EndRunWithMessage(screen, log, kExitNoConfiguration, "Can't find " + path + " !");
   }
   if (Failure f = platform::OpenForReading(path, file)) return f;
   unsigned char bytes[2] = {0, 0};
@@ -26,8 +30,10 @@ Failure OpenConfiguration(Run& run, platform::File* file) {
   if (got < sizeof bytes) return Fail(kInvalidArgument, "read the revision word of", path);
   const std::int16_t revision = GetInt16(bytes);
   if (revision != kExpectedRevision) {
+    // Opened for reading only: nothing can be lost by a failed close, and
+    // the revision is what the operator must hear about.
     (void)platform::Close(*file);
-    return EndRunWithMessage(run.screen, run.log, 2, "It's not a FastEcho 1.46 - CFG !");
+    return EndRunWithMessage(screen, log, kExitWrongRevision, "It's not a FastEcho 1.46 - CFG !");
   }
   return Failure{};
 }

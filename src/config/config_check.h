@@ -3,13 +3,15 @@
 #pragma once
 
 #include "platform/files.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
 // On success `file` is the configuration, open for reading. A missing file
 // ends the run with exit code 1, another revision with exit code 2 (their
 // lines written); a file shorter than 2 bytes fails with kInvalidArgument.
-Failure OpenConfiguration(Run& run, platform::File* file);
+Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
+                          platform::File* file);
 
 }  // namespace dlward

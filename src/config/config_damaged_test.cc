@@ -14,6 +14,15 @@
 namespace dlward {
 namespace {
 
+// What a reading takes: the settings, the screen and the log it writes to,
+// the model it fills.
+struct Reading {
+  RunSettings settings;
+  Screen screen;
+  RunLog log;
+  Configuration config;
+};
+
 using test::ConfigSpec;
 using test::NodeSpec;
 
@@ -23,20 +32,20 @@ class DamagedConfigTest : public ::testing::Test {
   // every check that depends on a block runs (no log is open).
   Failure Read(const std::string& bytes) {
     test::WriteFile(path, bytes);
-    run = dlward::Run{};
+    run = Reading{};
     run.settings = InitSettings("", "DLWARD.DMY");
     run.settings.cfgPath = path;
     run.settings.flags = kTestMode;
     platform::File file;
     if (Failure f = platform::OpenForReading(path, &file)) return f;
-    Failure failure = ReadConfiguration(run, file);
+    Failure failure = ReadConfiguration(run.settings, run.screen, run.log, file, &run.config);
     platform::CloseAllFiles();
     return failure;
   }
 
   test::TempDir dir;
   std::string path = (dir / "FASTECHO.CFG").string();
-  dlward::Run run;
+  Reading run;
 };
 
 // Two own addresses (one with a domain), two groups behind another block,

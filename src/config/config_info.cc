@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "run/exit_codes.h"
 #include "run/file_helpers.h"
 #include "run/screen_log.h"
 
@@ -50,8 +51,9 @@ void WriteConditions(RunLog& log, const RunSettings& settings) {
 }
 
 // Our own address toward the node.
-Failure FindSysOpAddress(const Run& run, const NodeRecord& node, std::string* address) {
-  const std::vector<AkaEntry>& akas = run.config.akaTable;
+Failure FindSysOpAddress(const RunSettings& settings, const Configuration& config,
+                         const NodeRecord& node, std::string* address) {
+  const std::vector<AkaEntry>& akas = config.akaTable;
   if (node.akaIndex >= 0 && node.akaIndex < static_cast<int>(akas.size())) {
     *address = akas[node.akaIndex].address;
     return Failure{};
@@ -60,7 +62,7 @@ Failure FindSysOpAddress(const Run& run, const NodeRecord& node, std::string* ad
               "find AKA index " + std::to_string(node.akaIndex) + " of node " + node.address +
                   " (the own addresses are numbered 0 to " + std::to_string(akas.size() - 1) +
                   ") in",
-              run.settings.cfgPath);
+              settings.cfgPath);
 }
 
 void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node,
@@ -93,10 +95,8 @@ std::string MailerName(int mailerType) {
   }
 }
 
-void WriteSystemInfo(Run& run) {
-  const RunSettings& settings = run.settings;
+void WriteSystemInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system) {
   if (!SystemSwitch(settings)) return;
-  RunLog& log = run.log;
   LogLine(log, LogHeading("System - Info"));
   LogEmptyLine(log);
   LogLine(log, "Environment: " + settings.feEnvText);
@@ -104,66 +104,67 @@ void WriteSystemInfo(Run& run) {
   LogEmptyLine(log);
   LogLine(log, "Proc.Groups: " + (settings.procGroups.empty() ? "ALL" : settings.procGroups));
   LogEmptyLine(log);
-  WriteDirectories(log, run.config.system);
+  WriteDirectories(log, system);
   LogEmptyLine(log);
   WriteFileManager(log, settings);
 }
 
-Failure CheckMailer(Run& run, platform::File& configuration) {
-  SystemConfig& system = run.config.system;
+Failure CheckMailer(Screen& screen, RunLog& log, const RunSettings& settings, SystemConfig& system,
+                    platform::File& configuration) {
   system.mailerName = MailerName(system.mailerType);
   if (system.mailerType >= kFirstSuitableMailer) return Failure{};
+  // Opened for reading only: nothing can be lost by a failed close, and
+  // the mailer is what the operator must hear about.
   (void)platform::Close(configuration);
-  return EndRunWithMessage(run.screen, run.log, 3,
-                           "You don't need '" + run.settings.progBaseName +
-                               "' because you have a " + system.mailerName + " - Mailer ;-)");
+  return EndRunWithMessage(screen, log, kExitUnsuitableMailer,
+                           "You don't need '" + settings.progBaseName + "' because you have a " +
+                               system.mailerName + " - Mailer ;-)");
 }
 
-void WriteMailerInfo(Run& run) {
-  if (!SystemSwitch(run.settings)) return;
-  LogEmptyLine(run.log);
-  LogLine(run.log, "Mailer : " + run.config.system.mailerName);
-  LogEmptyLine(run.log);
-  LogEmptyLine(run.log);
+void WriteMailerInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system) {
+  if (!SystemSwitch(settings)) return;
+  LogEmptyLine(log);
+  LogLine(log, "Mailer : " + system.mailerName);
+  LogEmptyLine(log);
+  LogEmptyLine(log);
 }
 
-void WriteAkaInfo(Run& run) {
-  if (!AkaSwitch(run.settings)) return;
-  RunLog& log = run.log;
+void WriteAkaInfo(RunLog& log, const RunSettings& settings, const Configuration& config) {
+  if (!AkaSwitch(settings)) return;
   LogLine(log, LogHeading("AKA - Info"));
   LogEmptyLine(log);
-  for (const AkaEntry& aka : run.config.akaTable) {
+  for (const AkaEntry& aka : config.akaTable) {
     if (aka.address.empty()) continue;
     LogLine(log, "Your AKAs : " + aka.address);
-    LogLine(log, "= OutBound: " + run.config.outbound.parentDir + aka.outboundSubdir);
+    LogLine(log, "= OutBound: " + config.outbound.parentDir + aka.outboundSubdir);
     LogEmptyLine(log);
   }
   LogEmptyLine(log);
 }
 
-void WriteGroupInfoHead(Run& run) {
-  if (!SystemSwitch(run.settings)) return;
-  LogLine(run.log, LogHeading("Group - Info"));
-  LogEmptyLine(run.log);
+void WriteGroupInfoHead(RunLog& log, const RunSettings& settings) {
+  if (!SystemSwitch(settings)) return;
+  LogLine(log, LogHeading("Group - Info"));
+  LogEmptyLine(log);
 }
 
-void WriteGroupLine(Run& run, int j) {
-  if (!SystemSwitch(run.settings)) return;
-  LogLine(run.log, std::string("[") + GroupLetter(j) + "] " + run.config.system.groupNames[j]);
+void WriteGroupLine(RunLog& log, const RunSettings& settings, int j, const std::string& name) {
+  if (!SystemSwitch(settings)) return;
+  LogLine(log, std::string("[") + GroupLetter(j) + "] " + name);
 }
 
-void WriteGroupInfoTail(Run& run) {
-  if (!SystemSwitch(run.settings)) return;
-  LogEmptyLine(run.log);
-  LogEmptyLine(run.log);
+void WriteGroupInfoTail(RunLog& log, const RunSettings& settings) {
+  if (!SystemSwitch(settings)) return;
+  LogEmptyLine(log);
+  LogEmptyLine(log);
 }
 
-Failure WriteNodeInfo(Run& run, int i, const NodeDisplay& display, bool& headWritten) {
-  const NodeRecord& node = run.config.nodeTable[i];
-  if (!NodeSwitch(run.settings) || node.passiveAfterDays <= 0 || !node.selected) {
+Failure WriteNodeInfo(RunLog& log, const RunSettings& settings, const Configuration& config, int i,
+                      const NodeDisplay& display, bool& headWritten) {
+  const NodeRecord& node = config.nodeTable[i];
+  if (!NodeSwitch(settings) || node.passiveAfterDays <= 0 || !node.selected) {
     return Failure{};
   }
-  RunLog& log = run.log;
   if (!headWritten) LogLine(log, LogHeading("Node - Info"));
   headWritten = true;
   LogEmptyLine(log);
@@ -172,16 +173,16 @@ Failure WriteNodeInfo(Run& run, int i, const NodeDisplay& display, bool& headWri
   LogLine(log, "Mail - Addr. : " + node.mailAddress);
   LogLine(log, "Sec. - Level : " + NumberString(display.securityLevel));
   std::string sysOpAddress;
-  if (Failure f = FindSysOpAddress(run, node, &sysOpAddress)) return f;
+  if (Failure f = FindSysOpAddress(settings, config, node, &sysOpAddress)) return f;
   LogLine(log, "SysOp- Addr. : " + sysOpAddress);
-  WriteNodeSettings(log, run.settings, node, display);
+  WriteNodeSettings(log, settings, node, display);
   return Failure{};
 }
 
-void WriteNodeInfoTail(Run& run) {
-  if (!NodeSwitch(run.settings)) return;
-  LogEmptyLine(run.log);
-  LogEmptyLine(run.log);
+void WriteNodeInfoTail(RunLog& log, const RunSettings& settings) {
+  if (!NodeSwitch(settings)) return;
+  LogEmptyLine(log);
+  LogEmptyLine(log);
 }
 
 }  // namespace dlward

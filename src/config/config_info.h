@@ -10,9 +10,11 @@
 
 #include <string>
 
+#include "config/config_model.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
@@ -26,28 +28,30 @@ struct NodeDisplay {
 // "Binkley/Xenia" for 16, ...; "Unknown Mailer" for a type not in the table.
 std::string MailerName(int mailerType);
 
-// Needs the system paths (config.system) and the settings.
-void WriteSystemInfo(Run& run);
+// Needs the system paths.
+void WriteSystemInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system);
 
-// Sets config.system.mailerName. A mailer type below 16 closes the
+// Sets system.mailerName. A mailer type below 16 closes the
 // configuration file and ends the run with exit code 3 and its line.
-Failure CheckMailer(Run& run, platform::File& configuration);
+Failure CheckMailer(Screen& screen, RunLog& log, const RunSettings& settings, SystemConfig& system,
+                    platform::File& configuration);
 
-void WriteMailerInfo(Run& run);
+void WriteMailerInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system);
 
 // Needs config.outbound and config.akaTable.
-void WriteAkaInfo(Run& run);
+void WriteAkaInfo(RunLog& log, const RunSettings& settings, const Configuration& config);
 
-void WriteGroupInfoHead(Run& run);
-// Needs config.system.groupNames[j].
-void WriteGroupLine(Run& run, int j);
-void WriteGroupInfoTail(Run& run);
+void WriteGroupInfoHead(RunLog& log, const RunSettings& settings);
+// The line of group j, named `name`.
+void WriteGroupLine(RunLog& log, const RunSettings& settings, int j, const std::string& name);
+void WriteGroupInfoTail(RunLog& log, const RunSettings& settings);
 
 // The entry of node i when its switch holds, it has passive-after days and
 // is selected; the Node-Info heading before the first entry
 // (`headWritten` tracks it over one reading). An AkaIndex outside the AKA
 // table fails with kIndexOutOfRange after the lines before the SysOp line.
-Failure WriteNodeInfo(Run& run, int i, const NodeDisplay& display, bool& headWritten);
-void WriteNodeInfoTail(Run& run);
+Failure WriteNodeInfo(RunLog& log, const RunSettings& settings, const Configuration& config, int i,
+                      const NodeDisplay& display, bool& headWritten);
+void WriteNodeInfoTail(RunLog& log, const RunSettings& settings);
 
 }  // namespace dlward

@@ -15,6 +15,15 @@
 namespace dlward {
 namespace {
 
+// What one reading uses: the settings it follows, the screen and the log
+// it writes to, the model it fills.
+struct Reading {
+  const RunSettings& settings;
+  Screen& screen;
+  RunLog& log;
+  Configuration& config;
+};
+
 // FASTECHO.CFG, revision 6, as far as this program reads it. Offsets are
 // bytes from the start of the file (or of a record); integers are
 // little-endian int16 and int32, or single bytes; a text[n] field holds a
@@ -393,8 +402,8 @@ Failure FindExtensionBlocks(FieldReader& in, const SystemConfig& system, Extensi
 }
 
 // The group names, each logged as it is read.
-Failure ReadGroupBlock(Run& run, FieldReader& in, const ExtensionBlock& groups) {
-  WriteGroupInfoHead(run);
+Failure ReadGroupBlock(Reading& run, FieldReader& in, const ExtensionBlock& groups) {
+  WriteGroupInfoHead(run.log, run.settings);
   const std::int64_t namesAt = groups.at + kBlockHeaderSize;
   std::vector<std::string>& names = run.config.system.groupNames;
   for (std::size_t j = 0; j < names.size(); ++j) {
@@ -402,9 +411,9 @@ Failure ReadGroupBlock(Run& run, FieldReader& in, const ExtensionBlock& groups) 
     names[j] = ReadText(in, at, kGroupNameSize,
                         "the name of group " + std::string(1, GroupLetter(static_cast<int>(j))));
     if (in.failure) return in.failure;
-    WriteGroupLine(run, static_cast<int>(j));
+    WriteGroupLine(run.log, run.settings, static_cast<int>(j), names[j]);
   }
-  WriteGroupInfoTail(run);
+  WriteGroupInfoTail(run.log, run.settings);
   return Failure{};
 }
 
@@ -417,8 +426,8 @@ std::string GroupLetters(std::uint32_t groups, int groupCount) {
 }
 
 // The node record at r.
-NodeRecord ReadNodeRecord(FieldReader& in, const Run& run, std::int64_t r, const std::string& what,
-                          NodeDisplay* display) {
+NodeRecord ReadNodeRecord(FieldReader& in, const Reading& run, std::int64_t r,
+                          const std::string& what, NodeDisplay* display) {
   NodeRecord node;
   node.address = FormatFtnAddress(ReadAddress(in, r + kNodeAddressAt, "the address of " + what));
   node.mailAddress =
@@ -443,7 +452,7 @@ NodeRecord ReadNodeRecord(FieldReader& in, const Run& run, std::int64_t r, const
 }
 
 // Every node record, each logged once it is read.
-Failure ReadNodeRecords(Run& run, FieldReader& in) {
+Failure ReadNodeRecords(Reading& run, FieldReader& in) {
   const SystemConfig& system = run.config.system;
   const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
   bool headWritten = false;
@@ -454,9 +463,10 @@ Failure ReadNodeRecords(Run& run, FieldReader& in) {
     NodeDisplay display;
     run.config.nodeTable[i] = ReadNodeRecord(in, run, r, what, &display);
     if (in.failure) return in.failure;
-    if (Failure f = WriteNodeInfo(run, i, display, headWritten)) return f;
+    if (Failure f = WriteNodeInfo(run.log, run.settings, run.config, i, display, headWritten))
+      return f;
   }
-  WriteNodeInfoTail(run);
+  WriteNodeInfoTail(run.log, run.settings);
   return Failure{};
 }
 
@@ -465,24 +475,26 @@ Failure ReadNodeRecords(Run& run, FieldReader& in) {
 // The order of the reads and the blocks is fixed: a log cut short by a
 // damaged file shows how far the reading got, and an unsuitable mailer ends
 // the run after the System-Info block and before the tables are made.
-Failure ReadConfiguration(Run& run, platform::File& file) {
-  run.config = Configuration{};
+Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
+                          platform::File& file, Configuration* config) {
+  *config = Configuration{};
+  Reading run{settings, screen, log, *config};
   SystemConfig& system = run.config.system;
   FieldReader in{file, Failure{}};
   if (Failure f = ReadSystemPaths(in, system)) return f;
-  WriteSystemInfo(run);
+  WriteSystemInfo(run.log, run.settings, system);
   if (Failure f = SplitOutbound(file, system.outboundDir, &run.config.outbound)) return f;
   if (Failure f = ReadCounts(in, system)) return f;
   system.mailerType = ReadInt16(in, kMailerTypeAt, "the mailer type");
   if (in.failure) return in.failure;
-  if (Failure f = CheckMailer(run, file)) return f;
-  WriteMailerInfo(run);
+  if (Failure f = CheckMailer(run.screen, run.log, run.settings, system, file)) return f;
+  WriteMailerInfo(run.log, run.settings, system);
   if (Failure f = ReadTableSizes(in, run.config)) return f;
   ExtensionBlock addresses;
   ExtensionBlock groups;
   if (Failure f = FindExtensionBlocks(in, system, &addresses, &groups)) return f;
   if (Failure f = ReadAddressRecords(in, run.config, addresses.at + kBlockHeaderSize)) return f;
-  WriteAkaInfo(run);
+  WriteAkaInfo(run.log, run.settings, run.config);
   if (Failure f = ReadGroupBlock(run, in, groups)) return f;
   if (Failure f = ReadNodeRecords(run, in)) return f;
   return platform::Close(file);

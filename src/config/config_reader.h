@@ -4,15 +4,17 @@
 // each with a positioned read; the file is never written.
 #pragma once
 
+#include "config/config_model.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
-// Fills run.config from `file` (open, revision checked) in one pass, writing
+// Fills *config from `file` (open, revision checked) in one pass, writing
 // the information blocks to the log as it goes, and closes the file.
-// Reads run.settings (flags, group mask, and the texts the blocks show).
+// Reads `settings` (flags, group mask, and the texts the blocks show).
 //
 // The address records come from the extension block of type 7 (the first
 // block when there is none), the group names from the block of type 12.
@@ -29,6 +31,7 @@ namespace dlward {
 //    past the end of the file; an extension block whose length leads back
 //    or past the end of the area; an address or group block too small for
 //    the AKA or group count.
-Failure ReadConfiguration(Run& run, platform::File& file);
+Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
+                          platform::File& file, Configuration* config);
 
 }  // namespace dlward

@@ -12,6 +12,15 @@
 namespace dlward {
 namespace {
 
+// What a reading takes: the settings, the screen and the log it writes to,
+// the model it fills.
+struct Reading {
+  RunSettings settings;
+  Screen screen;
+  RunLog log;
+  Configuration config;
+};
+
 using test::ConfigSpec;
 using test::NodeSpec;
 using test::OwnAddressSpec;
@@ -23,19 +32,19 @@ class ConfigReaderTest : public ::testing::Test {
   Failure Read(const std::string& bytes, std::uint32_t groupMask = 0) {
     const std::string path = (dir / "FASTECHO.CFG").string();
     test::WriteFile(path, bytes);
-    run = dlward::Run{};
+    run = Reading{};
     run.settings = InitSettings("", "DLWARD.DMY");
     run.settings.cfgPath = path;
     run.settings.flags = kTestMode;
     run.settings.groupMask = groupMask;
     if (Failure f = platform::OpenForReading(path, &file)) return f;
-    return ReadConfiguration(run, file);
+    return ReadConfiguration(run.settings, run.screen, run.log, file, &run.config);
   }
 
   const Configuration& Config() const { return run.config; }
 
   test::TempDir dir;
-  dlward::Run run;
+  Reading run;
   platform::File file;
 };
 

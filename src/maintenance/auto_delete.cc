@@ -28,19 +28,21 @@ bool IsFlowFile(std::string_view path) {
          upper.ends_with("LO");
 }
 
-void LogProcessingLine(Run& run, const std::string& line) {
-  if (HasFlag(run.settings, kLogProcessing)) LogLine(run.log, line);
+void LogProcessingLine(RunLog& log, const RunSettings& settings, const std::string& line) {
+  if (HasFlag(settings, kLogProcessing)) LogLine(log, line);
 }
 
 // The work list is kept in memory and written to DLWARD.TMP as a record of
 // what this node's deletion would cover; the deletion works from memory, so
 // nothing another process puts in that file can steer it.
-Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings,
+Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,
                         std::vector<std::string>* workList, bool* written) {
   for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f = ScanNodeOutbound(run, node, address, workList, findings)) return f;
+    if (Failure f = ScanNodeOutbound(parts.log, parts.settings, parts.config, parts.today, node,
+                                     address, workList, findings))
+      return f;
   }
-  if (LeavesDiskAlone(run.settings)) return Failure{};
+  if (LeavesDiskAlone(parts.settings)) return Failure{};
   platform::File file;
   if (Failure f = platform::CreateFile(kWorkListName, &file)) return f;
   *written = true;
@@ -54,28 +56,30 @@ Failure CollectWorkList(Run& run, const NodeRecord& node, NodeFindings& findings
 
 // A flow file the mailer has sent and removed since the scan is gone, as
 // AutoDel would have it: noted in the log, no reason to end the run.
-Failure ForEachFlowLine(Run& run, const std::string& path, const TextLineHandler& onLine) {
+Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHandler& onLine) {
   const Failure failure = ForEachTextLine(path, kLongestFlowLine, onLine);
   if (failure.number != kFileNotFound) return failure;
-  LogLine(run.log, ">  AutoDel : " + path + " is gone since the scan");
+  LogLine(log, ">  AutoDel : " + path + " is gone since the scan");
   return Failure{};
 }
 
 // Logs the remaining days for every flow-file line that still names the
 // dummy file; true when some count reached 0.
-Failure SearchDummy(Run& run, const NodeRecord& node, const std::vector<std::string>& workList,
-                    const NodeFindings& findings, AutoDelOutcome* outcome) {
+Failure SearchDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
+                    const std::vector<std::string>& workList, const NodeFindings& findings,
+                    AutoDelOutcome* outcome) {
   const auto countDown = [&](std::string_view line) {
     if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) return Failure{};
-    const int remaining = RemainingDays(node, run.settings.deleteFactor, findings.oldestAge);
-    LogProcessingLine(run, ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
+    const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+    LogProcessingLine(log, settings,
+                      ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
     outcome->dummyNamed = true;
     outcome->remainingDays = remaining;
     return Failure{};
   };
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
-    if (Failure f = ForEachFlowLine(run, path, countDown)) return f;
+    if (Failure f = ForEachFlowLine(log, path, countDown)) return f;
   }
   return Failure{};
 }
@@ -103,23 +107,23 @@ std::string FlagName(const std::string& base) {
   return base.substr(0, split) + LowerCase(base.substr(split)) + ".bsy";
 }
 
-void ReportScreenAndLog(Run& run, const std::string& text) {
-  SetColor(run.screen, run.screen.palette.colorAlert);
-  WriteText(run.screen, text);
-  EndLine(run.screen);
-  SetColor(run.screen, run.screen.palette.colorText);
-  LogLine(run.log, ">  AutoDel : " + text);
+void ReportScreenAndLog(AutoDelParts& parts, const std::string& text) {
+  SetColor(parts.screen, parts.screen.palette.colorAlert);
+  WriteText(parts.screen, text);
+  EndLine(parts.screen);
+  SetColor(parts.screen, parts.screen.palette.colorText);
+  LogLine(parts.log, ">  AutoDel : " + text);
 }
 
 // A flag of ours whose process is gone was left by a killed run: it would
 // block the node for us and for the mailer for good.
-Failure RemoveIfLeftByKilledRun(Run& run, const std::string& name, bool* removed) {
+Failure RemoveIfLeftByKilledRun(AutoDelParts& parts, const std::string& name, bool* removed) {
   const FlagHolder holder = InspectFlag(name);
   *removed = IsLeftByKilledRun(holder);
   if (!*removed) return Failure{};
   if (Failure f = RemoveFlag(name)) return f;
-  ReportScreenAndLog(run, "removed " + name + ", left by a killed run (process " +
-                              std::to_string(holder.processId) + ")");
+  ReportScreenAndLog(parts, "removed " + name + ", left by a killed run (process " +
+                                std::to_string(holder.processId) + ")");
   return Failure{};
 }
 
@@ -131,7 +135,7 @@ void LookAgainForFlags(const std::string& base) {
 }
 
 // Every .bsy and .csy flag of the node, in any spelling, but ours.
-Failure FindOtherFlag(Run& run, const std::string& base, const std::string& ours,
+Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::string& ours,
                       std::string* other) {
   const std::size_t split = base.find_last_of("\\/") + 1;
   const std::string directory = base.substr(0, split);
@@ -145,7 +149,7 @@ Failure FindOtherFlag(Run& run, const std::string& base, const std::string& ours
     const std::string name = directory + file.name;
     if ((kind != 'B' && kind != 'C') || name == ours) continue;
     bool removed = false;
-    if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+    if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
     if (!removed) {
       *other = name;
       return Failure{};
@@ -159,14 +163,14 @@ Failure FindOtherFlag(Run& run, const std::string& base, const std::string& ours
 std::string NameOnDisk(const std::string& name) {
   platform::RefreshDirectoryEntry(name);
   std::vector<platform::FoundFile> found;
-  if (platform::FindFiles(name, &found) != 0) return name;
+  if (platform::FindFiles(name, &found) != kSearchFound) return name;
   return name.substr(0, name.find_last_of("\\/") + 1) + found.front().name;
 }
 
 // A dry run takes no flag: it names the flag a real run would take, or the
 // one that would keep a real run from the node (a killed run's flag of ours
 // would be removed, so it keeps nothing).
-Failure ConsiderBusyFlag(Run& run, const std::string& base, const std::string& name,
+Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std::string& name,
                          BusyFlags& flags) {
   const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
   LookAgainForFlags(base);
@@ -180,18 +184,18 @@ Failure ConsiderBusyFlag(Run& run, const std::string& base, const std::string& n
     flags.heldByOther = directory + file.name;
     return Failure{};
   }
-  return NarrateBusyFlag(run, name);
+  return NarrateBusyFlag(parts.log, name);
 }
 
 // Creates our flag first and only then looks for another one, so a mailer
 // that takes the node at the same moment is always seen by one of the two.
-Failure TakeBusyFlag(Run& run, const std::string& base, BusyFlags& flags) {
+Failure TakeBusyFlag(AutoDelParts& parts, const std::string& base, BusyFlags& flags) {
   const std::string name = FlagName(base);
-  if (LeavesDiskAlone(run.settings)) return ConsiderBusyFlag(run, base, name, flags);
+  if (LeavesDiskAlone(parts.settings)) return ConsiderBusyFlag(parts, base, name, flags);
   Failure failure = CreateFlag(name);
   bool removed = false;
   if (failure.number == kFileExists) {
-    if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+    if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
     failure = removed ? CreateFlag(name) : failure;
   }
   if (failure.number == kFileExists) {
@@ -202,14 +206,14 @@ Failure TakeBusyFlag(Run& run, const std::string& base, BusyFlags& flags) {
   if (failure.number == kPathNotFound) return Failure{};
   if (failure) return failure;
   flags.created.push_back(name);
-  return FindOtherFlag(run, base, name, &flags.heldByOther);
+  return FindOtherFlag(parts, base, name, &flags.heldByOther);
 }
 
-Failure TakeBusyFlags(Run& run, const NodeRecord& node, BusyFlags& flags) {
+Failure TakeBusyFlags(AutoDelParts& parts, const NodeRecord& node, BusyFlags& flags) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
-    if (Failure f = NodeFileBase(run.config, address, &base)) return f;
-    if (Failure f = TakeBusyFlag(run, base, flags)) return f;
+    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
+    if (Failure f = TakeBusyFlag(parts, base, flags)) return f;
     if (!flags.heldByOther.empty()) {
       flags.holder = InspectFlag(flags.heldByOther);
       return Failure{};
@@ -230,111 +234,115 @@ Failure ReleaseBusyFlags(const BusyFlags& flags) {
 
 // The operator learns of a node AutoDel had to leave, and of a flag that
 // has stood so long that no session can still hold it.
-void ReportHeldByOther(Run& run, const BusyFlags& flags) {
+void ReportHeldByOther(AutoDelParts& parts, const BusyFlags& flags) {
   constexpr std::int64_t kDay = 24 * 3600;
   std::string text = "busy flag " + flags.heldByOther + " (" + AgeText(flags.holder.ageSeconds) +
                      " old), nothing deleted";
   if (flags.holder.ageSeconds > kDay) text += "; older than a day: probably stale, not ours";
-  SetColor(run.screen, run.screen.palette.colorAlert);
-  WriteText(run.screen, text);
-  EndLine(run.screen);
-  SetColor(run.screen, run.screen.palette.colorText);
-  LogProcessingLine(run, ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
+  SetColor(parts.screen, parts.screen.palette.colorAlert);
+  WriteText(parts.screen, text);
+  EndLine(parts.screen);
+  SetColor(parts.screen, parts.screen.palette.colorText);
+  LogProcessingLine(parts.log, parts.settings,
+                    ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
 }
 
 // A run killed after it deleted a node's mail left the node's flag, and
 // no later run would take the flag again for want of mail: look for it
 // whenever the node comes up.
-Failure RecoverFlagsOfKilledRun(Run& run, const NodeRecord& node) {
+Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
-    if (Failure f = NodeFileBase(run.config, address, &base)) return f;
+    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
     LookAgainForFlags(base);
     std::vector<platform::FoundFile> found;
     platform::FindFiles(base + ".BSY", &found);
     for (const platform::FoundFile& file : found) {
       bool removed = false;
       const std::string name = base.substr(0, base.find_last_of("\\/") + 1) + file.name;
-      if (Failure f = RemoveIfLeftByKilledRun(run, name, &removed)) return f;
+      if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
     }
   }
   return Failure{};
 }
 
-Failure WriteDeletionNotice(Run& run, const NodeRecord& node) {
+Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
   StoredMessageRequest notice;
-  if (Failure f = SysopNoticeRequest(run.config, &notice)) return f;
+  if (Failure f = SysopNoticeRequest(parts.config, &notice)) return f;
   notice.body = SysopNoticeBody(node, "has no Mail-/FilePackets !",
-                                node.passiveAfterDays * run.settings.deleteFactor);
-  return WriteStoredMessage(run, notice);
+                                node.passiveAfterDays * parts.settings.deleteFactor);
+  return WriteStoredMessage(parts.settings, parts.config, parts.log, parts.numbering, notice);
 }
 
 // A file named by a flow-file line that is gone, is no normal file (a
 // directory), or lies behind a path that cannot be resolved is passed over.
-bool IsNormalFile(Run& run, const std::string& name) {
-  return name.find_first_of("*?") == std::string::npos && FileFindFirst(run.probe, name) == 0;
+bool IsNormalFile(const std::string& name) {
+  FileProbe probe;
+  return name.find_first_of("*?") == std::string::npos &&
+         FileFindFirst(probe, name) == kSearchFound;
 }
 
 // The line of a deletion is in the log before the file goes: a log that can
 // no longer be written (a full disk) stops the deleting, so the log never
 // misses a file deleted.
-Failure LogDeletion(Run& run, const std::string& name) {
-  LogProcessingLine(run, "Deleting: " + name);
-  FlushLog(run.log);  // on disk, not in the buffer, before the file goes
-  return run.log.failure;
+Failure LogDeletion(AutoDelParts& parts, const std::string& name) {
+  LogProcessingLine(parts.log, parts.settings, "Deleting: " + name);
+  FlushLog(parts.log);  // on disk, not in the buffer, before the file goes
+  return parts.log.failure;
 }
 
-Failure DeleteMarkedFiles(Run& run, const std::string& flowFile) {
-  return ForEachFlowLine(run, flowFile, [&run](std::string_view line) {
+Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
+  return ForEachFlowLine(parts.log, flowFile, [&parts](std::string_view line) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
     const std::string named(line.substr(1));
-    if (LeavesDiskAlone(run.settings)) {
-      NarrateDeletion(run, named);
+    if (LeavesDiskAlone(parts.settings)) {
+      NarrateDeletion(parts.log, parts.dryRunDeleted, named);
       return Failure{};
     }
-    if (Failure f = LogDeletion(run, named)) return f;
-    if (!IsNormalFile(run, named)) return Failure{};
+    if (Failure f = LogDeletion(parts, named)) return f;
+    if (!IsNormalFile(named)) return Failure{};
     if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
     return Failure{};
   });
 }
 
-Failure DeleteWaitingMail(Run& run, const std::vector<std::string>& workList) {
+Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& workList) {
   for (const std::string& path : workList) {
     if (IsFlowFile(path)) {
-      if (Failure f = DeleteMarkedFiles(run, path)) return f;
+      if (Failure f = DeleteMarkedFiles(parts, path)) return f;
     }
-    if (LeavesDiskAlone(run.settings)) {
-      NarrateDeletion(run, path);
+    if (LeavesDiskAlone(parts.settings)) {
+      NarrateDeletion(parts.log, parts.dryRunDeleted, path);
       continue;
     }
-    if (Failure f = LogDeletion(run, path)) return f;
+    if (Failure f = LogDeletion(parts, path)) return f;
     // Gone already (a flow-file line named it too): what was asked for holds.
     if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
   }
   return Failure{};
 }
 
-Failure DeleteUnderBusyFlags(Run& run, const NodeRecord& node,
+Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
                              const std::vector<std::string>& workList) {
   BusyFlags flags;
-  Failure failure = TakeBusyFlags(run, node, flags);
+  Failure failure = TakeBusyFlags(parts, node, flags);
   if (!failure && !flags.heldByOther.empty()) {
-    ReportHeldByOther(run, flags);
+    ReportHeldByOther(parts, flags);
   } else if (!failure) {
-    failure = WriteDeletionNotice(run, node);
-    if (!failure) failure = DeleteWaitingMail(run, workList);
+    failure = WriteDeletionNotice(parts, node);
+    if (!failure) failure = DeleteWaitingMail(parts, workList);
   }
   Failure released = ReleaseBusyFlags(flags);
   return failure ? failure : released;
 }
 
-Failure CheckAndDelete(Run& run, const NodeRecord& node, const NodeFindings& findings,
+Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFindings& findings,
                        const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
-  if (Failure f = SearchDummy(run, node, workList, findings, outcome)) return f;
+  if (Failure f = SearchDummy(parts.log, parts.settings, node, workList, findings, outcome))
+    return f;
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
-  return DeleteUnderBusyFlags(run, node, workList);
+  return DeleteUnderBusyFlags(parts, node, workList);
 }
 
 }  // namespace
@@ -345,25 +353,30 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
   return static_cast<int>(std::clamp(std::round(remaining), 0.0, 2147483647.0));
 }
 
-Failure ReckonAutoDel(Run& run, const NodeRecord& node, NodeFindings& findings,
+Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configuration& config,
+                      const CalendarToday& today, const NodeRecord& node, NodeFindings& findings,
                       AutoDelOutcome* outcome) {
   std::vector<std::string> workList;
   for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f = ScanNodeOutbound(run, node, address, &workList, findings)) return f;
+    if (Failure f =
+            ScanNodeOutbound(log, settings, config, today, node, address, &workList, findings)) {
+      return f;
+    }
   }
-  return SearchDummy(run, node, workList, findings, outcome);
+  return SearchDummy(log, settings, node, workList, findings, outcome);
 }
 
-Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings,
+Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,
                        AutoDelOutcome* outcome) {
   AutoDelOutcome reckoned;
   if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
   // A dry run leaves even a killed run's flags where they are.
-  Failure failure = LeavesDiskAlone(run.settings) ? Failure{} : RecoverFlagsOfKilledRun(run, node);
-  if (!failure) failure = CollectWorkList(run, node, findings, &workList, &written);
-  if (!failure) failure = CheckAndDelete(run, node, findings, workList, outcome);
+  Failure failure =
+      LeavesDiskAlone(parts.settings) ? Failure{} : RecoverFlagsOfKilledRun(parts, node);
+  if (!failure) failure = CollectWorkList(parts, node, findings, &workList, &written);
+  if (!failure) failure = CheckAndDelete(parts, node, findings, workList, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.
   if (!written) return failure;

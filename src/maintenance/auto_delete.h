@@ -6,13 +6,34 @@
 // for deletion or truncation, and its packets are deleted.
 #pragma once
 
+#include <set>
+#include <string>
+
+#include "common/calendar.h"
+#include "config/config_model.h"
+#include "netmail/message_stamp.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
 inline constexpr char kWorkListName[] = "DLWARD.TMP";
+
+// What AutoDel works with: the screen and the log it reports to, the
+// settings, the configuration and the day it reckons with, the numbering of
+// the notice it writes, and (in a dry run) the host paths of the files it
+// has named for deletion, so that a file named twice is counted once.
+struct AutoDelParts {
+  Screen& screen;
+  RunLog& log;
+  const RunSettings& settings;
+  const Configuration& config;
+  const CalendarToday& today;
+  MessageNumbering& numbering;
+  std::set<std::string>& dryRunDeleted;
+};
 
 // What AutoDel reckons for a passive node before it acts.
 struct AutoDelOutcome {
@@ -25,13 +46,14 @@ struct AutoDelOutcome {
 // In a run that leaves the disk alone nothing is written or deleted: the
 // work list stays in memory, and the busy flag, the notice and every file
 // it would delete are named in the log instead.
-Failure AutoDeleteNode(Run& run, const NodeRecord& node, NodeFindings& findings,
+Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,
                        AutoDelOutcome* outcome = nullptr);
 
 // The same reckoning without acting and without a work list file: the
 // scans into `findings`, the dummy search, the remaining days (logged like
 // AutoDeleteNode's when the log is open). For the status report.
-Failure ReckonAutoDel(Run& run, const NodeRecord& node, NodeFindings& findings,
+Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configuration& config,
+                      const CalendarToday& today, const NodeRecord& node, NodeFindings& findings,
                       AutoDelOutcome* outcome);
 
 // Days left until deletion for a node whose oldest item is `oldestAge` days

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "maintenance/auto_delete.h"
-#include "maintenance/node_loop.h"
+#include "maintenance/node_decision.h"
 #include "run/console_text.h"
 #include "run/file_helpers.h"
 #include "run/settings.h"
@@ -37,18 +37,19 @@ NextStep PassiveStep(const AutoDelOutcome& outcome, int* inDays) {
   return NextStep::kAutoDelPending;
 }
 
-DownlinkStatus StatusOf(Run& run, const NodeRecord& node) {
+DownlinkStatus StatusOf(RunLog& log, const RunSettings& settings, const Configuration& config,
+                        const CalendarToday& today, const NodeRecord& node) {
   DownlinkStatus row;
   row.node = &node;
   if (!node.passive) {
-    row.failure = ScanNode(run, node, row.findings);
-    row.next = ActiveStep(run.settings, node, row.findings, &row.inDays);
-  } else if (!HasFlag(run.settings, kAutoDelete)) {
-    row.failure = ScanNode(run, node, row.findings);
+    row.failure = ScanNode(log, settings, config, today, node, row.findings);
+    row.next = ActiveStep(settings, node, row.findings, &row.inDays);
+  } else if (!HasFlag(settings, kAutoDelete)) {
+    row.failure = ScanNode(log, settings, config, today, node, row.findings);
     row.next = NextStep::kPassive;
   } else {
     AutoDelOutcome outcome;
-    row.failure = ReckonAutoDel(run, node, row.findings, &outcome);
+    row.failure = ReckonAutoDel(log, settings, config, today, node, row.findings, &outcome);
     row.next = PassiveStep(outcome, &row.inDays);
   }
   if (row.failure) row.next = NextStep::kUnreadable;
@@ -288,10 +289,11 @@ std::string DateJson(const platform::LocalTime& now) {
 
 }  // namespace
 
-std::vector<DownlinkStatus> CollectStatus(Run& run) {
+std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
+                                          const Configuration& config, const CalendarToday& today) {
   std::vector<DownlinkStatus> rows;
-  for (const NodeRecord& node : run.config.nodeTable) {
-    if (HandledNode(node)) rows.push_back(StatusOf(run, node));
+  for (const NodeRecord& node : config.nodeTable) {
+    if (HandledNode(node)) rows.push_back(StatusOf(log, settings, config, today, node));
   }
   return rows;
 }
@@ -356,11 +358,12 @@ std::string StatusJson(const RunSettings& settings, const std::vector<DownlinkSt
          "\n";
 }
 
-Failure WriteStatusReport(Run& run) {
-  std::vector<DownlinkStatus> rows = CollectStatus(run);
+Failure WriteStatusReport(RunLog& log, const RunSettings& settings, const Configuration& config,
+                          const CalendarToday& today) {
+  std::vector<DownlinkStatus> rows = CollectStatus(log, settings, config, today);
   SortByUrgency(rows);
-  if (run.settings.statusReport == StatusReport::kJson) {
-    platform::WriteConsole(StatusJson(run.settings, rows, platform::ReadLocalTime()));
+  if (settings.statusReport == StatusReport::kJson) {
+    platform::WriteConsole(StatusJson(settings, rows, platform::ReadLocalTime()));
   } else {
     platform::WriteConsole(StatusTable(rows));
   }

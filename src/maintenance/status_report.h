@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/calendar.h"
+#include "config/config_model.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/system.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
@@ -35,7 +38,8 @@ struct DownlinkStatus {
 };
 
 // Every handled node in table order, with its findings and next step.
-std::vector<DownlinkStatus> CollectStatus(Run& run);
+std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
+                                          const Configuration& config, const CalendarToday& today);
 
 // Most urgent first; equal urgency keeps the table order.
 void SortByUrgency(std::vector<DownlinkStatus>& rows);
@@ -52,7 +56,8 @@ std::string StatusTable(const std::vector<DownlinkStatus>& rows);
 std::string StatusJson(const RunSettings& settings, const std::vector<DownlinkStatus>& rows,
                        const platform::LocalTime& now);
 
-// Writes the form `run.settings.statusReport` asks for to standard output.
-Failure WriteStatusReport(Run& run);
+// Writes the form `settings.statusReport` asks for to standard output.
+Failure WriteStatusReport(RunLog& log, const RunSettings& settings, const Configuration& config,
+                          const CalendarToday& today);
 
 }  // namespace dlward

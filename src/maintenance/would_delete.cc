@@ -7,28 +7,22 @@
 #include "run/screen_log.h"
 
 namespace dlward {
-namespace {
-
-// The directory search reports a missing directory as 3.
-constexpr int kPathMissing = 3;
-
-}  // namespace
-
-Failure NarrateBusyFlag(Run& run, const std::string& name) {
+Failure NarrateBusyFlag(RunLog& log, const std::string& name) {
   const std::string directory = name.substr(0, name.find_last_of("\\/") + 1);
-  if (FileFindFirst(run.probe, directory + "*") == kPathMissing) return Failure{};
-  LogLine(run.log, "Would take  : busy flag " + name);
+  FileProbe probe;
+  if (FileFindFirst(probe, directory + "*") == kSearchNoPath) return Failure{};
+  LogLine(log, "Would take  : busy flag " + name);
   return Failure{};
 }
 
-void NarrateDeletion(Run& run, const std::string& name) {
+void NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) return;
-  if (FileFindFirst(run.probe, name) != 0) return;
+  FileProbe probe;
+  if (FileFindFirst(probe, name) != kSearchFound) return;
   std::string hostPath;
   if (platform::ResolvePath(name, &hostPath)) return;
-  if (!run.dryRunDeleted.insert(hostPath).second) return;
-  LogLine(run.log,
-          "Would delete: " + name + " (" + std::to_string(run.probe.foundSize) + " bytes)");
+  if (!named.insert(hostPath).second) return;
+  LogLine(log, "Would delete: " + name + " (" + std::to_string(probe.foundSize) + " bytes)");
 }
 
 }  // namespace dlward

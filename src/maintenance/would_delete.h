@@ -3,21 +3,23 @@
 // touches nothing.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
 
 namespace dlward {
 
 // "Would take  : busy flag <name>", unless the directory of the flag does
 // not exist (the real run then has nothing there to protect or delete).
-Failure NarrateBusyFlag(Run& run, const std::string& name);
+Failure NarrateBusyFlag(RunLog& log, const std::string& name);
 
 // "Would delete: <name> (<size> bytes)" for a normal file the real run
 // would delete; a name that is no normal file (gone, a directory, a
 // wildcard) and one already named in this run are passed over, as the real
 // deletion passes over them.
-void NarrateDeletion(Run& run, const std::string& name);
+// `named` holds the host paths of the files named so far.
+void NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name);
 
 }  // namespace dlward

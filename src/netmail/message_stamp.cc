@@ -1,6 +1,7 @@
 #include "netmail/message_stamp.h"
 
 #include "common/digit_text.h"
+#include "run/settings.h"
 
 namespace dlward {
 namespace {
@@ -43,13 +44,13 @@ MessageStamp MakeMessageStamp(const platform::LocalTime& time, int counter) {
   return stamp;
 }
 
-MessageStamp TakeMessageStamp(Run& run) {
+MessageStamp TakeMessageStamp(MessageNumbering& numbering) {
   const platform::LocalTime now = platform::ReadLocalTime();
-  return MakeMessageStamp(now, ++run.messageCounter);
+  return MakeMessageStamp(now, ++numbering.counter);
 }
 
-void AdvanceMessageCounter(Run& run, MessageStamp& stamp) {
-  SetCounter(stamp, ++run.messageCounter);
+void AdvanceMessageCounter(MessageNumbering& numbering, MessageStamp& stamp) {
+  SetCounter(stamp, ++numbering.counter);
 }
 
 }  // namespace dlward

@@ -6,9 +6,18 @@
 #include <string>
 
 #include "platform/system.h"
-#include "run/run_state.h"
 
 namespace dlward {
+
+// How a run numbers what it writes. The counter grows for the whole run and
+// packets and messages share it; only TakeMessageStamp and
+// AdvanceMessageCounter advance it. The last message number is that of the
+// last stored message written (or named by a dry run): the next one takes
+// the number above it without searching the netmail directory again.
+struct MessageNumbering {
+  int counter = 0;
+  std::int64_t lastMessageNumber = 0;  // 0: none yet
+};
 
 struct MessageStamp {
   int year = 0;           // four digits
@@ -21,22 +30,22 @@ struct MessageStamp {
   int hundredths = 0;
   std::uint16_t timeWord = 0;    // hour * 256 + minute
   std::uint16_t secondWord = 0;  // second * 256 + hundredths
-  int counter = 0;               // Run::messageCounter after this stamp's increment
+  int counter = 0;               // MessageNumbering::counter after this stamp's increment
   std::string msgidSerial;       // 8 upper-case hexadecimal digits
   std::string dateText;          // "05 Jan 00  07:08:09"
 };
 
-// Reads the local date and time and advances run.messageCounter.
-MessageStamp TakeMessageStamp(Run& run);
+// Reads the local date and time and advances the counter.
+MessageStamp TakeMessageStamp(MessageNumbering& numbering);
 
 // The stamp of `time` with the counter value `counter` (no clock, no
 // counter change).
 MessageStamp MakeMessageStamp(const platform::LocalTime& time, int counter);
 
-// Keeps the stamp's time, advances run.messageCounter and gives the stamp
+// Keeps the stamp's time, advances the counter and gives the stamp
 // the new counter value with its serial: the next name for a packet whose
 // name is taken.
-void AdvanceMessageCounter(Run& run, MessageStamp& stamp);
+void AdvanceMessageCounter(MessageNumbering& numbering, MessageStamp& stamp);
 
 // The 16-bit word that, with the time word, names a packet and forms the
 // second half of the serial: counter + secondWord, modulo 65536.

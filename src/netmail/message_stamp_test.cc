@@ -48,20 +48,20 @@ TEST(MessageStampTest, DateTextAndSerialAreFilledWithZeros) {
 class TakeMessageStampTest : public test::NetmailTest {};
 
 TEST_F(TakeMessageStampTest, ReadsTheClockAndCountsEveryStampOfTheRun) {
-  const MessageStamp first = TakeMessageStamp(run);
-  const MessageStamp second = TakeMessageStamp(run);
+  const MessageStamp first = TakeMessageStamp(run.numbering);
+  const MessageStamp second = TakeMessageStamp(run.numbering);
   EXPECT_EQ(first.counter, 1);
   EXPECT_EQ(second.counter, 2);
-  EXPECT_EQ(run.messageCounter, 2);
+  EXPECT_EQ(run.numbering.counter, 2);
   EXPECT_EQ(first.dateText, second.dateText);
   EXPECT_NE(PacketFileName(first), PacketFileName(second));
   EXPECT_NE(first.msgidSerial, second.msgidSerial);
 }
 
 TEST_F(TakeMessageStampTest, AdvancingKeepsTheTimeAndMovesNameAndSerialTogether) {
-  MessageStamp stamp = TakeMessageStamp(run);
-  AdvanceMessageCounter(run, stamp);
-  EXPECT_EQ(run.messageCounter, 2);
+  MessageStamp stamp = TakeMessageStamp(run.numbering);
+  AdvanceMessageCounter(run.numbering, stamp);
+  EXPECT_EQ(run.numbering.counter, 2);
   EXPECT_EQ(stamp.counter, 2);
   EXPECT_EQ(stamp.dateText, "07 Mar 24  12:34:56");
   EXPECT_EQ(PacketFileName(stamp), "0C223850.PKT");

@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_model.h"
+#include "netmail/message_stamp.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 #include "support/temp_dir.h"
 
 namespace dlward::test {
@@ -49,6 +52,14 @@ inline std::string HexDump(std::string_view bytes) {
   }
   return dump;
 }
+
+// What the netmail writers take.
+struct WriterParts {
+  RunSettings settings;
+  Configuration config;
+  RunLog log;
+  MessageNumbering numbering;
+};
 
 class NetmailTest : public ::testing::Test {
  protected:
@@ -98,7 +109,7 @@ class NetmailTest : public ::testing::Test {
   }
 
   TempDir temp;
-  dlward::Run run;
+  WriterParts run;
 
  private:
   std::filesystem::path previousDir_;

@@ -131,15 +131,16 @@ Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,
   return Failure{};
 }
 
-Failure WritePacket(Run& run, const PacketRequest& request) {
-  if (LeavesDiskAlone(run.settings)) return NarratePacket(run, request);
-  const std::string& directory = run.config.system.inboundDir;
-  MessageStamp stamp = TakeMessageStamp(run);
+Failure WritePacket(const RunSettings& settings, const Configuration& config, RunLog& log,
+                    MessageNumbering& numbering, const PacketRequest& request) {
+  if (LeavesDiskAlone(settings)) return NarratePacket(settings, config, log, numbering, request);
+  const std::string& directory = config.system.inboundDir;
+  MessageStamp stamp = TakeMessageStamp(numbering);
   Failure failure;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    if (attempt > 0) AdvanceMessageCounter(run, stamp);
+    if (attempt > 0) AdvanceMessageCounter(numbering, stamp);
     std::string bytes;
-    if (Failure f = PacketBytes(request, stamp, run.settings.banner, &bytes)) return f;
+    if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
     std::string temporaryName;
     if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) return f;
     failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));

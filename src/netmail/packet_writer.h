@@ -7,9 +7,11 @@
 #include <string>
 
 #include "common/ftn_address.h"
+#include "config/config_model.h"
 #include "netmail/message_stamp.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
@@ -26,13 +28,14 @@ struct PacketRequest {
 };
 
 // Takes a message stamp and writes the packet into
-// run.config.system.inboundDir under the name of PacketFileName. The packet
+// config.system.inboundDir under the name of PacketFileName. The packet
 // is written complete under a temporary name first and renamed without
 // replacing anything; when its name is taken, the next counter value gives
 // the next name (and serial). Failures: an address text without "." is
 // kInvalidArgument; a missing or unwritable inbound directory names the
 // directory. Nothing half-written stays behind.
-Failure WritePacket(Run& run, const PacketRequest& request);
+Failure WritePacket(const RunSettings& settings, const Configuration& config, RunLog& log,
+                    MessageNumbering& numbering, const PacketRequest& request);
 
 // Eight hexadecimal digits of the time word and the counter word, ".PKT".
 std::string PacketFileName(const MessageStamp& stamp);

@@ -48,7 +48,7 @@ class WritePacketTest : public test::NetmailTest {
 };
 
 TEST_F(WritePacketTest, WritesTheWholePacketByteForByte) {
-  ASSERT_FALSE(WritePacket(run, PauseRequest()));
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   ASSERT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n");
   const std::string expected =
       // packet header
@@ -99,7 +99,7 @@ TEST_F(WritePacketTest, WritesTheWholePacketByteForByte) {
       "\0"s     // end of text
       "\0\0"s;  // end of packet
   EXPECT_EQ(HexDump(Written("0C22384F.PKT")), HexDump(expected));
-  EXPECT_EQ(run.messageCounter, 1);
+  EXPECT_EQ(run.numbering.counter, 1);
 }
 
 TEST_F(WritePacketTest, PointsGetTheirKludgeAndHeaderFields) {
@@ -126,9 +126,10 @@ TEST_F(WritePacketTest, PointsGetTheirKludgeAndHeaderFields) {
        5, 7},
   };
   for (const Case& c : cases) {
-    run.messageCounter = 0;
+    run.numbering.counter = 0;
     std::string packet;
-    ASSERT_FALSE(PacketBytes(PauseRequest(c.node, c.own), TakeMessageStamp(run), kBanner, &packet))
+    ASSERT_FALSE(
+        PacketBytes(PauseRequest(c.node, c.own), TakeMessageStamp(run.numbering), kBanner, &packet))
         << c.node;
     EXPECT_EQ(packet.substr(kOrigPoint, 2), std::string({static_cast<char>(c.origPoint), 0}))
         << c.node << " " << c.own;
@@ -153,7 +154,8 @@ TEST_F(WritePacketTest, PasswordFillsItsEightBytes) {
     PacketRequest request = PauseRequest();
     request.packetPassword = c.password;
     std::string packet;
-    ASSERT_FALSE(PacketBytes(request, TakeMessageStamp(run), kBanner, &packet)) << c.password;
+    ASSERT_FALSE(PacketBytes(request, TakeMessageStamp(run.numbering), kBanner, &packet))
+        << c.password;
     EXPECT_EQ(packet.substr(kPassword, 8), c.field) << c.password;
     EXPECT_EQ(packet.substr(kPassword + 8, 2), "\x02\x00"s) << c.password;  // origin zone
   }
@@ -161,7 +163,7 @@ TEST_F(WritePacketTest, PasswordFillsItsEightBytes) {
 
 TEST_F(WritePacketTest, HeaderOfTheYear2000HoldsYearZero) {
   test::FixedTime() = {2000, 1, 5, 7, 8, 9, 10};
-  ASSERT_FALSE(WritePacket(run, PauseRequest()));
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   const std::string packet = Written("0708090B.PKT");
   ASSERT_GE(packet.size(), 58u + 34u);
   EXPECT_EQ(packet.substr(4, 6), "\x00\x00\x00\x00\x05\x00"s);  // year 0, month 0, day 5
@@ -169,8 +171,8 @@ TEST_F(WritePacketTest, HeaderOfTheYear2000HoldsYearZero) {
 }
 
 TEST_F(WritePacketTest, PacketsOfTheSameMomentDifferInNameAndSerial) {
-  ASSERT_FALSE(WritePacket(run, PauseRequest()));
-  ASSERT_FALSE(WritePacket(run, PauseRequest()));
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n0C223850.PKT\n");
   EXPECT_NE(TextOf(Written("0C22384F.PKT")).find("0BF63FE9"), std::string::npos);
   EXPECT_NE(TextOf(Written("0C223850.PKT")).find("0BF63FF6"), std::string::npos);
@@ -180,26 +182,27 @@ TEST_F(WritePacketTest, TakenNameGivesTheNextCounterAndLeavesTheOtherPacketAlone
   // Taken in another spelling too: the tosser would see both.
   WriteOutside(inbound() / "0C22384F.PKT", "someone else's packet");
   WriteOutside(inbound() / "0c223850.pkt", "and another");
-  ASSERT_FALSE(WritePacket(run, PauseRequest()));
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n0C223851.PKT\n0c223850.pkt\n");
   EXPECT_EQ(Written("0C22384F.PKT"), "someone else's packet");
   EXPECT_EQ(Written("0c223850.pkt"), "and another");
   // Name and serial come from the same counter value: 0x3851 ^ 0x07A6.
   EXPECT_NE(TextOf(Written("0C223851.PKT")).find("MSGID: 2:2490/1234 0BF63FF7\r"),
             std::string::npos);
-  EXPECT_EQ(run.messageCounter, 3);
+  EXPECT_EQ(run.numbering.counter, 3);
 }
 
 TEST_F(WritePacketTest, TemporaryNamesLeftByOthersAreNotTouched) {
   WriteOutside(inbound() / "DLWARD00.$$$", "left by a crashed run");
-  ASSERT_FALSE(WritePacket(run, PauseRequest()));
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\nDLWARD00.$$$\n");
   EXPECT_EQ(Written("DLWARD00.$$$"), "left by a crashed run");
 }
 
 TEST_F(WritePacketTest, MissingInboundFailsNamingTheDirectory) {
   run.config.system.inboundDir = (temp / "gone").string() + "/";
-  const Failure failure = WritePacket(run, PauseRequest());
+  const Failure failure =
+      WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest());
   EXPECT_EQ(failure.number, kPathNotFound);
   EXPECT_EQ(failure.file, run.config.system.inboundDir);
   EXPECT_EQ(ListDirectory(temp / "gone"), "");
@@ -207,7 +210,8 @@ TEST_F(WritePacketTest, MissingInboundFailsNamingTheDirectory) {
 
 TEST_F(WritePacketTest, ReadOnlyInboundFailsNamingTheDirectoryAndLeavesNothing) {
   if (!MakeReadOnly(inbound())) GTEST_SKIP() << "this user writes into read-only directories";
-  const Failure failure = WritePacket(run, PauseRequest());
+  const Failure failure =
+      WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest());
   EXPECT_EQ(failure.number, kAccessError);
   EXPECT_EQ(failure.file, run.config.system.inboundDir);
   EXPECT_EQ(ListDirectory(inbound()), "");
@@ -216,7 +220,7 @@ TEST_F(WritePacketTest, ReadOnlyInboundFailsNamingTheDirectoryAndLeavesNothing) 
 TEST_F(WritePacketTest, AddressTextWithoutPointFailsBeforeAnythingIsWritten) {
   PacketRequest request = PauseRequest();
   request.destText = "";  // a vacant AKA
-  const Failure failure = WritePacket(run, request);
+  const Failure failure = WritePacket(run.settings, run.config, run.log, run.numbering, request);
   EXPECT_EQ(failure.number, kInvalidArgument);
   EXPECT_EQ(ListDirectory(inbound()), "");
 }

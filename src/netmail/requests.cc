@@ -39,8 +39,10 @@ Failure ResolveAddresses(const Configuration& config, const NodeRecord& node,
   return ParseAddress(addresses->ownText, &addresses->own);
 }
 
-Failure WritePauseRequest(Run& run, const NodeRecord& node, const NodeAddresses& addresses,
-                          const std::string& toName, const std::string& bodyLine) {
+Failure WritePauseRequest(const RunSettings& settings, const Configuration& config, RunLog& log,
+                          MessageNumbering& numbering, const NodeRecord& node,
+                          const NodeAddresses& addresses, const std::string& toName,
+                          const std::string& bodyLine) {
   PacketRequest request;
   request.orig = addresses.node;
   request.origText = addresses.nodeText;
@@ -51,24 +53,30 @@ Failure WritePauseRequest(Run& run, const NodeRecord& node, const NodeAddresses&
   request.subject = node.areafixPassword;
   request.packetPassword = node.packetPassword;
   request.bodyLine = bodyLine;
-  return WritePacket(run, request);
+  return WritePacket(settings, config, log, numbering, request);
 }
 
-Failure WritePauseRequests(Run& run, const NodeRecord& node, const NodeAddresses& addresses) {
-  const RunSettings& settings = run.settings;
+Failure WritePauseRequests(const RunSettings& settings, const Configuration& config, RunLog& log,
+                           MessageNumbering& numbering, const NodeRecord& node,
+                           const NodeAddresses& addresses) {
   const bool fileMgr = HasFlag(settings, kFileMgrPause);
   const bool unlinkAll = HasFlag(settings, kUnlinkAll);
-  if (Failure f = WritePauseRequest(run, node, addresses, "AreaFix", "%PAUSE")) return f;
+  if (Failure f =
+          WritePauseRequest(settings, config, log, numbering, node, addresses, "AreaFix", "%PAUSE"))
+    return f;
   if (fileMgr) {
-    if (Failure f = WritePauseRequest(run, node, addresses, settings.fileMgrName,
-                                      settings.fileMgrPassiveCmd)) {
+    if (Failure f = WritePauseRequest(settings, config, log, numbering, node, addresses,
+                                      settings.fileMgrName, settings.fileMgrPassiveCmd)) {
       return f;
     }
   }
   if (fileMgr && unlinkAll) {
-    if (Failure f = WritePauseRequest(run, node, addresses, settings.fileMgrName, "-*")) return f;
+    if (Failure f = WritePauseRequest(settings, config, log, numbering, node, addresses,
+                                      settings.fileMgrName, "-*"))
+      return f;
   }
-  if (unlinkAll) return WritePauseRequest(run, node, addresses, "AreaFix", "-*");
+  if (unlinkAll)
+    return WritePauseRequest(settings, config, log, numbering, node, addresses, "AreaFix", "-*");
   return Failure{};
 }
 
@@ -90,21 +98,23 @@ std::string PassiveNoticeBody(const NodeRecord& node) {
   return SysopNoticeBody(node, "is set to PASSIVE automatically !", node.passiveAfterDays + 1);
 }
 
-Failure WriteNotifications(Run& run, const NodeRecord& node, const NodeAddresses& addresses,
+Failure WriteNotifications(const RunSettings& settings, const Configuration& config, RunLog& log,
+                           MessageNumbering& numbering, const NodeRecord& node,
+                           const NodeAddresses& addresses,
                            const std::vector<std::string>& templateLines) {
   StoredMessageRequest notification =
       MessageToNode(node, addresses, "Notify", kNotificationAttribute);
   notification.body = NotificationBody(templateLines, node);
-  if (Failure f = WriteStoredMessage(run, notification)) return f;
-  if (HasFlag(run.settings, kAutoDelete)) {
+  if (Failure f = WriteStoredMessage(settings, config, log, numbering, notification)) return f;
+  if (HasFlag(settings, kAutoDelete)) {
     const StoredMessageRequest attach =
-        MessageToNode(node, addresses, run.settings.dummyPath, kAttachAttribute);
-    if (Failure f = WriteStoredMessage(run, attach)) return f;
+        MessageToNode(node, addresses, settings.dummyPath, kAttachAttribute);
+    if (Failure f = WriteStoredMessage(settings, config, log, numbering, attach)) return f;
   }
   StoredMessageRequest notice;
-  if (Failure f = SysopNoticeRequest(run.config, &notice)) return f;
+  if (Failure f = SysopNoticeRequest(config, &notice)) return f;
   notice.body = PassiveNoticeBody(node);
-  return WriteStoredMessage(run, notice);
+  return WriteStoredMessage(settings, config, log, numbering, notice);
 }
 
 // Replaces every `placeholder` from left to right; inserted text is not
@@ -152,7 +162,8 @@ Failure ReadTemplate(const std::string& name, std::vector<std::string>* lines) {
 Failure CheckTemplateSize(const RunSettings& settings) {
   const std::string name = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, name) != 0 || probe.foundSize <= kLargestTemplate) return Failure{};
+  if (FileFindFirst(probe, name) != kSearchFound || probe.foundSize <= kLargestTemplate)
+    return Failure{};
   return TemplateTooLarge(name);
 }
 
@@ -191,16 +202,17 @@ std::string NotificationBody(const std::vector<std::string>& templateLines,
   return body;
 }
 
-Failure SetNodePassive(Run& run, const NodeRecord& node) {
+Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
+                       MessageNumbering& numbering, const NodeRecord& node) {
   NodeAddresses addresses;
-  if (Failure f = ResolveAddresses(run.config, node, &addresses)) return f;
-  if (Failure f = WritePauseRequests(run, node, addresses)) return f;
-  const std::string templateName = TemplateName(run.settings);
+  if (Failure f = ResolveAddresses(config, node, &addresses)) return f;
+  if (Failure f = WritePauseRequests(settings, config, log, numbering, node, addresses)) return f;
+  const std::string templateName = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, templateName) != 0) return Failure{};
+  if (FileFindFirst(probe, templateName) != kSearchFound) return Failure{};
   std::vector<std::string> templateLines;
   if (Failure f = ReadTemplate(templateName, &templateLines)) return f;
-  return WriteNotifications(run, node, addresses, templateLines);
+  return WriteNotifications(settings, config, log, numbering, node, addresses, templateLines);
 }
 
 }  // namespace dlward

@@ -11,7 +11,8 @@
 #include "config/config_model.h"
 #include "netmail/stored_message.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
@@ -35,7 +36,8 @@ Failure CheckTemplateSize(const RunSettings& settings);
 // DLWARD.DWT is in the current directory, the notification to the node,
 // with -K the attach of the dummy file, and the notice to the own sysop.
 // The first failure ends it; what was written before stays.
-Failure SetNodePassive(Run& run, const NodeRecord& node);
+Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
+                       MessageNumbering& numbering, const NodeRecord& node);
 
 // The body of a notice to the own sysop about `node`: its name and address,
 // "... " + `event`, and how many days it has not polled.

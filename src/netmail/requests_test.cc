@@ -113,11 +113,12 @@ TEST_F(SetNodePassiveTest, OptionsChooseThePauseRequests) {
     std::filesystem::remove_all(inbound());
     std::filesystem::create_directories(inbound());
     platform::ForgetDirectoryListings();
-    run.messageCounter = 0;
+    run.numbering.counter = 0;
     run.settings.flags = c.flags;
-    ASSERT_FALSE(SetNodePassive(run, node)) << c.options;
+    ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node))
+        << c.options;
     EXPECT_EQ(Requests(), c.requests) << c.options;
-    EXPECT_EQ(run.messageCounter, static_cast<int>(c.requests.size())) << c.options;
+    EXPECT_EQ(run.numbering.counter, static_cast<int>(c.requests.size())) << c.options;
     // Without a template nothing goes to the netmail directory.
     EXPECT_EQ(ListDirectory(netmail()), "") << c.options;
   }
@@ -126,7 +127,7 @@ TEST_F(SetNodePassiveTest, OptionsChooseThePauseRequests) {
 TEST_F(SetNodePassiveTest, WritesTheThreeStoredMessagesByteForByte) {
   run.settings.flags = kAutoDelete;
   WriteTemplate("Hello $n$,\r\nyou have not polled for $d$ days.\r\n");
-  ASSERT_FALSE(SetNodePassive(run, node));
+  ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node));
   ASSERT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n");  // counter 1
   ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n3.MSG\n");
   const std::string banner = "DLWard  v0.35 "s + std::string(22, '\0');  // from
@@ -198,13 +199,13 @@ TEST_F(SetNodePassiveTest, WritesTheThreeStoredMessagesByteForByte) {
 
 TEST_F(SetNodePassiveTest, FileAttachOnlyWithAutoDelete) {
   WriteTemplate("Hi\r\n");
-  ASSERT_FALSE(SetNodePassive(run, node));
+  ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Joe Sysop|Notify|0381", "SysOp|Notify|0001"}));
   std::filesystem::remove_all(netmail());
   std::filesystem::create_directories(netmail());
   platform::ForgetDirectoryListings();
   run.settings.flags = kAutoDelete;
-  ASSERT_FALSE(SetNodePassive(run, node));
+  ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node));
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{"Joe Sysop|Notify|0381", "Joe Sysop|C:\\DLWARD.DMY|0391",
                                       "SysOp|Notify|0001"}));
@@ -229,9 +230,9 @@ TEST_F(SetNodePassiveTest, TemplateLinesBecomeTheNotification) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(netmail());
     std::filesystem::create_directories(netmail());
-    run.lastMessageNumber = 0;  // each case is a run of its own
+    run.numbering.lastMessageNumber = 0;  // each case is a run of its own
     WriteTemplate(c.templateText);
-    ASSERT_FALSE(SetNodePassive(run, node)) << c.what;
+    ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node)) << c.what;
     ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n") << c.what;
     EXPECT_EQ(BodyOf(ReadFile(netmail() / "1.MSG")), c.body) << c.what;
   }
@@ -264,7 +265,7 @@ TEST(NotificationBodyTest, FirstNameStandsForTheNamePlaceholder) {
 TEST_F(SetNodePassiveTest, PointNodeGetsFmptInRequestsAndToptInItsNotification) {
   node.address = "2:2490/1234.5";
   WriteTemplate("Hi\r\n");
-  ASSERT_FALSE(SetNodePassive(run, node));
+  ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node));
   const std::string packet = ReadFile(inbound() / "0C22384F.PKT");
   EXPECT_EQ(packet.substr(50, 4), "\x05\x00\x00\x00"s);  // origin point 5, destination point 0
   EXPECT_NE(packet.find("\x01INTL 2:2490/1000 2:2490/1234\r\x01"
@@ -283,19 +284,19 @@ TEST_F(SetNodePassiveTest, PointNodeGetsFmptInRequestsAndToptInItsNotification) 
 TEST_F(SetNodePassiveTest, FailuresEndItAndWhatWasWrittenStays) {
   WriteTemplate("Hi\r\n");
   run.config.system.netmailDir = (temp / "gone").string() + "/";
-  Failure failure = SetNodePassive(run, node);
+  Failure failure = SetNodePassive(run.settings, run.config, run.log, run.numbering, node);
   EXPECT_EQ(failure.number, kPathNotFound);
   EXPECT_EQ(failure.file, run.config.system.netmailDir);
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n");
 
   run.config.system.inboundDir = (temp / "gone").string() + "/";
-  failure = SetNodePassive(run, node);
+  failure = SetNodePassive(run.settings, run.config, run.log, run.numbering, node);
   EXPECT_EQ(failure.number, kPathNotFound);
   EXPECT_EQ(failure.file, run.config.system.inboundDir);
 
   run.config.system.inboundDir = inbound().string() + "/";
   run.config.akaTable[0].address = "";  // the node uses a vacant AKA
-  failure = SetNodePassive(run, node);
+  failure = SetNodePassive(run.settings, run.config, run.log, run.numbering, node);
   EXPECT_EQ(failure.number, kInvalidArgument);
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n");
 }

@@ -103,9 +103,9 @@ Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& 
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
   FileProbe probe;
   int result = FileFindFirst(probe, netmailDir + "*.MSG");
-  if (result == 3) return Fail(kPathNotFound, "search", netmailDir);
+  if (result == kSearchNoPath) return Fail(kPathNotFound, "search", netmailDir);
   std::int64_t highest = 0;
-  for (; result == 0; result = FileFindNext(probe)) {
+  for (; result == kSearchFound; result = FileFindNext(probe)) {
     highest = std::max(highest, LeadingNumber(probe.foundName));
   }
   *number = highest + 1;
@@ -127,17 +127,20 @@ Failure StoredMessageBytes(const StoredMessageRequest& request, const MessageSta
   return Failure{};
 }
 
-Failure WriteStoredMessage(Run& run, const StoredMessageRequest& request, std::string* fileName) {
-  if (LeavesDiskAlone(run.settings)) return NarrateStoredMessage(run, request);
-  const std::string& netmailDir = run.config.system.netmailDir;
-  const MessageStamp stamp = TakeMessageStamp(run);
+Failure WriteStoredMessage(const RunSettings& settings, const Configuration& config, RunLog& log,
+                           MessageNumbering& numbering, const StoredMessageRequest& request,
+                           std::string* fileName) {
+  if (LeavesDiskAlone(settings))
+    return NarrateStoredMessage(settings, config, log, numbering, request);
+  const std::string& netmailDir = config.system.netmailDir;
+  const MessageStamp stamp = TakeMessageStamp(numbering);
   std::string bytes;
-  if (Failure f = StoredMessageBytes(request, stamp, run.settings.banner, &bytes)) return f;
+  if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
   // The directory is searched once per run: what the search could show
   // later is only what this run wrote itself (a number another program
   // takes meanwhile is stepped over when the message is put in place).
-  std::int64_t number = run.lastMessageNumber + 1;
-  if (run.lastMessageNumber == 0) {
+  std::int64_t number = numbering.lastMessageNumber + 1;
+  if (numbering.lastMessageNumber == 0) {
     if (Failure f = NextMessageNumber(netmailDir, &number)) return f;
   }
   std::string temporaryName;
@@ -147,7 +150,7 @@ Failure WriteStoredMessage(Run& run, const StoredMessageRequest& request, std::s
                                      fileName != nullptr ? fileName : &placedName)) {
     return f;
   }
-  run.lastMessageNumber = number;
+  numbering.lastMessageNumber = number;
   return Failure{};
 }
 

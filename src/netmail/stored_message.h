@@ -8,9 +8,11 @@
 #include <string>
 
 #include "common/ftn_address.h"
+#include "config/config_model.h"
 #include "netmail/message_stamp.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
@@ -42,14 +44,15 @@ struct StoredMessageRequest {
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number);
 
 // Takes a message stamp and a number and writes the message as
-// run.config.system.netmailDir + number + ".MSG". It is written complete
+// config.system.netmailDir + number + ".MSG". It is written complete
 // under a temporary name first and renamed without replacing anything; a
 // number taken meanwhile gives way to the next. A ToName or Subject over
 // its limit, or an address text without ".", is kInvalidArgument before
 // anything is written; a missing or unwritable netmail directory names the
 // directory. Nothing half-written stays behind. *fileName, when given, gets
 // the name of the message written.
-Failure WriteStoredMessage(Run& run, const StoredMessageRequest& request,
+Failure WriteStoredMessage(const RunSettings& settings, const Configuration& config, RunLog& log,
+                           MessageNumbering& numbering, const StoredMessageRequest& request,
                            std::string* fileName = nullptr);
 
 // The whole message as written for `stamp`.

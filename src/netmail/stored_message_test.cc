@@ -32,7 +32,8 @@ class StoredMessageTest : public test::NetmailTest {
 
 TEST_F(StoredMessageTest, WritesTheSysopNoticeByteForByte) {
   std::string fileName;
-  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &fileName));
+  ASSERT_FALSE(
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &fileName));
   EXPECT_EQ(fileName, run.config.system.netmailDir + "1.MSG");
   ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n");
   const std::string expected = "DLWard  v0.35 "s + std::string(22, '\0') +  // from: the banner
@@ -64,7 +65,7 @@ TEST_F(StoredMessageTest, WritesTheSysopNoticeByteForByte) {
 TEST_F(StoredMessageTest, EmptyBodyGivesOneEmptyLine) {
   StoredMessageRequest notice = Notice();
   notice.body.clear();
-  ASSERT_FALSE(WriteStoredMessage(run, notice));
+  ASSERT_FALSE(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, notice));
   const std::string message = Written("1.MSG");
   EXPECT_EQ(message.substr(message.size() - 22), "\r\r--- DLWard  v0.35 \r\0"s);
 }
@@ -86,11 +87,13 @@ TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(netmail());
     std::filesystem::create_directories(netmail());
-    run.lastMessageNumber = 0;  // each case is a run of its own
+    run.numbering.lastMessageNumber = 0;  // each case is a run of its own
     std::string listing;
     for (const std::string& name : c.present) WriteOutside(netmail() / name, "old");
     std::string fileName;
-    ASSERT_FALSE(WriteStoredMessage(run, Notice(), &fileName)) << c.next;
+    ASSERT_FALSE(
+        WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &fileName))
+        << c.next;
     EXPECT_EQ(fileName, run.config.system.netmailDir + c.next) << c.next;
     for (const std::string& name : c.present) {
       EXPECT_EQ(Written(name), "old") << c.next << " " << name;
@@ -101,11 +104,14 @@ TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
 TEST_F(StoredMessageTest, LaterMessagesOfARunFollowTheFirstWithoutASearch) {
   WriteOutside(netmail() / "41.MSG", "old");
   std::string first, second;
-  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &first));
+  ASSERT_FALSE(
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &first));
   WriteOutside(netmail() / "43.MSG", "taken by another program meanwhile");
-  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &second));
+  ASSERT_FALSE(
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &second));
   std::string third;
-  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &third));
+  ASSERT_FALSE(
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &third));
   EXPECT_EQ(first, run.config.system.netmailDir + "42.MSG");
   EXPECT_EQ(second, run.config.system.netmailDir + "44.MSG");
   EXPECT_EQ(third, run.config.system.netmailDir + "45.MSG");
@@ -119,7 +125,8 @@ TEST_F(StoredMessageTest, NumberTakenMeanwhileGivesWayToTheNext) {
   // Another writer puts 1.MSG in place after the directory was looked at.
   test::WriteFile(netmail() / "1.MSG", "another writer's message");
   std::string fileName;
-  ASSERT_FALSE(WriteStoredMessage(run, Notice(), &fileName));
+  ASSERT_FALSE(
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &fileName));
   EXPECT_EQ(fileName, run.config.system.netmailDir + "2.MSG");
   EXPECT_EQ(Written("1.MSG"), "another writer's message");
   EXPECT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n");
@@ -129,7 +136,7 @@ TEST_F(StoredMessageTest, NamesAtTheirLimitFillTheirFields) {
   StoredMessageRequest notice = Notice();
   notice.toName = std::string(36, 'T');
   notice.subject = std::string(72, 'S');
-  ASSERT_FALSE(WriteStoredMessage(run, notice));
+  ASSERT_FALSE(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, notice));
   const std::string message = Written("1.MSG");
   EXPECT_EQ(message.substr(kToName, 36 + 72), notice.toName + notice.subject);
   EXPECT_EQ(message.substr(kToName + 36 + 72, 20), "07 Mar 24  12:34:56\0"s);
@@ -144,7 +151,8 @@ TEST_F(StoredMessageTest, NamesOverTheirLimitFailBeforeAnythingIsWritten) {
     StoredMessageRequest notice = Notice();
     notice.toName = std::string(c.toLength, 'T');
     notice.subject = std::string(c.subjectLength, 'S');
-    const Failure failure = WriteStoredMessage(run, notice);
+    const Failure failure =
+        WriteStoredMessage(run.settings, run.config, run.log, run.numbering, notice);
     EXPECT_EQ(failure.number, kInvalidArgument) << c.toLength << "/" << c.subjectLength;
     EXPECT_EQ(ListDirectory(netmail()), "") << c.toLength << "/" << c.subjectLength;
   }
@@ -152,14 +160,16 @@ TEST_F(StoredMessageTest, NamesOverTheirLimitFailBeforeAnythingIsWritten) {
 
 TEST_F(StoredMessageTest, MissingNetmailDirectoryFailsNamingIt) {
   run.config.system.netmailDir = (temp / "gone").string() + "/";
-  const Failure failure = WriteStoredMessage(run, Notice());
+  const Failure failure =
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice());
   EXPECT_EQ(failure.number, kPathNotFound);
   EXPECT_EQ(failure.file, run.config.system.netmailDir);
 }
 
 TEST_F(StoredMessageTest, ReadOnlyNetmailDirectoryFailsNamingItAndLeavesNothing) {
   if (!MakeReadOnly(netmail())) GTEST_SKIP() << "this user writes into read-only directories";
-  const Failure failure = WriteStoredMessage(run, Notice());
+  const Failure failure =
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice());
   EXPECT_EQ(failure.number, kAccessError);
   EXPECT_EQ(failure.file, run.config.system.netmailDir);
   EXPECT_EQ(ListDirectory(netmail()), "");

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "run/file_helpers.h"
 
 namespace dlward {
 namespace {
@@ -57,7 +58,7 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
                                      std::vector<std::string>* removed) {
   std::vector<platform::FoundFile> found;
-  if (platform::FindFiles(directory + "DLWARD??.$$$", &found) != 0) return Failure{};
+  if (platform::FindFiles(directory + "DLWARD??.$$$", &found) != kSearchFound) return Failure{};
   for (const platform::FoundFile& file : found) {
     const std::string name = directory + file.name;
     const Failure failure = platform::DeleteFile(name);

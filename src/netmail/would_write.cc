@@ -14,40 +14,42 @@ constexpr int kNameAttempts = 65536;
 
 bool Exists(const std::string& name) {
   FileProbe probe;
-  return FileFindFirst(probe, name) == 0;
+  return FileFindFirst(probe, name) == kSearchFound;
 }
 
 }  // namespace
 
-Failure NarratePacket(Run& run, const PacketRequest& request) {
-  const std::string& directory = run.config.system.inboundDir;
-  MessageStamp stamp = TakeMessageStamp(run);
+Failure NarratePacket(const RunSettings& settings, const Configuration& config, RunLog& log,
+                      MessageNumbering& numbering, const PacketRequest& request) {
+  const std::string& directory = config.system.inboundDir;
+  MessageStamp stamp = TakeMessageStamp(numbering);
   std::string bytes;
-  if (Failure f = PacketBytes(request, stamp, run.settings.banner, &bytes)) return f;
+  if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
   // A name already taken makes the writer step to the next counter value.
   for (int attempt = 1; attempt < kNameAttempts && Exists(directory + PacketFileName(stamp));
        ++attempt) {
-    AdvanceMessageCounter(run, stamp);
+    AdvanceMessageCounter(numbering, stamp);
   }
-  LogLine(run.log, "Would write : packet " + directory + PacketFileName(stamp) + " to " +
-                       request.toName + ": " + request.bodyLine);
+  LogLine(log, "Would write : packet " + directory + PacketFileName(stamp) + " to " +
+                   request.toName + ": " + request.bodyLine);
   return Failure{};
 }
 
-Failure NarrateStoredMessage(Run& run, const StoredMessageRequest& request) {
-  const std::string& netmailDir = run.config.system.netmailDir;
-  const MessageStamp stamp = TakeMessageStamp(run);
+Failure NarrateStoredMessage(const RunSettings& settings, const Configuration& config, RunLog& log,
+                             MessageNumbering& numbering, const StoredMessageRequest& request) {
+  const std::string& netmailDir = config.system.netmailDir;
+  const MessageStamp stamp = TakeMessageStamp(numbering);
   std::string bytes;
-  if (Failure f = StoredMessageBytes(request, stamp, run.settings.banner, &bytes)) return f;
-  std::int64_t number = run.lastMessageNumber + 1;
-  if (run.lastMessageNumber == 0 && NextMessageNumber(netmailDir, &number)) number = 0;
+  if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
+  std::int64_t number = numbering.lastMessageNumber + 1;
+  if (numbering.lastMessageNumber == 0 && NextMessageNumber(netmailDir, &number)) number = 0;
   std::string name = netmailDir + "?.MSG";
   if (number > 0) {
     name = netmailDir + std::to_string(number) + ".MSG";
-    run.lastMessageNumber = number;
+    numbering.lastMessageNumber = number;
   }
-  LogLine(run.log, "Would write : message " + name + " to " + request.toName +
-                       ", subject: " + request.subject);
+  LogLine(log, "Would write : message " + name + " to " + request.toName +
+                   ", subject: " + request.subject);
   return Failure{};
 }
 

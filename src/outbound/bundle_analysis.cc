@@ -114,13 +114,15 @@ bool IsZoo(const unsigned char* head, std::size_t size) {
 // ---------------------------------------------------------------- findings and log
 
 struct Scan {
-  Run& run;
+  RunLog& log;
+  const RunSettings& settings;
+  const CalendarToday& today;
   const NodeRecord& node;
   NodeFindings& findings;
 };
 
 void LogDetail(Scan& scan, std::string_view text) {
-  if (HasFlag(scan.run.settings, kLogProcessing)) LogLine(scan.run.log, text);
+  if (HasFlag(scan.settings, kLogProcessing)) LogLine(scan.log, text);
 }
 
 void CountAge(Scan& scan, int age) {
@@ -139,7 +141,7 @@ void CountDay(Scan& scan, std::optional<DayNumber> day) {
     LogDetail(scan, "Unknown Date ?");
     return;
   }
-  CountAge(scan, AgeInDays(scan.run.today, *day));
+  CountAge(scan, AgeInDays(scan.today, *day));
 }
 
 // `width` little-endian bytes at `offset` of an open file; nothing when the
@@ -181,7 +183,7 @@ bool OpenBundle(const std::string& path, platform::File* file) {
   const std::size_t leaf = path.find_last_of("\\/:") + 1;
   if (leaf < path.size() && path[leaf] == '.') {
     std::vector<platform::FoundFile> matches;
-    if (platform::FindFiles(path, &matches) != 0) return false;
+    if (platform::FindFiles(path, &matches) != kSearchFound) return false;
   }
   return !platform::OpenForReading(path, file);
 }
@@ -224,7 +226,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
     return Failure{};
   }
   std::optional<DayNumber> day;
-  if (Failure f = BundleDay(file, kind, scan.run.today, head, got, &day)) return f;
+  if (Failure f = BundleDay(file, kind, scan.today, head, got, &day)) return f;
   CountDay(scan, day);
   return Failure{};
 }
@@ -291,18 +293,21 @@ Failure ReadPacketDay(const std::string& name, const CalendarToday& today,
 
 // ---------------------------------------------------------------- the search
 
-using Analysis = Failure (*)(Run&, const NodeRecord&, const FileProbe&, NodeFindings&);
+using Analysis = Failure (*)(RunLog&, const RunSettings&, const CalendarToday&, const NodeRecord&,
+                             const FileProbe&, NodeFindings&);
 
-Failure ScanPattern(Run& run, const NodeRecord& node, const std::string& pattern,
+Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                    const NodeRecord& node, const std::string& pattern,
                     std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
   FileProbe probe;
-  for (int result = FileFindFirst(probe, pattern); result == 0; result = FileFindNext(probe)) {
+  for (int result = FileFindFirst(probe, pattern); result == kSearchFound;
+       result = FileFindNext(probe)) {
     const std::string name = probe.foundDir + probe.foundName;
-    const Failure failure = analyse(run, node, probe, findings);
+    const Failure failure = analyse(log, settings, today, node, probe, findings);
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
     if (failure.number == kFileNotFound) {
-      LogLine(run.log, name + " is gone since the scan");
+      LogLine(log, name + " is gone since the scan");
       continue;
     }
     if (failure) return failure;
@@ -329,20 +334,24 @@ std::vector<std::string> ScannedAddresses(const NodeRecord& node) {
   return addresses;
 }
 
-Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
-                         std::vector<std::string>* workList, NodeFindings& findings) {
+Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configuration& config,
+                         const CalendarToday& today, const NodeRecord& node,
+                         std::string_view addressText, std::vector<std::string>* workList,
+                         NodeFindings& findings) {
   std::string base;
-  if (Failure f = NodeFileBase(run.config, addressText, &base)) return f;
-  if (Failure f = ScanPattern(run, node, base + ".?LO", workList, findings, AnalyseFlowFile)) {
+  if (Failure f = NodeFileBase(config, addressText, &base)) return f;
+  if (Failure f = ScanPattern(log, settings, today, node, base + ".?LO", workList, findings,
+                              AnalyseFlowFile)) {
     return f;
   }
-  return ScanPattern(run, node, base + ".?UT", workList, findings, AnalysePacketFile);
+  return ScanPattern(log, settings, today, node, base + ".?UT", workList, findings,
+                     AnalysePacketFile);
 }
 
-Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found,
-                        NodeFindings& findings) {
+Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                        const NodeRecord& node, const FileProbe& found, NodeFindings& findings) {
   if (found.foundSize == 0) return Failure{};
-  Scan scan{run, node, findings};
+  Scan scan{log, settings, today, node, findings};
   const std::string name = found.foundDir + found.foundName;
   LogDetail(scan, "Found      : " + name);
   std::uint64_t overlong = 0;
@@ -355,16 +364,16 @@ Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found
   return Failure{};
 }
 
-Failure AnalysePacketFile(Run& run, const NodeRecord& node, const FileProbe& found,
-                          NodeFindings& findings) {
+Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                          const NodeRecord& node, const FileProbe& found, NodeFindings& findings) {
   if (found.foundSize == 0) return Failure{};
-  Scan scan{run, node, findings};
+  Scan scan{log, settings, today, node, findings};
   const std::string name = found.foundDir + found.foundName;
   findings.mailFound = true;
   LogDetail(scan, "Analyse    : " + name);
   findings.totalBytes += static_cast<float>(found.foundSize);
   std::optional<DayNumber> day;
-  if (Failure f = ReadPacketDay(name, run.today, &day)) return f;
+  if (Failure f = ReadPacketDay(name, today, &day)) return f;
   CountDay(scan, day);
   return Failure{};
 }

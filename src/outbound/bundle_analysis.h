@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/calendar.h"
 #include "config/config_model.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "run/file_helpers.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
 
@@ -51,18 +53,20 @@ std::vector<std::string> ScannedAddresses(const NodeRecord& node);
 // not null, the full name of every file found, empty ones too, is appended
 // to it. Fails on a file found that cannot be read and on an address
 // without an outbound name; a bundle that cannot be opened is passed over.
-Failure ScanNodeOutbound(Run& run, const NodeRecord& node, std::string_view addressText,
-                         std::vector<std::string>* workList, NodeFindings& findings);
+Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configuration& config,
+                         const CalendarToday& today, const NodeRecord& node,
+                         std::string_view addressText, std::vector<std::string>* workList,
+                         NodeFindings& findings);
 
 // The analyses of the file the directory search just found
 // (found.foundDir + found.foundName); an empty file is passed over.
 // A flow file: every line holding "." and a day code ("MO".."SU", in
 // capitals) names a bundle, once per code it holds; lines longer than
 // kLongestFlowLine are counted in the log and passed over.
-Failure AnalyseFlowFile(Run& run, const NodeRecord& node, const FileProbe& found,
-                        NodeFindings& findings);
+Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                        const NodeRecord& node, const FileProbe& found, NodeFindings& findings);
 // A netmail packet, dated by the creation date in its header.
-Failure AnalysePacketFile(Run& run, const NodeRecord& node, const FileProbe& found,
-                          NodeFindings& findings);
+Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                          const NodeRecord& node, const FileProbe& found, NodeFindings& findings);
 
 }  // namespace dlward

@@ -19,6 +19,14 @@
 namespace dlward {
 namespace {
 
+// What a scan takes: the settings, the log, the configuration, the day.
+struct ScanParts {
+  RunSettings settings;
+  RunLog log;
+  Configuration config;
+  CalendarToday today;
+};
+
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::WriteFile;
@@ -182,7 +190,8 @@ class OutboundTest : public ::testing::Test {
   static void FilesReady() { platform::ForgetDirectoryListings(); }
 
   Failure Scan(std::string_view address, bool collect = false) {
-    return ScanNodeOutbound(run, node, address, collect ? &workList : nullptr, findings);
+    return ScanNodeOutbound(run.log, run.settings, run.config, run.today, node, address,
+                            collect ? &workList : nullptr, findings);
   }
 
   // Analyses the flow file FLOW.FLO holding `content` into `findings`, with a
@@ -195,7 +204,7 @@ class OutboundTest : public ::testing::Test {
     found.foundDir = Out();
     found.foundName = "FLOW.FLO";
     found.foundSize = static_cast<std::uint32_t>(content.size());
-    return AnalyseFlowFile(run, node, found, findings);
+    return AnalyseFlowFile(run.log, run.settings, run.today, node, found, findings);
   }
 
   void ResetLog() {
@@ -218,7 +227,7 @@ class OutboundTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  dlward::Run run;
+  ScanParts run;
   NodeRecord node;
   NodeFindings findings;
   std::vector<std::string> workList;
@@ -455,7 +464,8 @@ TEST_F(OutboundTest, DatesPacketsByTheYearTheyHold) {
     found.foundDir = Out();
     found.foundName = name;
     found.foundSize = static_cast<std::uint32_t>(c.bytes.size());
-    ASSERT_FALSE(AnalysePacketFile(run, node, found, findings)) << name;
+    ASSERT_FALSE(AnalysePacketFile(run.log, run.settings, run.today, node, found, findings))
+        << name;
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"Analyse    : " + Out() + name, c.ageLine}))
         << name;
     EXPECT_TRUE(findings.mailFound) << name;
@@ -543,11 +553,11 @@ TEST_F(OutboundTest, FilesThatCannotBeReadEndTheRunNamingThem) {
   found.foundDir = Out();
   found.foundName = "GONE.FLO";  // removed after the search found it
   found.foundSize = 10;
-  Failure failure = AnalyseFlowFile(run, node, found, findings);
+  Failure failure = AnalyseFlowFile(run.log, run.settings, run.today, node, found, findings);
   EXPECT_NE(failure.number, 0);
   EXPECT_EQ(failure.file, Out() + "GONE.FLO");
   found.foundName = "GONE.OUT";
-  failure = AnalysePacketFile(run, node, found, findings);
+  failure = AnalysePacketFile(run.log, run.settings, run.today, node, found, findings);
   EXPECT_NE(failure.number, 0);
   EXPECT_EQ(failure.file, Out() + "GONE.OUT");
 

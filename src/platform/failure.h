@@ -8,7 +8,7 @@
 
 namespace dlward {
 
-struct Failure {
+struct [[nodiscard]] Failure {
   // 0: success. 1 to 4: an expected end of the run whose messages the
   // detecting operation has already written (exit codes 1 to 4). Above 4: a
   // failure number for ErrorExit.

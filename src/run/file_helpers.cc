@@ -142,16 +142,16 @@ int FileFindFirst(FileProbe& probe, std::string_view pattern) {
   probe.matches.clear();
   probe.nextMatch = 0;
   const int result = platform::FindFiles(pattern, &probe.matches);
-  if (result != 0) return result;
+  if (result != kSearchFound) return result;
   TakeNext(probe);
-  return 0;
+  return kSearchFound;
 }
 
 int FileFindNext(FileProbe& probe) {
   probe.foundName.clear();
-  if (probe.nextMatch >= probe.matches.size()) return 18;
+  if (probe.nextMatch >= probe.matches.size()) return kSearchNoMoreFiles;
   TakeNext(probe);
-  return 0;
+  return kSearchFound;
 }
 
 Failure ForEachTextLine(std::string_view name, std::size_t longestLine,

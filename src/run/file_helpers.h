@@ -12,6 +12,13 @@
 
 namespace dlward {
 
+// What a directory search (FileFindFirst, FileFindNext, platform::FindFiles)
+// returns, in the numbers of the DOS search it follows.
+inline constexpr int kSearchFound = 0;
+inline constexpr int kSearchNoFile = 2;        // nothing matches a name without wildcards
+inline constexpr int kSearchNoPath = 3;        // the directory is missing or cannot be read
+inline constexpr int kSearchNoMoreFiles = 18;  // nothing (more) matches a pattern
+
 // Result of the directory search. One search runs at a time; FileFindFirst
 // starts a new one.
 struct FileProbe {
@@ -23,8 +30,8 @@ struct FileProbe {
   std::size_t nextMatch = 0;
 };
 
-// 0 on a match (fields set), else 2 (not found), 3 (path not found) or
-// 18 (no more files); a miss leaves foundDate and foundSize unchanged.
+// kSearchFound on a match (fields set), else kSearchNoFile, kSearchNoPath
+// or kSearchNoMoreFiles; a miss leaves foundDate and foundSize unchanged.
 int FileFindFirst(FileProbe& probe, std::string_view pattern);
 int FileFindNext(FileProbe& probe);
 

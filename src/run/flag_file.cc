@@ -32,6 +32,7 @@ Failure CreateFlag(std::string_view name) {
   Failure failure = platform::Append(flag, FlagText());
   const Failure closed = platform::Close(flag);
   if (!failure) failure = closed;
+  // The failed write or close is the one to report: it names the cause.
   if (failure) (void)RemoveFlag(name);
   return failure;
 }
@@ -45,12 +46,15 @@ Failure RemoveFlag(std::string_view name) {
 
 FlagHolder InspectFlag(std::string_view name) {
   FlagHolder holder;
+  // A flag whose age cannot be read (gone meanwhile) counts as new: the
+  // age only words the message and the grace of an empty lock.
   (void)platform::GetFileAge(name, &holder.ageSeconds);
   platform::File flag;
   if (platform::OpenForReading(name, &flag)) return holder;
   char bytes[32];
   std::size_t got = 0;
   const Failure read = platform::ReadAt(flag, 0, bytes, sizeof bytes, &got);
+  // Opened for reading only: a failed close loses nothing.
   (void)platform::Close(flag);
   holder.empty = !read && got == 0;
   if (read || !ParseFlagText(std::string_view(bytes, got), &holder.processId)) return holder;

@@ -82,7 +82,7 @@ Failure OpenLog(RunLog& log, const RunSettings& settings) {
     return Failure{};
   }
   FileProbe probe;
-  if (FileFindFirst(probe, settings.logName) != 0) return CreateLog(log, settings);
+  if (FileFindFirst(probe, settings.logName) != kSearchFound) return CreateLog(log, settings);
   if (settings.flags & (kNewLog | kTestMode)) {
     if (Failure f = platform::DeleteFile(settings.logName)) return f;
     return CreateLog(log, settings);

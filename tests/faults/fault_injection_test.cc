@@ -16,8 +16,8 @@
 #include <set>
 #include <string>
 
+#include "app/run_sequence.h"
 #include "platform/files.h"
-#include "run/run_sequence.h"
 #include "support/generated_hub.h"
 #include "support/temp_dir.h"
 

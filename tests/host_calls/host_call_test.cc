@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/run_sequence.h"
 #include "platform/files.h"
-#include "run/run_sequence.h"
 #include "support/generated_hub.h"
 #include "support/temp_dir.h"
 

@@ -1,9 +1,9 @@
-#include "maintenance/node_loop.h"
+#include "app/node_loop.h"
 
-#include <cmath>
 #include <string>
 
 #include "maintenance/auto_delete.h"
+#include "maintenance/node_decision.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
@@ -59,14 +59,14 @@ Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
   }
   // Rows 4 to 24 list the nodes set passive; the 22nd starts at row 4 again.
   if (++state.screenRow > kLastNodeRow) state.screenRow = kFirstNodeRow;
-  Failure failure = SetNodePassive(run, node);
+  Failure failure = SetNodePassive(run.settings, run.config, run.log, run.numbering, node);
   SetColor(run.screen, run.screen.palette.colorText);
   return failure;
 }
 
 Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
   NodeFindings findings;
-  if (Failure f = ScanNode(run, node, findings)) return f;
+  if (Failure f = ScanNode(run.log, run.settings, run.config, run.today, node, findings)) return f;
   if (!findings.mailFound) {
     if (HasFlag(run.settings, kLogProcessing)) LogLine(run.log, "[ No MailPaket found ! ]");
     return Failure{};
@@ -85,7 +85,9 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   if (!node.passive) return ProcessActiveNode(run, state, node);
   if (!HasFlag(run.settings, kAutoDelete)) return Failure{};
   NodeFindings findings;
-  return AutoDeleteNode(run, node, findings);
+  AutoDelParts parts{run.screen, run.log,       run.settings,     run.config,
+                     run.today,  run.numbering, run.dryRunDeleted};
+  return AutoDeleteNode(parts, node, findings);
 }
 
 Failure WriteTrailer(Run& run) {
@@ -109,31 +111,6 @@ Failure CheckDummyPath(const RunSettings& settings) {
 }
 
 }  // namespace
-
-bool HandledNode(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
-
-Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings) {
-  for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f = ScanNodeOutbound(run, node, address, nullptr, findings)) return f;
-  }
-  return Failure{};
-}
-
-bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
-                      const NodeFindings& findings) {
-  if (!findings.overdue) return false;
-  if (HasFlag(settings, kSizeCondition)) {
-    const double waitingKb = std::floor(static_cast<double>(findings.totalBytes) / 1024);
-    if (waitingKb <= settings.minPacketKb) return false;
-  }
-  return !(HasFlag(settings, kExportAllCondition) && node.exportByName);
-}
-
-std::string FileLengthLine(float totalBytes) {
-  const double kbytes = std::nearbyint(static_cast<double>(totalBytes) / 1024);
-  return "FileLen    : " + NumberString(totalBytes) + " bytes  ( " +
-         TrimText(NumberText(kbytes, 15)) + " kbytes )";
-}
 
 Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;

@@ -1,25 +1,25 @@
-// The main work of a run: every handled downlink in table order, its screen
-// line and log block, and the decision to leave it ("OK"), pause it
-// ("Set PASSIVE") or, for a downlink already passive, hand it to AutoDel.
+// What the node loop and the status report decide alike for one downlink:
+// whether it is handled, what waits for it, and whether it is paused.
 #pragma once
 
+#include <string>
+
+#include "common/calendar.h"
+#include "config/config_model.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/screen_log.h"
+#include "run/settings.h"
 
 namespace dlward {
-
-// Handles every node with passive-after days above 0 that belongs to a
-// processed group. With kLogProcessing the log gets a block per node and the
-// closing trailer, and is closed.
-Failure ProcessNodes(Run& run);
 
 // A node the loop handles: passive-after days above 0, in a processed group.
 bool HandledNode(const NodeRecord& node);
 
 // The scan of an active node: its mail address, then its node address when
 // that differs, into one `findings`.
-Failure ScanNode(Run& run, const NodeRecord& node, NodeFindings& findings);
+Failure ScanNode(RunLog& log, const RunSettings& settings, const Configuration& config,
+                 const CalendarToday& today, const NodeRecord& node, NodeFindings& findings);
 
 // The decision for an active node with mail waiting.
 bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,

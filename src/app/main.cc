@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_sequence.h"
+#include "app/run_sequence.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

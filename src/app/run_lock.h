@@ -4,13 +4,11 @@
 // other.
 #pragma once
 
+#include "app/run_state.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
+#include "run/exit_codes.h"
 
 namespace dlward {
-
-// The exit code of a run that found the lock held by another run.
-inline constexpr int kExitRunLocked = 11;
 
 // Takes the lock (a lock left by a killed run is taken over, with a log
 // line), then removes the temporary files a killed run left in the inbound

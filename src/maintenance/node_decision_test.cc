@@ -1,4 +1,4 @@
-#include "maintenance/node_loop.h"
+#include "maintenance/node_decision.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace dlward {
 

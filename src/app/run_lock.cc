@@ -1,4 +1,4 @@
-#include "run/run_lock.h"
+#include "app/run_lock.h"
 
 #include <string>
 #include <vector>

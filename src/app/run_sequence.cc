@@ -1,22 +1,23 @@
-#include "run/run_sequence.h"
+#include "app/run_sequence.h"
 
 #include <cstdlib>
 #include <new>
 
+#include "app/command_line.h"
+#include "app/directory_check.h"
+#include "app/node_loop.h"
+#include "app/run_lock.h"
+#include "app/run_state.h"
+#include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
-#include "maintenance/node_loop.h"
 #include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "run/command_line.h"
 #include "run/console_text.h"
-#include "run/directory_check.h"
 #include "run/dry_run.h"
+#include "run/exit_codes.h"
 #include "run/file_helpers.h"
-#include "run/run_lock.h"
-#include "run/run_state.h"
-#include "run/usage.h"
 
 namespace dlward {
 namespace {
@@ -52,13 +53,13 @@ int AnswerWithoutRunning(const CommandLineResult& command) {
     case CommandAction::kUsageError:
       platform::WriteErrorConsole("dlward: unknown option \"" + command.badWord +
                                   "\"; dlward --help lists the options\n");
-      return kUsageErrorExit;
+      return kExitUsageError;
     case CommandAction::kShowHelp:
       platform::WriteConsole(UsageText());
-      return 0;
+      return kExitOk;
     case CommandAction::kShowVersion:
       platform::WriteConsole(VersionText());
-      return 0;
+      return kExitOk;
     case CommandAction::kRun:
       break;
   }
@@ -111,12 +112,13 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   }
   WarnAboutUnusedWords(run, unusedWords);
   platform::File configuration;
-  if (Failure f = OpenConfiguration(run, &configuration)) return f;
-  if (Failure f = ReadConfiguration(run, configuration)) return f;
+  if (Failure f = OpenConfiguration(run.settings, run.screen, run.log, &configuration)) return f;
+  if (Failure f = ReadConfiguration(run.settings, run.screen, run.log, configuration, &run.config))
+    return f;
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
-  if (StatusRun(run)) return WriteStatusReport(run);
+  if (StatusRun(run)) return WriteStatusReport(run.log, run.settings, run.config, run.today);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   // A dry run changes nothing on disk, the lock and the leftovers included.
   if (!LeavesDiskAlone(run.settings)) {
@@ -166,7 +168,7 @@ int RunProgram(std::string_view commandTail) {
   // Released on every way out; the terminating signals remove it too.
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
-  const bool ownMessage = failure.number <= 4 || failure.number == kExitRunLocked;
+  const bool ownMessage = failure.number <= kExitLastOwnMessage || failure.number == kExitRunLocked;
   const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   platform::CloseAllFiles();
   FinishScreen(run.screen);

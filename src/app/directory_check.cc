@@ -1,6 +1,7 @@
-#include "run/directory_check.h"
+#include "app/directory_check.h"
 
 #include "platform/files.h"
+#include "run/file_helpers.h"
 
 namespace dlward {
 namespace {
@@ -12,7 +13,8 @@ struct Directory {
 
 bool TemplateExists(const Run& run) {
   FileProbe probe;
-  return FileFindFirst(probe, run.settings.progBaseName + "." + run.settings.templateExt) == 0;
+  return FileFindFirst(probe, run.settings.progBaseName + "." + run.settings.templateExt) ==
+         kSearchFound;
 }
 
 }  // namespace

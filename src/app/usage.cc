@@ -1,4 +1,4 @@
-#include "run/usage.h"
+#include "app/usage.h"
 
 #include "run/settings.h"
 

@@ -11,12 +11,6 @@
 
 namespace dlward {
 
-// Exit codes 0 to 4 and 10 are the program's own; every other code is a
-// failure number written by ErrorExit.
-// An unknown long option: one line on standard error, nothing read or
-// written. No failure number uses it.
-constexpr int kUsageErrorExit = 10;
-
 int RunProgram(std::string_view commandTail);
 
 // The command tail: the arguments joined with single blanks.

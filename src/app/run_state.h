@@ -3,13 +3,12 @@
 // Operations take the parts they need; the run sequence owns the whole.
 #pragma once
 
-#include <cstdint>
 #include <set>
 #include <string>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
-#include "run/file_helpers.h"
+#include "netmail/message_stamp.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
 
@@ -21,9 +20,7 @@ struct Run {
   Screen screen;
   RunLog log;
   Configuration config;
-  FileProbe probe;
-  int messageCounter = 0;              // grows for the whole run; packets and messages share it
-  std::int64_t lastMessageNumber = 0;  // of the last stored message written; 0: none yet
+  MessageNumbering numbering;
   // A dry run: the host paths of the files it has named for deletion, so
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.

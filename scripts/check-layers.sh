@@ -1,0 +1,40 @@
+#!/bin/sh
+# Fails when a file under src/ includes a header of a folder above its own:
+# dependencies run one way, from the top of the program down.
+#   app > maintenance > outbound, netmail > config > run > common, platform
+# Folders on the same floor do not include each other either.
+set -eu
+cd "$(dirname "$0")/.."
+
+floor() {
+  case "$1" in
+    app) echo 5 ;;
+    maintenance) echo 4 ;;
+    outbound | netmail) echo 3 ;;
+    config) echo 2 ;;
+    run) echo 1 ;;
+    common | platform) echo 0 ;;
+    *) echo "" ;;
+  esac
+}
+
+status=0
+for file in $(find src -name '*.cc' -o -name '*.h' | sort); do
+  folder=$(echo "$file" | cut -d/ -f2)
+  own=$(floor "$folder")
+  if [ -z "$own" ]; then
+    echo "$file: the folder src/$folder has no floor in scripts/check-layers.sh"
+    status=1
+    continue
+  fi
+  for target in $(sed -n 's/^#include "\([a-z_]*\)\/.*"$/\1/p' "$file" | sort -u); do
+    [ "$target" = "$folder" ] && continue
+    case "$target" in support | gtest) continue ;; esac  # test code and its support
+    other=$(floor "$target")
+    if [ -z "$other" ] || [ "$other" -ge "$own" ]; then
+      echo "$file: src/$folder must not include $target/ (it is not below it)"
+      status=1
+    fi
+  done
+done
+exit $status

@@ -1,0 +1,16 @@
+// The main work of a run: every handled downlink in table order, its screen
+// line and log block, and the decision to leave it ("OK"), pause it
+// ("Set PASSIVE") or, for a downlink already passive, hand it to AutoDel.
+#pragma once
+
+#include "app/run_state.h"
+#include "platform/failure.h"
+
+namespace dlward {
+
+// Handles every node with passive-after days above 0 that belongs to a
+// processed group. With kLogProcessing the log gets a block per node and the
+// closing trailer, and is closed.
+Failure ProcessNodes(Run& run);
+
+}  // namespace dlward

@@ -1,0 +1,39 @@
+#include "maintenance/node_decision.h"
+
+#include <cmath>
+#include <string>
+
+#include "outbound/bundle_analysis.h"
+#include "run/file_helpers.h"
+
+namespace dlward {
+
+bool HandledNode(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
+
+Failure ScanNode(RunLog& log, const RunSettings& settings, const Configuration& config,
+                 const CalendarToday& today, const NodeRecord& node, NodeFindings& findings) {
+  for (const std::string& address : ScannedAddresses(node)) {
+    if (Failure f =
+            ScanNodeOutbound(log, settings, config, today, node, address, nullptr, findings))
+      return f;
+  }
+  return Failure{};
+}
+
+bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
+                      const NodeFindings& findings) {
+  if (!findings.overdue) return false;
+  if (HasFlag(settings, kSizeCondition)) {
+    const double waitingKb = std::floor(static_cast<double>(findings.totalBytes) / 1024);
+    if (waitingKb <= settings.minPacketKb) return false;
+  }
+  return !(HasFlag(settings, kExportAllCondition) && node.exportByName);
+}
+
+std::string FileLengthLine(float totalBytes) {
+  const double kbytes = std::nearbyint(static_cast<double>(totalBytes) / 1024);
+  return "FileLen    : " + NumberString(totalBytes) + " bytes  ( " +
+         TrimText(NumberText(kbytes, 15)) + " kbytes )";
+}
+
+}  // namespace dlward
