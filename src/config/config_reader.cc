@@ -99,8 +99,8 @@ Failure FillWindow(FieldReader& in, std::int64_t offset, std::size_t size) {
   in.window.resize(std::max(size, kWindowSize));
   in.windowAt = offset;
   std::size_t got = 0;
-  Failure failure = platform::ReadAt(in.file, static_cast<std::uint64_t>(offset),
-                                     in.window.data(), in.window.size(), &got);
+  Failure failure = platform::ReadAt(in.file, static_cast<std::uint64_t>(offset), in.window.data(),
+                                     in.window.size(), &got);
   in.window.resize(failure ? 0 : got);
   return failure;
 }

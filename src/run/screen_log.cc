@@ -113,7 +113,7 @@ void SetColor(Screen& screen, int foreground) {
 void SetColors(Screen& screen, int foreground, int background) {
   if (!screen.terminal) return;
   Emit(screen, "\x1b[" + AnsiForeground(foreground) + ";" +
-       std::to_string(40 + kAnsiColor[background & 7]) + "m");
+                   std::to_string(40 + kAnsiColor[background & 7]) + "m");
 }
 
 void MoveCursor(Screen& screen, int row, int column) {
