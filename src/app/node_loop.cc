@@ -29,6 +29,7 @@ void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
   SetColor(screen, screen.palette.colorTitle);
   WriteText(screen, node.address + "  ");
   SetColor(screen, screen.palette.colorText);
+  FlushScreen(screen);
 }
 
 void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {

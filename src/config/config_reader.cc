@@ -1,5 +1,6 @@
 #include "config/config_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -87,23 +88,47 @@ constexpr int kDomainMailer = 16;             // the only mailer type with domai
 constexpr int kFirstFourDigitZone = 0x1000;   // zone extensions have three hex digits
 constexpr std::size_t kDomainLeafLength = 8;  // a DOS name
 
-// Positioned reads of single fields. The first failure is kept and every
-// later read returns zero without touching the file, so a step reads all
-// its fields and tests once.
+// Reads of single fields, served from a window of the file read ahead: the
+// header, the extension area and then the node table each cost a read per
+// window, not one per field. The first failure is kept and every later
+// read returns zero without touching the file, so a step reads all its
+// fields and tests once.
+constexpr std::size_t kWindowSize = 65536;
+
 struct FieldReader {
   const platform::File& file;
   Failure failure;
+  std::string window;  // the bytes of the file from windowAt on
+  std::int64_t windowAt = 0;
 };
 
 std::string OffsetText(std::int64_t offset) { return " at offset " + std::to_string(offset); }
+
+// Reads the window that starts at `offset`; it is shorter than asked at the
+// end of the file.
+Failure FillWindow(FieldReader& in, std::int64_t offset, std::size_t size) {
+  in.window.resize(std::max(size, kWindowSize));
+  in.windowAt = offset;
+  std::size_t got = 0;
+  Failure failure = platform::ReadAt(in.file, static_cast<std::uint64_t>(offset), in.window.data(),
+                                     in.window.size(), &got);
+  in.window.resize(failure ? 0 : got);
+  return failure;
+}
 
 bool ReadBytes(FieldReader& in, std::int64_t offset, char* bytes, std::size_t size,
                const std::string& what) {
   if (in.failure) return false;
   std::size_t got = 0;
   if (offset >= 0) {
-    in.failure = platform::ReadAt(in.file, static_cast<std::uint64_t>(offset), bytes, size, &got);
-    if (in.failure) return false;
+    const auto windowEnd = in.windowAt + static_cast<std::int64_t>(in.window.size());
+    if (offset < in.windowAt || offset + static_cast<std::int64_t>(size) > windowEnd) {
+      in.failure = FillWindow(in, offset, size);
+      if (in.failure) return false;
+    }
+    const auto skip = static_cast<std::size_t>(offset - in.windowAt);
+    got = std::min(size, in.window.size() - skip);
+    std::copy_n(in.window.data() + skip, got, bytes);
   }
   if (got == size) return true;
   in.failure =
@@ -480,7 +505,7 @@ Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   *config = Configuration{};
   Reading run{settings, screen, log, *config};
   SystemConfig& system = run.config.system;
-  FieldReader in{file, Failure{}};
+  FieldReader in{file, Failure{}, std::string(), 0};
   if (Failure f = ReadSystemPaths(in, system)) return f;
   WriteSystemInfo(run.log, run.settings, system);
   if (Failure f = SplitOutbound(file, system.outboundDir, &run.config.outbound)) return f;

@@ -60,7 +60,7 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    listing->read.push_back({UpperName(name), std::string(name), item->d_type == DT_DIR, false});
+    listing->read.push_back({std::string(name), item->d_type == DT_DIR, false});
   }
   Counted(closedir(stream));
   SortListing(*listing);
@@ -133,7 +133,7 @@ void RefreshDirectoryEntry(std::string_view name) {
   const std::string upper = UpperName(leaf);
   std::vector<std::string> spellings = {leaf, upper, LowerName(leaf)};
   for (const Entry* entry : ListingEntriesFrom(*listing, upper)) {
-    if (entry->upper == upper) spellings.push_back(entry->name);
+    if (UpperName(entry->name) == upper) spellings.push_back(entry->name);
   }
   std::sort(spellings.begin(), spellings.end());
   spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());

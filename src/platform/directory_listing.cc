@@ -1,43 +1,65 @@
 #include "platform/directory_listing.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace dlward::platform {
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-ListingEntry Key(std::string_view upper, std::string_view name) {
-  return ListingEntry{std::string(upper), std::string(name), false, false};
+unsigned char UpperAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
-std::vector<ListingEntry>::iterator FindRead(DirectoryListing& listing, const ListingEntry& key) {
+// The order of the upper-cased names, as a comparison of the upper-cased
+// strings would give it (bytes unsigned): negative, 0 or positive.
+int CompareUpper(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = UpperAscii(a[i]);
+    const unsigned char y = UpperAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// True when the upper-cased `name` starts with `upperPrefix`.
+bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
+  if (name.size() < upperPrefix.size()) return false;
+  return CompareUpper(name.substr(0, upperPrefix.size()), upperPrefix) == 0;
+}
+
+// Entries whose upper-cased name sorts before `upperPrefix`.
+bool BeforePrefix(const ListingEntry& entry, std::string_view upperPrefix) {
+  return CompareUpper(entry.name, upperPrefix) < 0;
+}
+
+ListingEntry Key(std::string_view name) { return ListingEntry{std::string(name), false, false}; }
+
+std::deque<ListingEntry>::iterator FindRead(DirectoryListing& listing, const ListingEntry& key) {
   const auto position = std::lower_bound(listing.read.begin(), listing.read.end(), key);
   if (position != listing.read.end() && position->name == key.name) return position;
   return listing.read.end();
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 bool operator<(const ListingEntry& a, const ListingEntry& b) {
-  return std::tie(a.upper, a.name) < std::tie(b.upper, b.name);
+  const int upper = CompareUpper(a.name, b.name);
+  return upper != 0 ? upper < 0 : a.name < b.name;
 }
 
 std::string UpperListingName(std::string_view name) {
   std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return static_cast<char>(UpperAscii(c)); });
   return upper;
 }
 
 void SortListing(DirectoryListing& listing) { std::sort(listing.read.begin(), listing.read.end()); }
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
-  const ListingEntry key = Key(UpperListingName(name), name);
+  const ListingEntry key = Key(name);
   if (const auto found = FindRead(listing, key); found != listing.read.end()) {
     found->removed = false;
     return;
@@ -46,7 +68,7 @@ void AddListingEntry(DirectoryListing& listing, std::string_view name) {
 }
 
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
-  const ListingEntry key = Key(UpperListingName(name), name);
+  const ListingEntry key = Key(name);
   if (const auto found = FindRead(listing, key); found != listing.read.end()) {
     found->removed = true;
     return;
@@ -57,14 +79,16 @@ void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
 std::vector<const ListingEntry*> ListingEntriesFrom(const DirectoryListing& listing,
                                                     std::string_view upperPrefix) {
   std::vector<const ListingEntry*> entries;
-  const ListingEntry key = Key(upperPrefix, "");
-  for (auto it = std::lower_bound(listing.read.begin(), listing.read.end(), key);
-       it != listing.read.end() && StartsWith(it->upper, upperPrefix); ++it) {
+  for (auto it =
+           std::lower_bound(listing.read.begin(), listing.read.end(), upperPrefix, BeforePrefix);
+       it != listing.read.end() && StartsWithUpper(it->name, upperPrefix); ++it) {
     if (!it->removed) entries.push_back(&*it);
   }
   const std::size_t fromDisk = entries.size();
-  for (auto it = listing.added.lower_bound(key);
-       it != listing.added.end() && StartsWith(it->upper, upperPrefix); ++it) {
+  // Every name whose upper-cased form equals the prefix sorts at or after
+  // the prefix itself: lower-case letters come after upper-case ones.
+  for (auto it = listing.added.lower_bound(Key(upperPrefix));
+       it != listing.added.end() && StartsWithUpper(it->name, upperPrefix); ++it) {
     entries.push_back(&*it);
   }
   if (entries.size() > fromDisk) {
@@ -79,7 +103,7 @@ const ListingEntry* MatchListingEntry(const DirectoryListing& listing, std::stri
   const std::string upper = UpperListingName(component);
   const ListingEntry* caseless = nullptr;
   for (const ListingEntry* entry : ListingEntriesFrom(listing, upper)) {
-    if (entry->upper != upper) break;
+    if (entry->name.size() != upper.size()) break;
     if (entry->name == component) return entry;
     if (caseless == nullptr) caseless = entry;
   }

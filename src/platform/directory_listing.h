@@ -6,9 +6,12 @@
 // A large outbound holds hundreds of thousands of entries and AutoDel removes
 // a handful at a time, so neither a removal nor an insertion moves the
 // entries read from disk: a removal marks its entry, and entries the program
-// adds live in a small ordered set of their own.
+// adds live in a small ordered set of their own. The upper-cased names are
+// compared letter by letter, never stored: a listing holds each name once,
+// and the entries read from disk sit in blocks that grow without copying.
 #pragma once
 
+#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,7 +20,6 @@
 namespace dlward::platform {
 
 struct ListingEntry {
-  std::string upper;
   std::string name;
   bool directory = false;  // known from the listing; other types are checked by stat
   bool removed = false;
@@ -26,8 +28,8 @@ struct ListingEntry {
 bool operator<(const ListingEntry& a, const ListingEntry& b);
 
 struct DirectoryListing {
-  std::vector<ListingEntry> read;  // as read from disk, sorted by SortListing
-  std::set<ListingEntry> added;    // added by the program since
+  std::deque<ListingEntry> read;  // as read from disk, sorted by SortListing
+  std::set<ListingEntry> added;   // added by the program since
 };
 
 std::string UpperListingName(std::string_view name);

@@ -90,7 +90,7 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
   for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, entry->upper)) continue;
+    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, UpperName(entry->name))) continue;
     if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
   }
 }

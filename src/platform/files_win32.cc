@@ -171,7 +171,7 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
     do {
       if (!IsListable(item.dwFileAttributes)) continue;
       const std::string name = OemFromWide(item.cFileName);
-      listing->read.push_back({UpperListingName(name), name, false, false});
+      listing->read.push_back({name, false, false});
     } while (Counted(FindNextFileW(search, &item)));
     FindClose(search);
   }
@@ -319,7 +319,8 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
   for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, entry->upper)) continue;
+    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, UpperListingName(entry->name)))
+      continue;
     if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
   }
 }

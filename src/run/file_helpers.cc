@@ -1,6 +1,7 @@
 #include "run/file_helpers.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,23 @@ void Digits(double magnitude, int digits, std::string* mantissa, int* exponent) 
     }
   }
   while (mantissa->size() > 1 && mantissa->back() == '0') mantissa->pop_back();
+}
+
+// A whole number of at most `digits` digits, the usual case (counts,
+// sizes), needs no rounding: its decimal digits are its text. False for
+// every other value.
+bool AppendWholeNumber(double value, int digits, std::string* text) {
+  constexpr int kExactDigits = 15;  // every such whole number is exact in a double
+  if (digits < 1 || digits > kExactDigits) return false;
+  const double magnitude = std::fabs(value);
+  double limit = 1;
+  for (int i = 0; i < digits; ++i) limit *= 10;
+  if (magnitude >= limit || magnitude != std::floor(magnitude)) return false;
+  char buffer[24];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(magnitude));
+  text->append(buffer, result.ptr);
+  return true;
 }
 
 std::string ExponentForm(const std::string& mantissa, int exponent) {
@@ -175,6 +193,7 @@ std::string NumberText(double value, int digits) {
   if (!std::isfinite(value)) value = std::signbit(value) ? -DBL_MAX : DBL_MAX;
   std::string text = value < 0 ? "-" : " ";
   if (value == 0) return text + "0";
+  if (AppendWholeNumber(value, digits, &text)) return text;
   std::string mantissa;
   int exponent = 0;
   Digits(value < 0 ? -value : value, digits, &mantissa, &exponent);

@@ -20,8 +20,12 @@ std::string AnsiForeground(int color) {
   return std::to_string(base + kAnsiColor[color & 7]);
 }
 
-void Emit(std::string_view text) {
-  if (!text.empty()) platform::WriteConsole(text);
+void Emit(Screen& screen, std::string_view text) { screen.pending += text; }
+
+// The line end of plain mode without a write: the next piece follows at once.
+void BreakLine(Screen& screen) {
+  Emit(screen, "\n");
+  screen.lineOpen = false;
 }
 
 void WriteHeader(Screen& screen, const RunSettings& settings) {
@@ -95,35 +99,41 @@ Failure OpenLog(RunLog& log, const RunSettings& settings) {
 }  // namespace
 
 void ClearScreen(Screen& screen) {
-  if (screen.terminal) Emit("\x1b[0;37;40m\x1b[2J\x1b[1;1H");
+  if (screen.terminal) Emit(screen, "\x1b[0;37;40m\x1b[2J\x1b[1;1H");
 }
 
 void SetColor(Screen& screen, int foreground) {
-  if (screen.terminal) Emit("\x1b[" + AnsiForeground(foreground) + "m");
+  if (screen.terminal) Emit(screen, "\x1b[" + AnsiForeground(foreground) + "m");
 }
 
 void SetColors(Screen& screen, int foreground, int background) {
   if (!screen.terminal) return;
-  Emit("\x1b[" + AnsiForeground(foreground) + ";" +
-       std::to_string(40 + kAnsiColor[background & 7]) + "m");
+  Emit(screen, "\x1b[" + AnsiForeground(foreground) + ";" +
+                   std::to_string(40 + kAnsiColor[background & 7]) + "m");
 }
 
 void MoveCursor(Screen& screen, int row, int column) {
   if (screen.terminal) {
-    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    Emit(screen, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   } else if (screen.lineOpen) {
-    EndLine(screen);
+    BreakLine(screen);
   }
 }
 
 void WriteText(Screen& screen, std::string_view text) {
-  Emit(EscapeControls(text));
+  Emit(screen, EscapeControls(text));
   if (!text.empty()) screen.lineOpen = true;
 }
 
 void EndLine(Screen& screen) {
-  Emit("\n");
-  screen.lineOpen = false;
+  BreakLine(screen);
+  FlushScreen(screen);
+}
+
+void FlushScreen(Screen& screen) {
+  if (screen.pending.empty()) return;
+  platform::WriteConsole(screen.pending);
+  screen.pending.clear();
 }
 
 void WriteLine(Screen& screen, std::string_view text) {
@@ -133,13 +143,14 @@ void WriteLine(Screen& screen, std::string_view text) {
 
 void FinishScreen(Screen& screen) {
   if (screen.lineOpen) EndLine(screen);
-  if (screen.terminal) Emit("\x1b[0m");
+  if (screen.terminal) Emit(screen, "\x1b[0m");
+  FlushScreen(screen);
 }
 
 void ClearRow(Screen& screen, int row) {
   MoveCursor(screen, row, 1);
   if (!screen.terminal) return;
-  Emit(std::string(kScreenWidth, ' '));
+  Emit(screen, std::string(kScreenWidth, ' '));
   MoveCursor(screen, row, 1);
 }
 
@@ -148,7 +159,8 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
     WriteLine(screen, text);
     return;
   }
-  if (screen.lineOpen) EndLine(screen);
+  if (screen.lineOpen) BreakLine(screen);
+  FlushScreen(screen);
   platform::WriteErrorConsole(EscapeControls(text) + "\n");
 }
 
@@ -218,6 +230,7 @@ Failure ShowHeader(Screen& screen, RunLog& log, const RunSettings& settings,
                    const platform::LocalTime& now) {
   WriteHeader(screen, settings);
   if (settings.flags & kTestMode) WriteTestNotice(screen);
+  FlushScreen(screen);
   if (settings.flags == 0) return Failure{};
   if (Failure f = OpenLog(log, settings)) return f;
   LogEmptyLine(log);

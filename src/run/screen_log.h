@@ -34,6 +34,11 @@ struct Screen {
   bool terminal = false;  // ANSI output
   bool lineOpen = false;  // plain mode: text written since the last line end
   Palette palette;
+  // Written, not yet on the console: the pieces of a line go out in one
+  // write when the line ends (EndLine), when a node's line has been started
+  // (FlushScreen), and before any message, so the console shows everything
+  // in order and nothing waits while the run does its work.
+  std::string pending;
 };
 
 // Log lines are collected and written in one go when the run has finished a
@@ -62,6 +67,8 @@ void MoveCursor(Screen& screen, int row, int column);
 void WriteText(Screen& screen, std::string_view text);
 void EndLine(Screen& screen);
 void WriteLine(Screen& screen, std::string_view text);
+// Writes what is pending to the console.
+void FlushScreen(Screen& screen);
 // At the end of the run: ends an open line and, on a terminal, resets the
 // colours, so the shell prompt starts clean.
 void FinishScreen(Screen& screen);

@@ -41,12 +41,14 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 }
 
 // The scan of a hub where about one downlink in twelve is paused: at most 35
-// calls per downlink (seven outbound files each). Disabled until the
-// configuration is read in one read and the screen is buffered: it costs
-// about 51 today (155 before folders were resolved once per run, files sized
-// by their open and the log written once per node).
-TEST(HostCalls, DISABLED_ScanCostsAtMost35PerDownlink) {
-  EXPECT_LE(HostCallsPerDownlink(test::HubCase::kScan, "-LSINP"), 35.0);
+// calls per downlink (seven outbound files each). It costs about 34.5 now:
+// per file a search's stat, then open, fstat, read and close (155 before
+// folders were resolved once per run, files sized by their open, the log
+// written once per node and the configuration read a window at a time).
+TEST(HostCalls, ScanCostsAtMost35PerDownlink) {
+  const double perDownlink = HostCallsPerDownlink(test::HubCase::kScan, "-LSINP");
+  RecordProperty("calls_per_downlink", std::to_string(perDownlink));  // in the XML report
+  EXPECT_LE(perDownlink, 35.0);
 }
 
 }  // namespace
