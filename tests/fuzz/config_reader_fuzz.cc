@@ -12,6 +12,7 @@
 
 #include "config/config_reader.h"
 #include "platform/files.h"
+#include "run/screen_log.h"
 #include "run/settings.h"
 
 namespace {
@@ -51,13 +52,15 @@ void WriteConfiguration(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteConfiguration(data, size);
-  dlward::Run run;
-  run.settings = dlward::InitSettings("", "DLWARD.DMY");
-  run.settings.cfgPath = ConfigPath();
-  run.settings.flags = dlward::kTestMode;  // every block and check, the log closed
+  dlward::RunSettings settings = dlward::InitSettings("", "DLWARD.DMY");
+  settings.cfgPath = ConfigPath();
+  settings.flags = dlward::kTestMode;  // every block and check, the log closed
+  dlward::Screen screen;
+  dlward::RunLog log;
+  dlward::Configuration config;
   dlward::platform::File file;
   if (dlward::platform::OpenForReading(ConfigPath(), &file)) std::abort();
-  const dlward::Failure failure = dlward::ReadConfiguration(run, file);
+  const dlward::Failure failure = dlward::ReadConfiguration(settings, screen, log, file, &config);
   if (failure.number < 0) std::abort();
   dlward::platform::CloseAllFiles();
   return 0;
