@@ -119,7 +119,7 @@ Failure ProcessNodes(Run& run) {
   LoopState state;
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
-    const Failure failure = ProcessNode(run, state, node);
+    Failure failure = ProcessNode(run, state, node);
     FlushLog(run.log);
     if (failure) return failure;
     if (run.log.failure) return run.log.failure;

@@ -66,7 +66,7 @@ Failure TakeRunLock(Run& run) {
 
 Failure ReleaseRunLock(Run& run) {
   if (run.runLock.empty()) return Failure{};
-  const Failure failure = RemoveFlag(run.runLock);
+  Failure failure = RemoveFlag(run.runLock);
   run.runLock.clear();
   return failure;
 }

@@ -57,7 +57,7 @@ Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node, NodeFinding
 // A flow file the mailer has sent and removed since the scan is gone, as
 // AutoDel would have it: noted in the log, no reason to end the run.
 Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHandler& onLine) {
-  const Failure failure = ForEachTextLine(path, kLongestFlowLine, onLine);
+  Failure failure = ForEachTextLine(path, kLongestFlowLine, onLine);
   if (failure.number != kFileNotFound) return failure;
   LogLine(log, ">  AutoDel : " + path + " is gone since the scan");
   return Failure{};
@@ -235,7 +235,7 @@ Failure ReleaseBusyFlags(const BusyFlags& flags) {
 // The operator learns of a node AutoDel had to leave, and of a flag that
 // has stood so long that no session can still hold it.
 void ReportHeldByOther(AutoDelParts& parts, const BusyFlags& flags) {
-  constexpr std::int64_t kDay = 24 * 3600;
+  constexpr std::int64_t kDay = std::int64_t{24} * 3600;
   std::string text = "busy flag " + flags.heldByOther + " (" + AgeText(flags.holder.ageSeconds) +
                      " old), nothing deleted";
   if (flags.holder.ageSeconds > kDay) text += "; older than a day: probably stale, not ours";

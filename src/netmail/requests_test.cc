@@ -29,7 +29,7 @@ std::string RequestOf(const std::string& packet) {
     field = TextAt(packet, offset);
     offset += field.size() + 1;
   }
-  const std::size_t command = fields[3].find("\r", fields[3].find("\x01PID")) + 1;
+  const std::size_t command = fields[3].find('\r', fields[3].find("\x01PID")) + 1;
   return fields[0] + "|" + fields[1] + "|" + fields[2] + "|" +
          fields[3].substr(command, fields[3].find('\r', command) - command);
 }

@@ -61,7 +61,7 @@ Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
   if (platform::FindFiles(directory + "DLWARD??.$$$", &found) != kSearchFound) return Failure{};
   for (const platform::FoundFile& file : found) {
     const std::string name = directory + file.name;
-    const Failure failure = platform::DeleteFile(name);
+    Failure failure = platform::DeleteFile(name);
     if (failure && failure.number != kFileNotFound) return failure;
     removed->push_back(name);
   }

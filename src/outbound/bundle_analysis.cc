@@ -303,7 +303,7 @@ Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToda
   for (int result = FileFindFirst(probe, pattern); result == kSearchFound;
        result = FileFindNext(probe)) {
     const std::string name = probe.foundDir + probe.foundName;
-    const Failure failure = analyse(log, settings, today, node, probe, findings);
+    Failure failure = analyse(log, settings, today, node, probe, findings);
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
     if (failure.number == kFileNotFound) {

@@ -68,7 +68,7 @@ std::string ZipOfAge(int days) {
 std::uint32_t UnixNoonOfAge(int days) {
   const auto since = std::chrono::sys_days{DaysBeforeToday(days)}.time_since_epoch();
   return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(since).count() + 12 * 3600);
+      std::chrono::duration_cast<std::chrono::seconds>(since).count() + std::int64_t{12} * 3600);
 }
 
 int LocalAgeOf(long long unixTime) {

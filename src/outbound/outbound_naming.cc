@@ -37,8 +37,8 @@ bool HasHexName(const FtnAddress& address) {
 }
 
 std::string FileBase(const FtnAddress& address) {
-  const std::string node = HexDigits(static_cast<unsigned>(address.net), 4) +
-                           HexDigits(static_cast<unsigned>(address.node), 4);
+  std::string node = HexDigits(static_cast<unsigned>(address.net), 4) +
+                     HexDigits(static_cast<unsigned>(address.node), 4);
   if (address.point == 0) return node;
   return node + ".PNT\\" + HexDigits(static_cast<unsigned>(address.point), 8);
 }

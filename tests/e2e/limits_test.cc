@@ -34,14 +34,14 @@ constexpr long kMemoryLimitKib = 256 * 1024;
 #if __has_feature(address_sanitizer)
 constexpr long kMemoryLimitKib = 256 * 1024;
 #else
-constexpr long kMemoryLimitKib = 48 * 1024;
+constexpr long kMemoryLimitKib = 48L * 1024;
 #endif
 #else
-constexpr long kMemoryLimitKib = 48 * 1024;
+constexpr long kMemoryLimitKib = 48L * 1024;
 #endif
 
 // Reading a file this size as whole lines took over 200 MB.
-constexpr std::size_t kHugeFile = 4 * 1024 * 1024;
+constexpr std::size_t kHugeFile = std::size_t{4} * 1024 * 1024;
 
 // `head`, `count` bytes `fill`, `tail`, written in pieces: the peak memory
 // of the test, which the child's measure includes from its start, stays

@@ -351,7 +351,7 @@ TEST_F(ReadOnlyModesTest, ReadOnlyModesEndLikeTheRealRunOnStartUpFailures) {
     const ProcessResult result = Dlward(dir.path, {mode, "-LP"});
     EXPECT_EQ(result.exitCode, 1) << mode;
     EXPECT_NE(result.err.find("Can't find C:\\FE\\FASTECHO.CFG !"), std::string::npos) << mode;
-    EXPECT_EQ(result.out.find("{"), std::string::npos) << mode;
+    EXPECT_EQ(result.out.find('{'), std::string::npos) << mode;
     EXPECT_FALSE(fs::exists(Drive(dir.path) / "dlward" / "DLWARD.LOG")) << mode;
   }
 }

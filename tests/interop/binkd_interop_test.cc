@@ -46,11 +46,12 @@ int FreePort() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  // Port 0: the kernel picks a free port, which getsockname tells.
+  const bool bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   socklen_t size = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  if (bound) getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
   close(s);
-  return ntohs(address.sin_port);
+  return bound ? ntohs(address.sin_port) : 0;
 }
 
 bool Listening(int port) {
@@ -249,7 +250,7 @@ TEST_F(BinkdTest, WhileAutoDelHoldsTheNodesFlagBinkdRefusesItsSession) {
 }
 
 TEST_F(BinkdTest, WhileBinkdHoldsASessionWithTheNodeAutoDelLeavesItAndGoesOn) {
-  DueMail(100, 200 * 1024);  // ten seconds at the hub's 20k per second
+  DueMail(100, std::size_t{200} * 1024);  // ten seconds at the hub's 20k per second
   DueMail(101, 100);
   StartHubServer();
   ASSERT_TRUE(Listening(hub.port)) << ReadFile(hub.home / "server.out");
