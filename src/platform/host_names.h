@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory_listing.h"
+
 namespace dlward::platform {
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -14,11 +16,9 @@ inline char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-inline std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
-  return upper;
-}
+// The same upper-casing the listings are sorted by, so that a prefix taken
+// from an upper-cased pattern finds its run of entries.
+inline std::string UpperName(std::string_view name) { return UpperListingName(name); }
 
 inline std::string LowerName(std::string_view name) {
   std::string lower(name);
