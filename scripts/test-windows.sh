@@ -44,8 +44,12 @@ if x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name' |
   exit 1
 fi
 
-# One Wine server for the whole stage: starting it per process costs seconds.
+# One Wine server for the whole stage: starting it per process costs seconds,
+# and a server that times out while the next test's program starts can make
+# that program fail to start or see the files the test just wrote. -p keeps
+# it running until the trap below ends it.
 wineboot -i >/dev/null 2>&1 || true
+wineserver -p
 # A fresh prefix may still announce its update on the first program it runs:
 # let that be a throwaway one, not a test whose output is compared.
 wine cmd /c exit >/dev/null 2>&1 || true

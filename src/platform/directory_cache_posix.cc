@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -57,12 +58,19 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   if (FaultFires(FaultKind::kDirectoryRead, hostDir, &injected)) return false;
   DIR* stream = Counted(opendir(DirectoryArgument(hostDir)));
   if (stream == nullptr) return false;
+  // readdir ends with a null both at the end and on a failure; only errno
+  // tells them apart, and a listing cut short must not pass for the whole.
+  errno = 0;
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
-    if (name == "." || name == "..") continue;
-    listing->read.push_back({std::string(name), item->d_type == DT_DIR, false});
+    if (name != "." && name != "..") {
+      listing->read.push_back({std::string(name), item->d_type == DT_DIR, false});
+    }
+    errno = 0;
   }
+  const int stop = errno;
   Counted(closedir(stream));
+  if (stop != 0) return false;
   SortListing(*listing);
   ++Cache().diskReads;
   return true;

@@ -173,7 +173,11 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
       const std::string name = OemFromWide(item.cFileName);
       listing->read.push_back({name, false, false});
     } while (Counted(FindNextFileW(search, &item)));
+    // A search that stops on anything but its end read only part of the
+    // directory: a listing that misses files must not pass for the whole.
+    const DWORD stop = GetLastError();
     FindClose(search);
+    if (stop != ERROR_NO_MORE_FILES) return false;
   }
   SortListing(*listing);
   ++Cache().diskReads;
