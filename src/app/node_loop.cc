@@ -29,7 +29,7 @@ void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
   SetColor(screen, screen.palette.colorTitle);
   WriteText(screen, node.address + "  ");
   SetColor(screen, screen.palette.colorText);
-  FlushScreen(screen);
+  ShowScreen(screen);
 }
 
 void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
@@ -121,6 +121,7 @@ Failure ProcessNodes(Run& run) {
     if (!HandledNode(node)) continue;
     Failure failure = ProcessNode(run, state, node);
     FlushLog(run.log);
+    FlushScreen(run.screen);
     if (failure) return failure;
     if (run.log.failure) return run.log.failure;
   }

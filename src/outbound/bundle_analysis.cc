@@ -169,9 +169,22 @@ constexpr std::string_view kFlowMarks = "#^-~!@";
 // A bundle this short cannot hold an archive header.
 constexpr std::uint64_t kLongestEmptyBundle = 24;
 
-std::string BundlePath(const std::string& line) {
-  if (!line.empty() && kFlowMarks.find(line[0]) != std::string_view::npos) return line.substr(1);
-  return line;
+std::string BundlePath(std::string_view line) {
+  if (!line.empty() && kFlowMarks.find(line[0]) != std::string_view::npos) line.remove_prefix(1);
+  return std::string(line);
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// Whether "." and the two letters of a day code follow each other somewhere
+// in the line. Unix tools name bundles in lower case ("00f004d2.we0"): the
+// day code counts in either case, as it does for AutoDel.
+bool HoldsDayCode(std::string_view line, const char* code) {
+  for (std::size_t dot = line.find('.'); dot != std::string_view::npos && dot + 2 < line.size();
+       dot = line.find('.', dot + 1)) {
+    if (AsciiUpper(line[dot + 1]) == code[0] && AsciiUpper(line[dot + 2]) == code[1]) return true;
+  }
+  return false;
 }
 
 // Opens a bundle that is a normal file; a missing one, a directory, a device
@@ -231,7 +244,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
   return Failure{};
 }
 
-Failure AnalyseBundle(Scan& scan, const std::string& line) {
+Failure AnalyseBundle(Scan& scan, std::string_view line) {
   const std::string path = BundlePath(line);
   platform::File file;
   if (!OpenBundle(path, &file)) return Failure{};
@@ -243,13 +256,9 @@ Failure AnalyseBundle(Scan& scan, const std::string& line) {
 Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
   // Most lines of a long flow file name no bundle: cheap to pass over.
   if (line.find('.') == std::string_view::npos) return Failure{};
-  // Unix tools name bundles in lower case ("00f004d2.we0"): the day code
-  // counts in either case, as it does for AutoDel.
-  const std::string upper = UpperCase(line);
   for (const char* code : kWeekdayName) {
-    const char extension[] = {'.', code[0], code[1]};
-    if (upper.find(std::string_view(extension, 3)) == std::string::npos) continue;
-    if (Failure f = AnalyseBundle(scan, std::string(line))) return f;
+    if (!HoldsDayCode(line, code)) continue;
+    if (Failure f = AnalyseBundle(scan, line)) return f;
   }
   return Failure{};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,15 +139,16 @@ Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
 }
 
 Failure SplitFile(const platform::File& file, LineSplitter& s) {
-  std::vector<char> piece(kReadPiece);
+  // Filled by the reads alone: no need to clear it first.
+  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
   std::uint64_t offset = 0;
   std::size_t got = 0;
   bool ended = false;
   do {
-    if (Failure f = platform::ReadAt(file, offset, piece.data(), piece.size(), &got)) return f;
+    if (Failure f = platform::ReadAt(file, offset, piece.get(), kReadPiece, &got)) return f;
     offset += got;
-    if (Failure f = SplitPiece(s, std::string_view(piece.data(), got), &ended)) return f;
-  } while (got == piece.size() && !ended);
+    if (Failure f = SplitPiece(s, std::string_view(piece.get(), got), &ended)) return f;
+  } while (got == kReadPiece && !ended);
   return s.open ? FinishLine(s) : Failure{};
 }
 }  // namespace

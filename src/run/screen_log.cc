@@ -127,7 +127,11 @@ void WriteText(Screen& screen, std::string_view text) {
 
 void EndLine(Screen& screen) {
   BreakLine(screen);
-  FlushScreen(screen);
+  if (screen.terminal || screen.pending.size() >= kScreenBufferSize) FlushScreen(screen);
+}
+
+void ShowScreen(Screen& screen) {
+  if (screen.terminal) FlushScreen(screen);
 }
 
 void FlushScreen(Screen& screen) {

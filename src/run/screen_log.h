@@ -34,12 +34,17 @@ struct Screen {
   bool terminal = false;  // ANSI output
   bool lineOpen = false;  // plain mode: text written since the last line end
   Palette palette;
-  // Written, not yet on the console: the pieces of a line go out in one
-  // write when the line ends (EndLine), when a node's line has been started
-  // (FlushScreen), and before any message, so the console shows everything
-  // in order and nothing waits while the run does its work.
+  // Written, not yet on the console. On a terminal the pieces of a line go
+  // out in one write when the line ends (EndLine) or when a node's line has
+  // been started (ShowScreen), so nothing waits while the run does its work.
+  // Redirected output (cron, a pipe, a file) has no one watching each line:
+  // it goes out when the run has finished a node, when the text grows large
+  // and at the end. Before any message on standard error everything pending
+  // is written, so the two streams stay in order.
   std::string pending;
 };
+
+constexpr std::size_t kScreenBufferSize = 32768;
 
 // Log lines are collected and written in one go when the run has finished a
 // node (FlushLog), when the text grows large, and when the log is closed: a
@@ -69,6 +74,8 @@ void EndLine(Screen& screen);
 void WriteLine(Screen& screen, std::string_view text);
 // Writes what is pending to the console.
 void FlushScreen(Screen& screen);
+// Shows a started line now on a terminal; redirected output waits.
+void ShowScreen(Screen& screen);
 // At the end of the run: ends an open line and, on a terminal, resets the
 // colours, so the shell prompt starts clean.
 void FinishScreen(Screen& screen);
