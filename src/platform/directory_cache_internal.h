@@ -2,6 +2,7 @@
 // listings; not part of the interface the rest of the program sees.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/directory_listing.h"
@@ -17,5 +18,8 @@ DirectoryListing* CachedListing(const std::string& hostDir);
 DirectoryListing* CachedParentListing(const std::string& hostPath, std::string* leaf);
 void NoteCreated(const std::string& hostPath);
 void NoteRemoved(const std::string& hostPath);
+// Grows whenever the cached listings are dropped: what was worked out from
+// them must be worked out again.
+std::uint64_t ListingGeneration();
 
 }  // namespace dlward::platform

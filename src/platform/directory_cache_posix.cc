@@ -35,6 +35,7 @@ struct DirectoryCache {
   // folders, so a folder keeps its listing for the run.
   std::unordered_map<std::string, Listing*> byPath;
   std::uint64_t diskReads = 0;
+  std::uint64_t generation = 0;
 };
 
 DirectoryCache& Cache() {
@@ -128,7 +129,10 @@ std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 void ForgetDirectoryListings() {
   Cache().byPath.clear();
   Cache().listings.clear();
+  ++Cache().generation;
 }
+
+std::uint64_t ListingGeneration() { return Cache().generation; }
 
 void RefreshDirectoryEntry(std::string_view name) {
   std::string hostPath;

@@ -2,6 +2,10 @@
 // each component matched without regard to case in its directory's cached
 // listing.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/directory_cache.h"
@@ -46,42 +50,107 @@ std::vector<std::string_view> Components(std::string_view rest) {
   return components;
 }
 
+// The host path of `rest` below `path`, each component matched in its
+// directory's listing. On a drive, "." and ".." are taken as DOS takes them:
+// by name, and never above the drive's root, so a name from a flow file
+// cannot climb out of the directory the drive is mapped to. *exists tells
+// whether every component was found.
+void ResolveComponents(std::string_view rest, bool onDrive, std::string* path, bool* exists) {
+  struct Level {
+    std::size_t pathSize;
+    bool existed;
+  };
+  std::vector<Level> levels;
+  *exists = true;  // below a missing component nothing can be matched
+  for (const std::string_view component : Components(rest)) {
+    if (onDrive && component == ".") continue;
+    if (onDrive && component == "..") {
+      if (levels.empty()) continue;
+      path->resize(levels.back().pathSize);
+      *exists = levels.back().existed;
+      levels.pop_back();
+      continue;
+    }
+    levels.push_back({path->size(), *exists});
+    std::string_view chosen = component;
+    if (*exists && component != "." && component != "..") {
+      const DirectoryListing* listing = CachedListing(*path);
+      const ListingEntry* entry = listing ? MatchListingEntry(*listing, component) : nullptr;
+      *exists = entry != nullptr;
+      if (entry != nullptr) chosen = entry->name;
+    }
+    AppendComponent(*path, chosen);
+  }
+}
+
+// The folders of absolute names, resolved once: a run opens thousands of
+// files in the same few directories. Keyed by the folder part as written
+// and checked against the drive's directory, which tests may change; the
+// program creates no directories, and whatever forgets the listings
+// forgets these too.
+struct ResolvedFolder {
+  std::string start;                          // the drive's directory, or "/"
+  std::string hostDir;                        // the folder on the host
+  bool exists = false;                        // every component of it was found
+  const DirectoryListing* listing = nullptr;  // when it exists and can be read
+};
+
+// Looked up by the text of a name without copying it.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+struct FolderMemo {
+  std::unordered_map<std::string, ResolvedFolder, TextHash, std::equal_to<>> folders;
+  std::uint64_t generation = 0;
+};
+
+const ResolvedFolder& Folder(std::string_view folderPart, const std::string& start,
+                             std::string_view rest, bool onDrive) {
+  static FolderMemo memo;
+  if (memo.generation != ListingGeneration()) {
+    memo.folders.clear();
+    memo.generation = ListingGeneration();
+  }
+  auto found = memo.folders.find(folderPart);
+  if (found == memo.folders.end()) found = memo.folders.emplace(folderPart, ResolvedFolder{}).first;
+  ResolvedFolder& folder = found->second;
+  if (folder.start != start || folder.hostDir.empty()) {
+    folder.start = start;
+    folder.hostDir = start;
+    ResolveComponents(rest, onDrive, &folder.hostDir, &folder.exists);
+    folder.listing = folder.exists ? CachedListing(folder.hostDir) : nullptr;
+  }
+  return folder;
+}
+
 }  // namespace
 
 Failure ResolvePath(std::string_view name, std::string* hostPath) {
   std::string path;
   std::string_view rest;
   if (Failure failure = SplitStart(name, &path, &rest)) return failure;
-  // On a drive, "." and ".." are taken as DOS takes them: by name, and never
-  // above the drive's root, so a name from a flow file cannot climb out of
-  // the directory the drive is mapped to.
   const bool onDrive = HasDrive(name);
-  struct Level {
-    std::size_t pathSize;
-    bool existed;
-  };
-  std::vector<Level> levels;
-  bool exists = true;  // below a missing component nothing can be matched
-  for (const std::string_view component : Components(rest)) {
-    if (onDrive && component == ".") continue;
-    if (onDrive && component == "..") {
-      if (levels.empty()) continue;
-      path.resize(levels.back().pathSize);
-      exists = levels.back().existed;
-      levels.pop_back();
-      continue;
-    }
-    levels.push_back({path.size(), exists});
-    std::string_view chosen = component;
-    if (exists && component != "." && component != "..") {
-      const DirectoryListing* listing = CachedListing(path);
-      const ListingEntry* entry = listing ? MatchListingEntry(*listing, component) : nullptr;
-      exists = entry != nullptr;
-      if (entry != nullptr) chosen = entry->name;
-    }
-    AppendComponent(path, chosen);
+  const std::size_t cut = rest.find_last_of("\\/");
+  const std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+  if (path.empty() || cut == std::string_view::npos || leaf.empty() || leaf == "." ||
+      leaf == "..") {
+    bool exists = false;
+    ResolveComponents(rest, onDrive, &path, &exists);
+    *hostPath = path.empty() ? "." : path;
+    return {};
   }
-  *hostPath = path.empty() ? "." : path;
+  const ResolvedFolder& folder =
+      Folder(name.substr(0, name.size() - leaf.size()), path, rest.substr(0, cut), onDrive);
+  *hostPath = folder.hostDir;
+  std::string_view chosen = leaf;
+  if (folder.listing != nullptr) {
+    if (const ListingEntry* entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
+  }
+  AppendComponent(*hostPath, chosen);
   return {};
 }
 
