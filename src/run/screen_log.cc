@@ -168,15 +168,21 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
   platform::WriteErrorConsole(EscapeControls(text) + "\n");
 }
 
-void LogText(RunLog& log, std::string_view text) {
-  if (!log.open || log.failure || text.empty()) return;
-  if (log.toConsole) {
-    log.consoleText += text;
-    return;
-  }
-  log.pending += text;
-  if (log.pending.size() >= kLogBufferSize) FlushLog(log);
+namespace {
+
+// Text and its line end go into the buffer as they are: no line is put
+// together in a string of its own first.
+void AppendToLog(RunLog& log, std::string_view text, std::string_view end) {
+  if (!log.open || log.failure || (text.empty() && end.empty())) return;
+  std::string& target = log.toConsole ? log.consoleText : log.pending;
+  target += text;
+  target += end;
+  if (!log.toConsole && log.pending.size() >= kLogBufferSize) FlushLog(log);
 }
+
+}  // namespace
+
+void LogText(RunLog& log, std::string_view text) { AppendToLog(log, text, {}); }
 
 void FlushLog(RunLog& log) {
   if (!log.open || log.failure || log.pending.empty()) return;
@@ -184,9 +190,9 @@ void FlushLog(RunLog& log) {
   log.pending.clear();
 }
 
-void LogLine(RunLog& log, std::string_view text) { LogText(log, std::string(text) + "\r\n"); }
+void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, "\r\n"); }
 
-void LogEmptyLine(RunLog& log) { LogText(log, "\r\n"); }
+void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, "\r\n"); }
 
 std::string LogHeading(std::string_view title) {
   std::string heading = "-=[ " + std::string(title) + " ]=";
