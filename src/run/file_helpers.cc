@@ -116,13 +116,24 @@ Failure FinishLine(LineSplitter& s) {
   return failure;
 }
 
+// Where the line that starts at `start` ends: a carriage return, a line
+// feed or the end-of-file mark. A plain loop: a search for any of a set of
+// characters looks each byte up in the set with a call of its own.
+std::size_t LineEnd(std::string_view piece, std::size_t start) {
+  for (std::size_t i = start; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c == '\r' || c == '\n' || c == kEndOfFileMark) return i;
+  }
+  return std::string_view::npos;
+}
+
 // Splits one piece; *ended at the end-of-file mark.
 Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
   std::size_t start = 0;
   if (s.afterReturn && !piece.empty() && piece[0] == '\n') start = 1;
   s.afterReturn = false;
   while (start < piece.size()) {
-    const std::size_t end = piece.find_first_of("\r\n\x1a", start);
+    const std::size_t end = LineEnd(piece, start);
     TakeBytes(s, piece.substr(start, end == std::string_view::npos ? end : end - start));
     if (end == std::string_view::npos) return Failure{};
     if (piece[end] == kEndOfFileMark) {
