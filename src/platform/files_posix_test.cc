@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace dlward::platform {
@@ -20,35 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
+using test::ScopedEnvironment;
+using test::ScopedWorkingDirectory;
 using test::SetFileDate;
 using test::TempDir;
 using test::WriteFile;
-
-// Sets an environment variable for one scope and restores the old value.
-struct ScopedEnvironment {
-  ScopedEnvironment(const char* variable, const std::string& value) : name(variable) {
-    if (const char* old = std::getenv(name)) saved = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (saved) {
-      setenv(name, saved->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  const char* name;
-  std::optional<std::string> saved;
-};
-
-// Makes a directory current for one scope.
-struct ScopedWorkingDirectory {
-  explicit ScopedWorkingDirectory(const fs::path& directory) : saved(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~ScopedWorkingDirectory() { fs::current_path(saved); }
-  fs::path saved;
-};
 
 // A temporary hub: drive C is the temporary directory, drive D its Fido
 // directory. Listings are forgotten around each test, as between runs.

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace dlward::platform {
@@ -17,17 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
+using test::ScopedEnvironment;
 using test::SetFileDate;
 using test::TempDir;
 using test::WriteFile;
-
-struct ScopedEnvironment {
-  ScopedEnvironment(const char* variable, const std::string& value) : name(variable) {
-    SetEnvironmentVariableA(name, value.c_str());
-  }
-  ~ScopedEnvironment() { SetEnvironmentVariableA(name, nullptr); }
-  const char* name;
-};
 
 // Drive C is a temporary directory, as a test hub maps it.
 class FilesTest : public ::testing::Test {

@@ -5,50 +5,24 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <tuple>
 
 #include "gtest/gtest.h"
 #include "platform/failure.h"
 #include "platform/system.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace dlward::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnvironment;
+using test::ScopedWorkingDirectory;
 using test::TempDir;
-
-// Sets (or with nullptr removes) an environment variable for one scope.
-struct ScopedEnvironment {
-  ScopedEnvironment(const char* variable, const char* value) : name(variable) {
-    if (const char* old = std::getenv(name)) saved = old;
-    Set(value);
-  }
-  ~ScopedEnvironment() { Set(saved ? saved->c_str() : nullptr); }
-  void Set(const char* value) {
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-    tzset();  // in case it is TZ
-  }
-  const char* name;
-  std::optional<std::string> saved;
-};
-
-struct ScopedWorkingDirectory {
-  explicit ScopedWorkingDirectory(const fs::path& directory) : saved(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~ScopedWorkingDirectory() { fs::current_path(saved); }
-  fs::path saved;
-};
 
 // Points a standard descriptor somewhere else for one scope.
 struct ScopedDescriptor {

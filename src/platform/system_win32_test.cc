@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace dlward::platform {
@@ -18,18 +19,16 @@ namespace fs = std::filesystem;
 TEST(StartDirectory, BelowAMappedDriveInDosFormElseTheNativeDirectory) {
   test::TempDir dir;
   fs::create_directories(dir / "fido" / "bin");
-  const fs::path saved = fs::current_path();
-  SetEnvironmentVariableA("DLWARD_DRIVES", ("C=" + dir.path.string()).c_str());
-  fs::current_path(dir / "fido" / "bin");
+  const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + dir.path.string());
+  const test::ScopedWorkingDirectory inside(dir / "fido" / "bin");
   EXPECT_EQ(StartDirectoryFileName("DLWARD.DMY"), "C:\\FIDO\\BIN\\DLWARD.DMY");
   fs::current_path(dir.path);
   EXPECT_EQ(StartDirectoryFileName("DLWARD.DMY"), "C:\\\\DLWARD.DMY");
-  SetEnvironmentVariableA("DLWARD_DRIVES", nullptr);
+  drives.Set(nullptr);
   fs::current_path(dir / "fido");
   std::string expected = (dir / "fido").string() + "\\DLWARD.DMY";
   for (char& c : expected) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   EXPECT_EQ(StartDirectoryFileName("DLWARD.DMY"), expected);
-  fs::current_path(saved);
 }
 
 LocalTime FixedClock() { return LocalTime{2024, 3, 7, 12, 34, 56, 78}; }

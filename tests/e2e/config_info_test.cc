@@ -7,23 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "support/config_builder.h"
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
 namespace {
 
 using test::ConfigSpec;
+using test::Lines;
 using test::NodeSpec;
 using test::ProcessResult;
-
-// Lines joined with CR LF, each ended by it.
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 const std::string kBannerLines =
     Lines({"DLWard  v0.35 ", "   Keeps your downlinks polling - or pauses them, nightly   "});
@@ -40,25 +33,24 @@ class ConfigInfoTest : public ::testing::Test {
   // The main outbound, the inbound and the netmail directory exist, as a
   // run needs them.
   ProcessResult Run(const ConfigSpec& spec, std::vector<std::string> arguments) {
-    test::WriteFile(dir / "c" / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
-    std::filesystem::create_directories(dir / "c" / "fido" / "out");
-    std::filesystem::create_directories(dir / "c" / "fido" / "inbound");
-    std::filesystem::create_directories(dir / "c" / "fido" / "netmail");
-    return test::RunProcess({"",
-                             std::move(arguments),
-                             dir.path,
-                             {"FE=C:\\FE", "DLWARD_DRIVES=C=" + (dir / "c").string()}});
+    test::MakeHub(hub.drive);
+    test::WriteConfiguration(hub, spec);
+    return RunInTempDir(std::move(arguments));
+  }
+
+  ProcessResult RunInTempDir(std::vector<std::string> arguments) const {
+    test::ProcessSpec run = test::DlwardSpec(hub, std::move(arguments));
+    run.workingDir = dir.path;
+    return test::RunProcess(run);
   }
 
   // The log without the date and time of its run header.
   std::string Log(const std::string& name) const {
-    std::string log = test::ReadFile(dir / name);
-    const std::size_t stamp = log.find("        ");
-    if (stamp != std::string::npos && stamp >= 10) log.replace(stamp - 10, 26, "<stamp>");
-    return log;
+    return test::WithoutStamp(test::ReadFile(dir / name));
   }
 
   test::TempDir dir;
+  const test::Hub hub{dir / "c"};
 };
 
 // The AKA example: own addresses in three zones, two with domains, and a
@@ -364,9 +356,8 @@ TEST_F(ConfigInfoTest, DamagedConfigurationsEndThroughErrorExit) {
   for (const auto& c : cases) {
     std::string bytes = test::BuildConfiguration(c.spec);
     if (c.cutAt > 0) bytes.resize(c.cutAt);
-    test::WriteFile(dir / "c" / "fe" / "FASTECHO.CFG", bytes);
-    const ProcessResult result = test::RunProcess(
-        {"", {"-T"}, dir.path, {"FE=C:\\FE", "DLWARD_DRIVES=C=" + (dir / "c").string()}});
+    test::WriteFile(hub.fe() / "FASTECHO.CFG", bytes);
+    const ProcessResult result = RunInTempDir({"-T"});
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(result.err, "SystemError No.: " + std::to_string(c.exitCode) +
                               " \nDOS-Error      : 0 \nFailed         : " + c.failed + "\n")

@@ -4,25 +4,25 @@
 // does not show.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/config_builder.h"
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Hub;
+using test::Log;
 using test::NodeSpec;
 using test::ProcessResult;
 using test::ReadFile;
 using test::WriteFile;
+using test::ZipBundle;
 
 // Far above the few MB the program needs, far below what reading a 10 MB
 // file as lines took (578 MB). The sanitizer build adds its shadow memory
@@ -55,27 +55,6 @@ void WriteHugeFile(const fs::path& file, const std::string& head, char fill,
   stream << tail;
 }
 
-// A ZIP bundle whose first member is `age` days old (UTC, as the child).
-std::string ZipBundle(int age) {
-  using namespace std::chrono;
-  const year_month_day date{floor<days>(system_clock::now()) - days{age}};
-  const auto packed = static_cast<unsigned>((static_cast<int>(date.year()) - 1980) << 9 |
-                                            static_cast<unsigned>(date.month()) << 5 |
-                                            static_cast<unsigned>(date.day()));
-  std::string bytes(100, '\0');
-  bytes.replace(0, 4, "PK\x03\x04");
-  bytes[12] = static_cast<char>(packed & 0xFF);
-  bytes[13] = static_cast<char>(packed >> 8);
-  return bytes;
-}
-
-// The outbound base name of node 2:240/<node>.
-std::string Base(int node) {
-  char name[16];
-  std::snprintf(name, sizeof name, "00F0%04X", node);
-  return name;
-}
-
 NodeSpec Downlink(int node, bool passive) {
   NodeSpec spec;
   spec.address = "2:240/" + std::to_string(node) + ".0";
@@ -85,71 +64,47 @@ NodeSpec Downlink(int node, bool passive) {
   return spec;
 }
 
-// A hub below `root` (the drive C:): configuration, outbound, inbound,
-// netmail directory and the start directory.
-struct Hub {
-  explicit Hub(const fs::path& rootDir) : root(rootDir) {
-    for (const char* sub : {"fe", "fido/out", "fido/inbound", "fido/netmail", "dlward"}) {
-      fs::create_directories(root / sub);
-    }
-  }
+// A paused node that has not polled for 60 days: its flow file names a
+// bundle to delete, one to truncate, one to keep, the dummy file and then
+// `tail`; a netmail packet waits too.
+void PausedNodeFiles(const Hub& hub, int node, const std::string& tail = "") {
+  test::WritePausedMail(hub, node,
+                        {.truncatedAge = 60, .rest = "C:\\DLWARD\\DLWARD.DMY\r\n" + tail});
+}
 
-  fs::path out() const { return root / "fido" / "out"; }
-  fs::path inbound() const { return root / "fido" / "inbound"; }
-  fs::path netmail() const { return root / "fido" / "netmail"; }
-  fs::path start() const { return root / "dlward"; }
-  std::string Log() const { return ReadFile(start() / "DLWARD.LOG"); }
+void WriteNodes(const Hub& hub, std::vector<NodeSpec> nodes) {
+  test::ConfigSpec spec;
+  spec.nodes = std::move(nodes);
+  test::WriteConfiguration(hub, spec);
+}
 
-  void WriteConfiguration(std::vector<NodeSpec> nodes) const {
-    test::ConfigSpec spec;
-    spec.nodes = std::move(nodes);
-    WriteFile(root / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
-  }
-
-  // A paused node that has not polled for 60 days: its flow file names a
-  // bundle to delete, one to truncate, one to keep, the dummy file and then
-  // `tail`; a netmail packet waits too.
-  void PausedNodeFiles(int node, const std::string& tail = "") const {
-    const std::string base = Base(node);
-    WriteFile(out() / (base + ".MO0"), ZipBundle(60));
-    WriteFile(out() / (base + ".TU0"), ZipBundle(60));
-    WriteFile(out() / (base + ".KEEP"), "sent, never deleted");
-    WriteFile(out() / (base + ".HLO"), "^C:\\FIDO\\OUT\\" + base + ".MO0\r\n#C:\\FIDO\\OUT\\" +
-                                           base + ".TU0\r\n~C:\\FIDO\\OUT\\" + base +
-                                           ".KEEP\r\nC:\\DLWARD\\DLWARD.DMY\r\n" + tail);
-    WriteFile(out() / (base + ".OUT"), std::string(60, '\0'));
-  }
-
-  ProcessResult Dlward(std::vector<std::string> arguments, std::uint64_t fileSizeLimit = 0) const {
-    test::ProcessSpec spec{
-        "", std::move(arguments), start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + root.string()}};
-    spec.fileSizeLimit = fileSizeLimit;
-    return test::RunProcess(spec);
-  }
-
-  fs::path root;
-};
+ProcessResult Dlward(const Hub& hub, std::vector<std::string> arguments,
+                     std::uint64_t fileSizeLimit = 0) {
+  test::ProcessSpec spec = test::DlwardSpec(hub, std::move(arguments));
+  spec.fileSizeLimit = fileSizeLimit;
+  return test::RunProcess(spec);
+}
 
 class LimitsTest : public ::testing::Test {
  protected:
   test::TempDir dir;
-  Hub hub{dir / "c"};
+  const Hub hub = test::MakeHub(dir / "c");
 };
 
 TEST_F(LimitsTest, HugeFlowFilesAreReadInSmallPieces) {
   // An active node overdue with 4 MB of line feeds after its bundle line; a
   // paused node due for deletion with a second flow file that holds one
   // line of 4 MB and the dummy file.
-  hub.WriteConfiguration({Downlink(100, false), Downlink(101, true)});
+  WriteNodes(hub, {Downlink(100, false), Downlink(101, true)});
   WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
   WriteHugeFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n", '\n', "");
-  hub.PausedNodeFiles(101);
+  PausedNodeFiles(hub, 101);
   WriteHugeFile(hub.out() / "00F00065.FLO", "", 'x', "\r\nC:\\DLWARD\\DLWARD.DMY\r\n");
 
-  const ProcessResult result = hub.Dlward({"-LP", "-K3"});
+  const ProcessResult result = Dlward(hub, {"-LP", "-K3"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_LT(result.peakMemoryKib, kMemoryLimitKib);
-  const std::string log = hub.Log();
+  const std::string log = Log(hub);
   EXPECT_NE(log.find("Analyse    : C:\\FIDO\\OUT\\00F00064.MO0\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Result     : Set PASSIVE"), std::string::npos) << log;
   EXPECT_NE(log.find("Found      : C:\\FIDO\\OUT\\00F00065.HLO\r\n"
@@ -164,30 +119,29 @@ TEST_F(LimitsTest, HugeFlowFilesAreReadInSmallPieces) {
 }
 
 TEST_F(LimitsTest, ATemplateLargerThanAMessageEndsTheRunBeforeAnyNode) {
-  hub.WriteConfiguration({Downlink(100, false)});
-  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
-  WriteFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n");
+  WriteNodes(hub, {Downlink(100, false)});
+  test::WriteWaitingBundle(hub, 100, 60);
   // 65537 bytes: one more than a message may hold.
   std::string text;
   while (text.size() < 65536) text += "Hello $n$, no poll for $d$ days.\r\n";
   text.resize(65536);
   WriteFile(hub.start() / "DLWARD.DWT", text + "!");
-  const ProcessResult refused = hub.Dlward({"-LP"});
+  const ProcessResult refused = Dlward(hub, {"-LP"});
   EXPECT_EQ(refused.exitCode, 5);
   EXPECT_NE(refused.err.find("notification template (65536 bytes at most"), std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("DLWARD.DWT"), std::string::npos) << refused.err;
   EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
-  EXPECT_EQ(hub.Log().find("Processing - Node"), std::string::npos) << hub.Log();
+  EXPECT_EQ(Log(hub).find("Processing - Node"), std::string::npos) << Log(hub);
 
   WriteHugeFile(hub.start() / "DLWARD.DWT", "", 'T', "");
-  const ProcessResult huge = hub.Dlward({"-LP"});
+  const ProcessResult huge = Dlward(hub, {"-LP"});
   EXPECT_EQ(huge.exitCode, 5);
   EXPECT_LT(huge.peakMemoryKib, kMemoryLimitKib);
 
   // At the limit the template is used whole.
   WriteFile(hub.start() / "DLWARD.DWT", text);
-  const ProcessResult used = hub.Dlward({"-LP"});
+  const ProcessResult used = Dlward(hub, {"-LP"});
   ASSERT_EQ(used.exitCode, 0) << used.err;
   EXPECT_EQ(test::ListDirectory(hub.netmail()), "1.MSG\n2.MSG\n");
   EXPECT_NE(ReadFile(hub.netmail() / "1.MSG").find("Hello Node, no poll for 10 days.\r"),
@@ -200,10 +154,9 @@ TEST_F(LimitsTest, ANodeRecordSizeThatCannotHoldANodeEndsTheRunWith80) {
   spec.nodes = {Downlink(100, false)};
   spec.nodeRecordSizeWord = 0;
   spec.nodeCount = 32767;
-  WriteFile(hub.root / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
-  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
-  WriteFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n");
-  const ProcessResult result = hub.Dlward({"-LP"});
+  test::WriteConfiguration(hub, spec);
+  test::WriteWaitingBundle(hub, 100, 60);
+  const ProcessResult result = Dlward(hub, {"-LP"});
   EXPECT_EQ(result.exitCode, 80);
   EXPECT_NE(result.err.find("the node record size 0 cannot hold the 95 bytes read of each node"),
             std::string::npos)
@@ -218,24 +171,24 @@ TEST_F(LimitsTest, ANodeRecordSizeThatCannotHoldANodeEndsTheRunWith80) {
 TEST_F(LimitsTest, AFullLogStopsTheDeletingAtTheLineItCouldNotWrite) {
   const std::string oldLog(100000, '.');  // bigger than any other file written
   const auto build = [&oldLog](const Hub& h) {
-    h.WriteConfiguration({Downlink(100, true), Downlink(101, true)});
-    h.PausedNodeFiles(100);
-    h.PausedNodeFiles(101);
+    WriteNodes(h, {Downlink(100, true), Downlink(101, true)});
+    PausedNodeFiles(h, 100);
+    PausedNodeFiles(h, 101);
     WriteFile(h.start() / "DLWARD.LOG", oldLog + "\r\n");
   };
-  const Hub probe(dir / "probe");
+  const Hub probe = test::MakeHub(dir / "probe");
   build(probe);
-  ASSERT_EQ(probe.Dlward({"-LP", "-K3"}).exitCode, 0);
+  ASSERT_EQ(Dlward(probe, {"-LP", "-K3"}).exitCode, 0);
   const std::string second = "Deleting: C:\\FIDO\\OUT\\00F00064.TU0\r\n";
-  const std::size_t at = probe.Log().find(second);
-  ASSERT_NE(at, std::string::npos) << probe.Log();
+  const std::size_t at = Log(probe).find(second);
+  ASSERT_NE(at, std::string::npos) << Log(probe);
 
   build(hub);
   const std::uint64_t limit = at + 12;  // inside the second line
-  const ProcessResult result = hub.Dlward({"-LP", "-K3"}, limit);
+  const ProcessResult result = Dlward(hub, {"-LP", "-K3"}, limit);
   EXPECT_EQ(result.exitCode, 61) << result.err;
   EXPECT_NE(result.err.find("DLWARD.LOG"), std::string::npos) << result.err;
-  const std::string log = hub.Log();
+  const std::string log = Log(hub);
   EXPECT_EQ(log.size(), limit);
   EXPECT_TRUE(log.ends_with("Deleting: C:\\FIDO\\OUT\\00F00064.MO0\r\n" + second.substr(0, 12)))
       << log.substr(at - 200);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,51 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "support/config_builder.h"
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Base;
+using test::Hub;
 using test::NodeSpec;
 using test::ProcessResult;
 using test::ReadFile;
+using test::RunDlward;
 using test::WriteFile;
-
-std::uint16_t PackedDateDaysAgo(int age) {
-  using namespace std::chrono;
-  const year_month_day date{floor<days>(system_clock::now()) - days{age}};
-  return static_cast<std::uint16_t>((static_cast<int>(date.year()) - 1980) << 9 |
-                                    static_cast<unsigned>(date.month()) << 5 |
-                                    static_cast<unsigned>(date.day()));
-}
-
-std::string ZipBundle(int age, std::size_t size) {
-  std::string bytes(size, '\0');
-  bytes.replace(0, 4, "PK\x03\x04");
-  const std::uint16_t date = PackedDateDaysAgo(age);
-  bytes[12] = static_cast<char>(date & 0xFF);
-  bytes[13] = static_cast<char>(date >> 8);
-  return bytes;
-}
-
-std::string Base(int node) {
-  char name[16];
-  std::snprintf(name, sizeof name, "00F0%04X", node);
-  return name;
-}
+using test::ZipBundle;
 
 NodeSpec Downlink(int node, const std::string& name, bool passive = false) {
-  NodeSpec spec;
-  spec.address = "2:240/" + std::to_string(node) + ".0";
-  spec.passiveAfterDays = 10;
+  NodeSpec spec = test::HubDownlink(node, 10, name);
   spec.passive = passive;
-  spec.name = name;
   spec.groups = "AC";
-  spec.packetPassword = "PKTPW";
-  spec.areafixPassword = "FIXPW";
   return spec;
 }
 
@@ -120,14 +94,9 @@ std::string PacketRequestText(const std::string& packet) {
 
 class ReadOnlyModesTest : public ::testing::Test {
  protected:
-  static fs::path Drive(const fs::path& hub) { return hub / "c"; }
-  static fs::path Out(const fs::path& hub) { return Drive(hub) / "fido" / "out"; }
-
   // A downlink in every state, and what waits for each.
-  void BuildHub(const fs::path& hub) {
-    for (const char* sub : {"fe", "fido/out", "fido/inbound", "fido/netmail", "dlward"}) {
-      fs::create_directories(Drive(hub) / sub);
-    }
+  static Hub BuildHub(const fs::path& root) {
+    Hub hub = test::MakeHub(root / "c");
     NodeSpec byName = Downlink(103, "By Name");
     byName.exportByName = true;
     test::ConfigSpec spec;
@@ -142,43 +111,28 @@ class ReadOnlyModesTest : public ::testing::Test {
                   Downlink(107, "Busy Mailer", true),
                   Downlink(108, "Q\"uo\\te\x01\x81r", false)};
     spec.nodes.back().passiveAfterDays = 0;  // never handled
-    WriteFile(Drive(hub) / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
-    WriteFile(Drive(hub) / "dlward" / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
-    Waiting(hub, 100, 11, 2000);
-    Waiting(hub, 101, 7, 3000);
-    Waiting(hub, 103, 30, 4000);
+    test::WriteConfiguration(hub, spec);
+    WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
+    test::WriteWaitingBundle(hub, 100, 11, 2000, "WE0");
+    test::WriteWaitingBundle(hub, 101, 7, 3000, "WE0");
+    test::WriteWaitingBundle(hub, 103, 30, 4000, "WE0");
     Paused(hub, 104, 25, true);
     Paused(hub, 105, 40, true);
     Paused(hub, 106, 90, false);
     Paused(hub, 107, 60, true);
-    WriteFile(Out(hub) / "00f0006b.bsy", "");
-    WriteFile(Out(hub) / (Base(200) + ".MO0"), ZipBundle(90, 500));  // nobody's
+    WriteFile(hub.out() / "00f0006b.bsy", "");
+    WriteFile(hub.out() / (Base(200) + ".MO0"), ZipBundle(90, 500));  // nobody's
+    return hub;
   }
 
-  static void Waiting(const fs::path& hub, int node, int age, std::size_t size) {
-    WriteFile(Out(hub) / (Base(node) + ".WE0"), ZipBundle(age, size));
-    WriteFile(Out(hub) / (Base(node) + ".FLO"), "^C:\\FIDO\\OUT\\" + Base(node) + ".WE0\r\n");
-  }
-
-  // A paused downlink: a bundle to delete after sending, one to truncate,
-  // one to keep, maybe the dummy line; a netmail packet of 60 bytes.
-  static void Paused(const fs::path& hub, int node, int age, bool dummy) {
-    const std::string base = Base(node);
-    WriteFile(Out(hub) / (base + ".MO0"), ZipBundle(age, 1000));
-    WriteFile(Out(hub) / (base + ".TU0"), ZipBundle(age - 1, 700));
-    WriteFile(Out(hub) / (base + ".KEEP"), "sent, never deleted");
-    std::string flow = "^C:\\FIDO\\OUT\\" + base + ".MO0\r\n#C:\\FIDO\\OUT\\" + base +
-                       ".TU0\r\n~C:\\FIDO\\OUT\\" + base + ".KEEP\r\n";
-    if (dummy) flow += "C:\\DLWARD\\DLWARD.DMY\r\n";
-    WriteFile(Out(hub) / (base + ".HLO"), flow);
-    WriteFile(Out(hub) / (base + ".OUT"), std::string(60, '\0'));
-  }
-
-  static ProcessResult Dlward(const fs::path& hub, std::vector<std::string> arguments) {
-    return test::RunProcess({"",
-                             std::move(arguments),
-                             Drive(hub) / "dlward",
-                             {"FE=C:\\FE", "DLWARD_DRIVES=C=" + Drive(hub).string()}});
+  // A paused downlink: bundles of 1000 and 700 bytes, maybe the dummy line.
+  static void Paused(const Hub& hub, int node, int age, bool dummy) {
+    test::WritePausedMail(hub, node,
+                          {.age = age,
+                           .truncatedAge = age - 1,
+                           .size = 1000,
+                           .truncatedSize = 700,
+                           .rest = dummy ? "C:\\DLWARD\\DLWARD.DMY\r\n" : ""});
   }
 
   test::TempDir dir;
@@ -187,21 +141,21 @@ class ReadOnlyModesTest : public ::testing::Test {
 const std::vector<std::string> kNightly = {"-LSINP", "-X", "-K3", "-D", "-FAllfix(passive)"};
 
 TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNothing) {
-  const fs::path dry = dir / "dry";
-  const fs::path real = dir / "real";
-  BuildHub(dry);
-  fs::copy(dry, real, fs::copy_options::recursive);
-  const std::string before = TreeSnapshot(dry);
+  const fs::path dryRoot = dir / "dry";
+  const Hub dry = BuildHub(dryRoot);
+  fs::copy(dryRoot, dir / "real", fs::copy_options::recursive);
+  const Hub real{dir / "real" / "c"};
+  const std::string before = TreeSnapshot(dryRoot);
 
   std::vector<std::string> dryArguments = kNightly;
   dryArguments.insert(dryArguments.begin(), "--dry-run");
-  const ProcessResult dryRun = Dlward(dry, dryArguments);
+  const ProcessResult dryRun = RunDlward(dry, dryArguments);
   ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
-  EXPECT_EQ(TreeSnapshot(dry), before);
+  EXPECT_EQ(TreeSnapshot(dryRoot), before);
   const std::string dryLog = dryRun.out.substr(dryRun.out.find("Dry run:"));
 
-  const std::string realOutBefore = test::ListDirectory(Out(real));
-  const ProcessResult realRun = Dlward(real, kNightly);
+  const std::string realOutBefore = test::ListDirectory(real.out());
+  const ProcessResult realRun = RunDlward(real, kNightly);
   ASSERT_EQ(realRun.exitCode, 0) << realRun.err;
   // The screen lines are the same.
   EXPECT_EQ(dryRun.out.substr(0, dryRun.out.find("\nDry run:")), realRun.out);
@@ -214,7 +168,7 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
     dryPackets.insert(line.substr(line.find(" to ") + 4));
   }
   std::multiset<std::string> realPackets;
-  for (const auto& entry : fs::directory_iterator(Drive(real) / "fido" / "inbound")) {
+  for (const auto& entry : fs::directory_iterator(real.inbound())) {
     realPackets.insert(PacketRequestText(ReadFile(entry.path())));
   }
   EXPECT_EQ(dryPackets, realPackets);
@@ -226,7 +180,7 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
     dryMessages.insert(line);
   }
   std::set<std::string> realMessages;
-  for (const auto& entry : fs::directory_iterator(Drive(real) / "fido" / "netmail")) {
+  for (const auto& entry : fs::directory_iterator(real.netmail())) {
     const std::string bytes = ReadFile(entry.path());
     realMessages.insert("C:\\FIDO\\NETMAIL\\" + entry.path().filename().string() + " to " +
                         TextAt(bytes, 36) + ", subject: " + TextAt(bytes, 72));
@@ -240,10 +194,10 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
     dryDeleted.insert(line);
   }
   std::set<std::string> realDeleted;
-  const std::string realOutAfter = test::ListDirectory(Out(real));
+  const std::string realOutAfter = test::ListDirectory(real.out());
   for (const std::string& name : Lines(realOutBefore)) {
     if (realOutAfter.find(name + "\n") != std::string::npos) continue;
-    realDeleted.insert(name + " (" + std::to_string(fs::file_size(Out(dry) / name)) + " bytes)");
+    realDeleted.insert(name + " (" + std::to_string(fs::file_size(dry.out() / name)) + " bytes)");
   }
   EXPECT_EQ(dryDeleted, realDeleted);
   EXPECT_EQ(realDeleted.size(), 4u);
@@ -259,7 +213,7 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
   // Every decision line of the log is the same: the dry log is the real
   // log without its "Deleting:" lines, plus the "Would" lines.
   std::vector<std::string> realLines;
-  for (const std::string& line : Lines(ReadFile(Drive(real) / "dlward" / "DLWARD.LOG"))) {
+  for (const std::string& line : Lines(test::Log(real))) {
     if (!line.starts_with("Deleting: ")) realLines.push_back(line);
   }
   std::vector<std::string> dryLines;
@@ -278,9 +232,9 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
 }
 
 TEST_F(ReadOnlyModesTest, StatusReportsEveryDownlinkMostUrgentFirst) {
-  BuildHub(dir.path);
+  const Hub hub = BuildHub(dir.path);
   const std::string before = TreeSnapshot(dir.path);
-  const ProcessResult result = Dlward(dir.path, {"--status", "-LP", "-X", "-K3"});
+  const ProcessResult result = RunDlward(hub, {"--status", "-LP", "-X", "-K3"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(TreeSnapshot(dir.path), before);
@@ -301,14 +255,14 @@ TEST_F(ReadOnlyModesTest, StatusReportsEveryDownlinkMostUrgentFirst) {
 // The JSON, parsed by a real JSON parser and printed back one downlink per
 // line; any name, control characters and code page 437 included.
 TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
-  BuildHub(dir.path);
+  const Hub hub = BuildHub(dir.path);
   test::NodeSpec odd = Downlink(109, "Q\"uo\\te\x01\x81r\x7f");
   odd.groups = "B";
   test::ConfigSpec spec;
   spec.groups = {"Backbone", "Local", "Files"};
   spec.nodes = {Downlink(100, "Joe Overdue"), Downlink(104, "Pending", true), odd};
-  WriteFile(Drive(dir.path) / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
-  const ProcessResult result = Dlward(dir.path, {"--status=json", "-K3", "-GAB"});
+  test::WriteConfiguration(hub, spec);
+  const ProcessResult result = RunDlward(hub, {"--status=json", "-K3", "-GAB"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.find('\x01'), std::string::npos);
   WriteFile(dir / "status.json", result.out);
@@ -340,19 +294,19 @@ TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
             "('passiveBytesWaiting', 1760), ('unreadable', 0)]\n");
 
   // The text form shows the same name without raw control characters.
-  const ProcessResult text = Dlward(dir.path, {"--status", "-K3", "-GAB"});
+  const ProcessResult text = RunDlward(hub, {"--status", "-K3", "-GAB"});
   EXPECT_NE(text.out.find("Q\"uo\\te^A\xC3\xBCr^?"), std::string::npos) << text.out;
 }
 
 TEST_F(ReadOnlyModesTest, ReadOnlyModesEndLikeTheRealRunOnStartUpFailures) {
-  BuildHub(dir.path);
-  fs::remove(Drive(dir.path) / "fe" / "FASTECHO.CFG");
+  const Hub hub = BuildHub(dir.path);
+  fs::remove(hub.fe() / "FASTECHO.CFG");
   for (const char* mode : {"--status", "--status=json", "--dry-run"}) {
-    const ProcessResult result = Dlward(dir.path, {mode, "-LP"});
+    const ProcessResult result = RunDlward(hub, {mode, "-LP"});
     EXPECT_EQ(result.exitCode, 1) << mode;
     EXPECT_NE(result.err.find("Can't find C:\\FE\\FASTECHO.CFG !"), std::string::npos) << mode;
     EXPECT_EQ(result.out.find('{'), std::string::npos) << mode;
-    EXPECT_FALSE(fs::exists(Drive(dir.path) / "dlward" / "DLWARD.LOG")) << mode;
+    EXPECT_FALSE(fs::exists(hub.start() / "DLWARD.LOG")) << mode;
   }
 }
 

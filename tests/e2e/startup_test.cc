@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -13,6 +13,7 @@ namespace {
 using test::ProcessResult;
 using test::ReadFile;
 using test::TempDir;
+using test::WithoutStamp;
 using test::WriteFile;
 
 const std::string kBannerLines =
@@ -22,13 +23,6 @@ class StartupTest : public ::testing::Test {
  protected:
   ProcessResult Run(std::vector<std::string> arguments, std::vector<std::string> env = {}) {
     return test::RunProcess({"", std::move(arguments), dir.path, std::move(env)});
-  }
-
-  // The log without its date-and-time line (line 4 of a new log).
-  static std::string WithoutTime(std::string log) {
-    const std::size_t stamp = log.find("        ");
-    if (stamp != std::string::npos && stamp >= 10) log.replace(stamp - 10, 26, "<stamp>");
-    return log;
   }
 
   TempDir dir;
@@ -47,7 +41,7 @@ TEST_F(StartupTest, MissingConfigurationWithoutOptionsWritesNoFile) {
 TEST_F(StartupTest, MissingConfigurationIsLoggedWithALog) {
   const ProcessResult result = Run({"-LS"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(WithoutTime(ReadFile(dir / "DLWARD.LOG")),
+  EXPECT_EQ(WithoutStamp(ReadFile(dir / "DLWARD.LOG")),
             kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n");
 }
 
@@ -83,7 +77,7 @@ TEST_F(StartupTest, AOneByteConfigurationEndsThroughErrorExit) {
 TEST_F(StartupTest, ExistingLogIsAppendedAtItsEndOfFileMark) {
   WriteFile(dir / "DLWARD.LOG", "old run\r\n\x1a\x1a");
   Run({"-LS"});
-  EXPECT_EQ(WithoutTime(ReadFile(dir / "DLWARD.LOG")),
+  EXPECT_EQ(WithoutStamp(ReadFile(dir / "DLWARD.LOG")),
             "old run\r\n" + kRunHeader + "Can't find FASTECHO.CFG !\r\n");
 }
 
@@ -92,7 +86,7 @@ TEST_F(StartupTest, NewLogAndTestModeStartTheLogAfresh) {
     const std::string logName = option[1] == 'T' ? "DLW_TEST.LOG" : "DLWARD.LOG";
     WriteFile(dir / logName, "old run\r\n");
     const ProcessResult result = Run({option});
-    EXPECT_EQ(WithoutTime(ReadFile(dir / logName)),
+    EXPECT_EQ(WithoutStamp(ReadFile(dir / logName)),
               kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n")
         << option;
   }

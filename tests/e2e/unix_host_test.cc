@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,31 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "support/config_builder.h"
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Log;
 using test::ProcessResult;
 using test::ReadFile;
+using test::RunDlward;
 using test::WriteFile;
-
-// A ZIP bundle whose first member is `age` days old (UTC, as the child).
-std::string ZipBundle(int age) {
-  using namespace std::chrono;
-  const year_month_day date{floor<days>(system_clock::now()) - days{age}};
-  const auto packed = static_cast<std::uint16_t>((static_cast<int>(date.year()) - 1980) << 9 |
-                                                 static_cast<unsigned>(date.month()) << 5 |
-                                                 static_cast<unsigned>(date.day()));
-  std::string bytes(100, '\0');
-  bytes.replace(0, 4, "PK\x03\x04");
-  bytes[12] = static_cast<char>(packed & 0xFF);
-  bytes[13] = static_cast<char>(packed >> 8);
-  return bytes;
-}
+using test::ZipBundle;
 
 // Every file and directory below `root` with its contents: two snapshots
 // are equal only when nothing was created, changed or removed.
@@ -61,34 +48,20 @@ std::map<std::string, std::string> Others(std::map<std::string, std::string> tre
 
 class UnixHostTest : public ::testing::Test {
  protected:
-  // Drive C is <temp>/c; FASTECHO.CFG in C:\FE; dlward starts in C:\DLWARD.
   // Node 2:240/100 (passive after 10 days) has an 11-day-old bundle waiting.
   void SetUp() override {
-    for (const char* sub : {"fe", "fido/out", "fido/inbound", "fido/netmail", "dlward"}) {
-      fs::create_directories(drive() / sub);
-    }
     WriteHub(test::ConfigSpec{});
-    WriteFile(out() / "00F00064.MO0", ZipBundle(11));
-    WriteFile(out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00F00064.MO0\r\n");
+    test::WriteWaitingBundle(hub, 100, 11);
   }
 
   void WriteHub(test::ConfigSpec spec) {
     spec.addresses = {{"2:240/1.0"}};
     spec.nodes = {{.address = "2:240/100.0", .passiveAfterDays = 10, .name = "Gone Away"}};
-    WriteFile(drive() / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
-  }
-
-  fs::path drive() const { return dir / "c"; }
-  fs::path out() const { return drive() / "fido" / "out"; }
-  fs::path inbound() const { return drive() / "fido" / "inbound"; }
-  fs::path start() const { return drive() / "dlward"; }
-
-  ProcessResult Dlward(std::vector<std::string> arguments) {
-    return test::RunProcess(
-        {"", std::move(arguments), start(), {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()}});
+    test::WriteConfiguration(hub, spec);
   }
 
   test::TempDir dir;
+  const test::Hub hub = test::MakeHub(dir / "c");
 };
 
 TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
@@ -125,7 +98,7 @@ TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
        "dlward: unknown option \"--status=xml\"; dlward --help lists the options\n"},
   };
   for (const auto& c : cases) {
-    const ProcessResult result = Dlward(c.arguments);
+    const ProcessResult result = RunDlward(hub, c.arguments);
     const std::string words = c.arguments.back();
     EXPECT_EQ(result.exitCode, c.exitCode) << words << "\n" << result.err;
     EXPECT_TRUE(result.out.starts_with(c.outStart)) << words << "\n" << result.out;
@@ -154,7 +127,7 @@ TEST_F(UnixHostTest, OddCommandLinesEndInOrder) {
   };
   for (const auto& c : cases) {
     const auto before = Tree(dir.path);
-    const ProcessResult result = Dlward(c.arguments);
+    const ProcessResult result = RunDlward(hub, c.arguments);
     const std::string name = c.arguments[0].substr(0, 20);
     EXPECT_EQ(result.signal, 0) << name;
     EXPECT_EQ(result.exitCode, c.exitCode) << name << "\n" << result.err.substr(0, 300);
@@ -162,16 +135,16 @@ TEST_F(UnixHostTest, OddCommandLinesEndInOrder) {
       EXPECT_NE(result.err.find(c.arguments[0]), std::string::npos) << name;
       EXPECT_EQ(Tree(dir.path), before) << name;
     }
-    fs::remove_all(inbound());
-    fs::create_directories(inbound());
-    fs::remove(start() / "DLWARD.LOG");
+    fs::remove_all(hub.inbound());
+    fs::create_directories(hub.inbound());
+    fs::remove(hub.start() / "DLWARD.LOG");
   }
 }
 
 // The help names every option on a line of its own, every environment
 // variable, the exit codes and a cron line.
 TEST_F(UnixHostTest, HelpNamesEveryOptionAndVariable) {
-  const std::string help = Dlward({"--help"}).out;
+  const std::string help = RunDlward(hub, {"--help"}).out;
   for (const char* option :
        {"-T", "-L<letters>", "-I<file>", "-X", "-F<name>(<command>)", "-K<n>", "-P<kb>", "-D",
         "-G<letters>", "--dry-run", "--status[=json]", "--help", "--version"}) {
@@ -187,50 +160,50 @@ TEST_F(UnixHostTest, HelpNamesEveryOptionAndVariable) {
 // the log lands where the name says and nowhere else.
 TEST_F(UnixHostTest, TheLogNameIsTakenAsWritten) {
   fs::create_directories(dir / "var" / "log");
-  fs::create_directories(start() / "logs");
-  fs::create_directories(drive() / "t-d");
+  fs::create_directories(hub.start() / "logs");
+  fs::create_directories(hub.drive / "t-d");
   const struct {
     std::string option;
     fs::path log;
   } cases[] = {
       {"-I" + (dir / "var" / "log" / "dlward-t.log").string(), dir / "var/log/dlward-t.log"},
-      {"-Ilogs/Dlw.Log", start() / "logs" / "Dlw.Log"},
-      {"-IC:\\T-D\\RUN.LOG", drive() / "t-d" / "RUN.LOG"},
-      {"-IC:/t-d/dl.log", drive() / "t-d" / "dl.log"},
+      {"-Ilogs/Dlw.Log", hub.start() / "logs" / "Dlw.Log"},
+      {"-IC:\\T-D\\RUN.LOG", hub.drive / "t-d" / "RUN.LOG"},
+      {"-IC:/t-d/dl.log", hub.drive / "t-d" / "dl.log"},
   };
   for (const auto& c : cases) {
     const auto before = Tree(dir.path);
-    const ProcessResult result = Dlward({"-LP", c.option});
+    const ProcessResult result = RunDlward(hub, {"-LP", c.option});
     ASSERT_EQ(result.exitCode, 0) << c.option << "\n" << result.err;
     EXPECT_EQ(result.err, "") << c.option;
     const std::string log = ReadFile(c.log);
     EXPECT_NE(log.find("Result     : Set PASSIVE"), std::string::npos) << c.option << log;
     // One packet: no -D (a second packet) and no test run switched on.
-    const std::string packets = test::ListDirectory(inbound());
+    const std::string packets = test::ListDirectory(hub.inbound());
     EXPECT_EQ(std::count(packets.begin(), packets.end(), '\n'), 1) << c.option;
     const fs::path logName = fs::relative(c.log, dir.path);
     EXPECT_EQ(Others(Tree(dir.path), logName), Others(before, logName))
         << c.option << ": a file written beside the log";
-    fs::remove_all(inbound());
-    fs::create_directories(inbound());
+    fs::remove_all(hub.inbound());
+    fs::create_directories(hub.inbound());
     fs::remove(c.log);
   }
 }
 
 TEST_F(UnixHostTest, WordsNoOptionUsesAreWarnedAboutAndTheRunGoesOn) {
-  const ProcessResult result = Dlward({"-LP", "-G", "A", "-Q", "-K"});
+  const ProcessResult result = RunDlward(hub, {"-LP", "-G", "A", "-Q", "-K"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string warning =
       "Warning: no option uses \"A\" \"-Q\"; dlward --help lists the options";
   EXPECT_EQ(result.err, warning + "\n");
-  EXPECT_NE(ReadFile(start() / "DLWARD.LOG").find(warning + "\r\n"), std::string::npos);
+  EXPECT_NE(Log(hub).find(warning + "\r\n"), std::string::npos);
 }
 
 // The directories a run needs are checked before the first node: a full run
 // ends with the failure number, naming the configuration field, the DOS
 // path, the host path tried and the drive table; a test run warns.
 TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
-  const std::string host = drive().string();
+  const std::string host = hub.drive.string();
   const struct {
     const char* name;
     std::string field;
@@ -260,7 +233,7 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
     std::vector<std::string> arguments = {"-LP"};
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     const auto before = Tree(dir.path);
-    ProcessResult result = Dlward(arguments);
+    ProcessResult result = RunDlward(hub, arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.err;
     EXPECT_NE(result.err.find("Failed         : " + failed + "\n"), std::string::npos)
         << c.name << "\n"
@@ -270,11 +243,11 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
         << result.err;
     EXPECT_NE(result.err.find("Drives         : " + drives), std::string::npos) << c.name;
     EXPECT_EQ(result.out.find("Processing NODE"), std::string::npos) << c.name;
-    EXPECT_EQ(test::ListDirectory(inbound()), "") << c.name;
-    fs::remove(start() / "DLWARD.LOG");
+    EXPECT_EQ(test::ListDirectory(hub.inbound()), "") << c.name;
+    fs::remove(hub.start() / "DLWARD.LOG");
     EXPECT_EQ(Tree(dir.path), before) << c.name;
 
-    result = Dlward({"-T"});
+    result = RunDlward(hub, {"-T"});
     EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.err;
     const std::string warning =
         "Warning: cannot " + failed + " (host path " + c.hostPath + "; " + drives;
@@ -283,29 +256,29 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
       continue;
     }
     EXPECT_TRUE(result.err.starts_with(warning)) << c.name << "\n" << result.err;
-    EXPECT_NE(ReadFile(start() / "DLW_TEST.LOG").find("\r\n" + warning), std::string::npos)
+    EXPECT_NE(ReadFile(hub.start() / "DLW_TEST.LOG").find("\r\n" + warning), std::string::npos)
         << c.name;
   }
 }
 
 // Without a template and without -K the netmail directory is not needed.
 TEST_F(UnixHostTest, TheNetmailDirectoryIsCheckedOnlyWhenItWillBeWritten) {
-  fs::remove(drive() / "fido" / "netmail");
-  EXPECT_EQ(Dlward({"-LP"}).exitCode, 0);
-  WriteFile(start() / "DLWARD.DWT", "Hello $n$\r\n");
-  const ProcessResult result = Dlward({"-T"});
+  fs::remove(hub.netmail());
+  EXPECT_EQ(RunDlward(hub, {"-LP"}).exitCode, 0);
+  WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$\r\n");
+  const ProcessResult result = RunDlward(hub, {"-T"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.err.find("NetMail - Dir"), std::string::npos) << result.err;
-  EXPECT_EQ(Dlward({"-LP"}).exitCode, 76);
+  EXPECT_EQ(RunDlward(hub, {"-LP"}).exitCode, 76);
 }
 
 TEST_F(UnixHostTest, LowerCaseBundleNamesAreAged) {
-  fs::remove(out() / "00F00064.MO0");
-  WriteFile(out() / "00f00064.we0", ZipBundle(11));
-  WriteFile(out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00f00064.we0\n");
-  const ProcessResult result = Dlward({"-LP"});
+  fs::remove(hub.out() / "00F00064.MO0");
+  WriteFile(hub.out() / "00f00064.we0", ZipBundle(11));
+  WriteFile(hub.out() / "00F00064.FLO", "^C:\\FIDO\\OUT\\00f00064.we0\n");
+  const ProcessResult result = RunDlward(hub, {"-LP"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  const std::string log = ReadFile(start() / "DLWARD.LOG");
+  const std::string log = Log(hub);
   EXPECT_NE(log.find(">      Age : 11 day(s)\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Result     : Set PASSIVE"), std::string::npos) << log;
 }
@@ -331,15 +304,15 @@ TEST_F(UnixHostTest, TheReadmeCronLineRunsInBinSh) {
     ASSERT_NE(at, std::string::npos) << from << " in " << script;
     script.replace(at, from.size(), to);
   };
-  replace("/srv/fido/c", drive().string());
-  replace("/srv/fido/c", drive().string());
+  replace("/srv/fido/c", hub.drive.string());
+  replace("/srv/fido/c", hub.drive.string());
   replace("/usr/local/bin/dlward", test::DlwardBinary());
   WriteFile(dir / "nightly.sh", script + "\n");
   const ProcessResult result =
       test::RunProcess({"/bin/sh", {(dir / "nightly.sh").string()}, dir.path, {}});
   ASSERT_EQ(result.exitCode, 0) << script << "\n" << result.err;
   EXPECT_EQ(result.err, "") << script;
-  const std::string log = ReadFile(start() / "DLWARD.LOG");
+  const std::string log = Log(hub);
   EXPECT_NE(log.find("FileMgr    : Set PASSIVE"), std::string::npos) << log;
   EXPECT_NE(log.find("FileMgr - Name   : FILEFIX"), std::string::npos) << log;
 }

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/config_builder.h"
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -23,31 +22,11 @@ using test::WriteFile;
 
 constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// A ZIP bundle whose first member is dated `day` March 2024.
-std::string ZipOfMarchDay(int day) {
-  std::string bytes(100, '\0');
-  bytes.replace(0, 4, "PK\x03\x04");
-  const int date = (2024 - 1980) << 9 | 3 << 5 | day;
-  bytes[12] = static_cast<char>(date & 0xFF);
-  bytes[13] = static_cast<char>(date >> 8);
-  return bytes;
-}
-
-test::NodeSpec Downlink(int node, int passiveAfterDays, const std::string& name) {
-  test::NodeSpec spec;
-  spec.address = "2:240/" + std::to_string(node) + ".0";
-  spec.passiveAfterDays = passiveAfterDays;
-  spec.name = name;
-  spec.packetPassword = "PKTPW";
-  spec.areafixPassword = "FIXPW";
-  return spec;
-}
-
 // One downlink overdue (mail from 1 March, five days allowed), one not.
 void WriteHub(const fs::path& drive) {
   test::ConfigSpec spec;
   spec.addresses = {{"2:240/1.0"}};
-  spec.nodes = {Downlink(100, 5, "Joe Sysop"), Downlink(101, 30, "Fine Node")};
+  spec.nodes = {test::HubDownlink(100, 5, "Joe Sysop"), test::HubDownlink(101, 30, "Fine Node")};
   WriteFile(drive / "FE" / "FASTECHO.CFG", test::BuildConfiguration(spec));
   for (const char* sub : {"FIDO/INBOUND", "FIDO/NETMAIL"}) fs::create_directories(drive / sub);
   const struct {
@@ -56,7 +35,8 @@ void WriteHub(const fs::path& drive) {
   } bundles[] = {{"00F00064", 1}, {"00F00065", 6}};
   for (const auto& bundle : bundles) {
     const std::string name = std::string(bundle.base) + ".MO0";
-    WriteFile(drive / "FIDO" / "OUT" / name, ZipOfMarchDay(bundle.day));
+    WriteFile(drive / "FIDO" / "OUT" / name,
+              test::ZipBundleDated(test::DosDate(2024, 3, bundle.day), 100));
     WriteFile(drive / "FIDO" / "OUT" / (std::string(bundle.base) + ".FLO"),
               "^C:\\FIDO\\OUT\\" + name + "\r\n");
   }
@@ -80,12 +60,12 @@ std::string Contents(const fs::path& drive) {
 }
 
 test::ProcessResult RunOn(const fs::path& drive, const std::string& program) {
-  return test::RunProcess(
-      {program,
-       {"-LP", "-K3", "-D", "-FAllfix(passive)"},
-       drive / "DLWARD",
-       {"FE=C:\\FE", "DLWARD_DRIVES=C=" + drive.string(), std::string("LD_PRELOAD=") + kFakeTime,
-        "FAKETIME=2024-03-07 12:34:56"}});
+  test::ProcessSpec spec = test::DlwardSpec({drive}, {"-LP", "-K3", "-D", "-FAllfix(passive)"});
+  spec.program = program;
+  spec.workingDir = drive / "DLWARD";
+  spec.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
+  spec.environment.push_back("FAKETIME=2024-03-07 12:34:56");
+  return test::RunProcess(spec);
 }
 
 TEST(WindowsParity, BothBuildsWriteTheSameBytes) {

@@ -19,6 +19,7 @@
 #include "app/run_sequence.h"
 #include "platform/files.h"
 #include "support/generated_hub.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -90,10 +91,9 @@ struct RunResult {
 };
 
 RunResult RunWithFault(const test::TempDir& dir, const FaultCase& c) {
-  const fs::path start = fs::current_path();
-  fs::current_path(dir / "c/dlward");
-  setenv("DLWARD_DRIVES", ("C=" + (dir / "c").string()).c_str(), 1);
-  setenv("FE", "C:\\FE", 1);
+  const test::ScopedWorkingDirectory start(dir / "c/dlward");
+  const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + (dir / "c").string());
+  const test::ScopedEnvironment fe("FE", "C:\\FE");
   // Listings of an earlier case's directories must not answer for this one.
   platform::ForgetDirectoryListings();
   platform::InjectFault(c.kind, c.nthCall, c.hostError, c.pathPart);
@@ -104,9 +104,6 @@ RunResult RunWithFault(const test::TempDir& dir, const FaultCase& c) {
   result.err = testing::internal::GetCapturedStderr();
   (void)testing::internal::GetCapturedStdout();
   platform::ClearFaults();
-  fs::current_path(start);
-  unsetenv("DLWARD_DRIVES");
-  unsetenv("FE");
   return result;
 }
 

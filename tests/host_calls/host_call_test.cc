@@ -14,6 +14,7 @@
 #include "app/run_sequence.h"
 #include "platform/files.h"
 #include "support/generated_hub.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -26,17 +27,15 @@ constexpr int kDownlinks = 120;
 double HostCallsPerDownlink(test::HubCase which, const char* options) {
   test::TempDir dir;
   test::WriteGeneratedHub(dir.path, kDownlinks, which);
-  const std::filesystem::path start = std::filesystem::current_path();
-  std::filesystem::current_path(dir / "c/dlward");
-  setenv("DLWARD_DRIVES", ("C=" + (dir / "c").string()).c_str(), 1);
-  setenv("FE", "C:\\FE", 1);
-  const std::uint64_t before = platform::HostCallCount();
-  const int exitCode = RunProgram(options);
-  const std::uint64_t calls = platform::HostCallCount() - before;
-  std::filesystem::current_path(start);
-  unsetenv("DLWARD_DRIVES");
-  unsetenv("FE");
-  EXPECT_EQ(exitCode, 0);
+  std::uint64_t calls = 0;
+  {
+    const test::ScopedWorkingDirectory start(dir / "c/dlward");
+    const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + (dir / "c").string());
+    const test::ScopedEnvironment fe("FE", "C:\\FE");
+    const std::uint64_t before = platform::HostCallCount();
+    EXPECT_EQ(RunProgram(options), 0);
+    calls = platform::HostCallCount() - before;
+  }
   return static_cast<double>(calls) / kDownlinks;
 }
 

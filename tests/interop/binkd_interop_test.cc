@@ -22,8 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/config_builder.h"
-#include "support/run_binary.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -121,10 +120,7 @@ class BinkdTest : public ::testing::Test {
   void SetUp() override {
     binkd = BinkdPath();
     if (binkd.empty()) GTEST_SKIP() << "binkd is not installed";
-    for (const char* sub : {"fe", "fido/inbound", "fido/netmail", "dlward"}) {
-      fs::create_directories(drive() / sub);
-    }
-    hub = {"2:240/1", FreePort(), dir / "hub", out()};
+    hub = {"2:240/1", FreePort(), dir / "hub", fido.out()};
     downlink = {"2:240/100", FreePort(), dir / "downlink", dir / "downlink" / "out"};
     // The hub sends slowly, so a session lasts while DLWard runs.
     WriteBinkdConfig(hub, downlink, "-bw 20k");
@@ -139,7 +135,7 @@ class BinkdTest : public ::testing::Test {
       paused.name = "Paused " + std::to_string(node);
       spec.nodes.push_back(paused);
     }
-    WriteFile(drive() / "fe" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+    test::WriteConfiguration(fido, spec);
   }
 
   void TearDown() override {
@@ -148,9 +144,6 @@ class BinkdTest : public ::testing::Test {
       WaitFor(hub.server);
     }
   }
-
-  fs::path drive() const { return dir / "c"; }
-  fs::path out() const { return drive() / "fido" / "out"; }
 
   // Mail for node 2:240/<node> 60 days old, paused with the dummy attach
   // that was never collected: AutoDel deletes it. Flow-file lines name
@@ -164,14 +157,14 @@ class BinkdTest : public ::testing::Test {
       bundle.replace(0, 4, "PK\x03\x04");
       bundle[12] = 0x21;  // 1 January 2000
       bundle[13] = 0x28;
-      WriteFile(out() / (base + std::string(day)), bundle);
-      flow += "^" + (out() / (base + std::string(day))).string() + "\n";
+      WriteFile(fido.out() / (base + std::string(day)), bundle);
+      flow += "^" + (fido.out() / (base + std::string(day))).string() + "\n";
     }
-    WriteFile(out() / (std::string(base) + ".hlo"), flow + "C:\\DLWARD\\DLWARD.DMY\n");
+    WriteFile(fido.out() / (std::string(base) + ".hlo"), flow + "C:\\DLWARD\\DLWARD.DMY\n");
   }
 
   std::vector<std::string> DlwardEnvironment() const {
-    return {"PATH=/usr/bin:/bin", "TZ=UTC", "FE=C:\\FE", "DLWARD_DRIVES=C=" + drive().string()};
+    return {"PATH=/usr/bin:/bin", "TZ=UTC", "FE=C:\\FE", "DLWARD_DRIVES=C=" + fido.drive.string()};
   }
 
   void StartHubServer() {
@@ -190,6 +183,7 @@ class BinkdTest : public ::testing::Test {
 
   std::string binkd;
   test::TempDir dir;
+  const test::Hub fido = test::MakeHub(dir / "c");  // the hub DLWard works on
   Binkd hub;
   Binkd downlink;
 };
@@ -219,25 +213,25 @@ TEST_F(BinkdTest, WhileAutoDelHoldsTheNodesFlagBinkdRefusesItsSession) {
   DueMail(100, 100);
   // Many bundles named: the deletion under the flag lasts long enough to
   // catch it.
-  std::string flow = ReadFile(out() / "00f00064.hlo");
+  std::string flow = ReadFile(fido.out() / "00f00064.hlo");
   for (int i = 0; i < 4000; ++i) {
     const std::string name = "00f00064." + std::to_string(10000 + i).substr(1);
-    WriteFile(out() / name, "x");
-    flow = "^" + (out() / name).string() + "\n" + flow;
+    WriteFile(fido.out() / name, "x");
+    flow = "^" + (fido.out() / name).string() + "\n" + flow;
   }
-  WriteFile(out() / "00f00064.hlo", flow);
+  WriteFile(fido.out() / "00f00064.hlo", flow);
   StartHubServer();
   ASSERT_TRUE(Listening(hub.port)) << ReadFile(hub.home / "server.out");
 
   const int watch = inotify_init1(IN_CLOEXEC);
-  inotify_add_watch(watch, out().c_str(), IN_CLOSE_WRITE);
+  inotify_add_watch(watch, fido.out().c_str(), IN_CLOSE_WRITE);
   const pid_t dlward = Spawn({test::DlwardBinary(), "-LP", "-K3"}, DlwardEnvironment(),
-                             drive() / "dlward", dir / "dlward.out");
+                             fido.start(), dir / "dlward.out");
   const bool stopped = StopWhileHoldingFlag(dlward, watch);
   close(watch);
   ASSERT_TRUE(stopped);
-  ASSERT_TRUE(fs::exists(out() / "00f00064.bsy"));
-  EXPECT_EQ(ReadFile(out() / "00f00064.bsy"), std::to_string(dlward) + " DLWard\n");
+  ASSERT_TRUE(fs::exists(fido.out() / "00f00064.bsy"));
+  EXPECT_EQ(ReadFile(fido.out() / "00f00064.bsy"), std::to_string(dlward) + " DLWard\n");
 
   EXPECT_EQ(WaitFor(StartPoll()), 0);
   EXPECT_NE(ReadFile(downlink.home / "poll.out").find("got M_BSY"), std::string::npos)
@@ -246,7 +240,7 @@ TEST_F(BinkdTest, WhileAutoDelHoldsTheNodesFlagBinkdRefusesItsSession) {
 
   kill(dlward, SIGCONT);
   EXPECT_EQ(WaitFor(dlward), 0) << ReadFile(dir / "dlward.out");
-  EXPECT_EQ(test::ListDirectory(out()), "");
+  EXPECT_EQ(test::ListDirectory(fido.out()), "");
 }
 
 TEST_F(BinkdTest, WhileBinkdHoldsASessionWithTheNodeAutoDelLeavesItAndGoesOn) {
@@ -255,15 +249,15 @@ TEST_F(BinkdTest, WhileBinkdHoldsASessionWithTheNodeAutoDelLeavesItAndGoesOn) {
   StartHubServer();
   ASSERT_TRUE(Listening(hub.port)) << ReadFile(hub.home / "server.out");
   const pid_t poll = StartPoll();
-  for (int i = 0; i < 100 && !fs::exists(out() / "00f00064.bsy"); ++i) {
+  for (int i = 0; i < 100 && !fs::exists(fido.out() / "00f00064.bsy"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(fs::exists(out() / "00f00064.bsy")) << ReadFile(downlink.home / "poll.out");
-  const std::string heldBefore = test::ListDirectory(out());
+  ASSERT_TRUE(fs::exists(fido.out() / "00f00064.bsy")) << ReadFile(downlink.home / "poll.out");
+  const std::string heldBefore = test::ListDirectory(fido.out());
 
   const test::ProcessResult result =
-      test::RunProcess({"", {"-LP", "-K3"}, drive() / "dlward", DlwardEnvironment()});
-  const std::string during = test::ListDirectory(out());
+      test::RunProcess({"", {"-LP", "-K3"}, fido.start(), DlwardEnvironment()});
+  const std::string during = test::ListDirectory(fido.out());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("busy flag C:\\FIDO\\OUT\\00f00064.bsy"), std::string::npos)
       << result.out;

@@ -9,14 +9,12 @@
 //                   old, passive after 10: AutoDel deletes it (a file
 //                   marked "~" stays)
 //   node % 4 == 3   paused likewise, mail 15 days old: AutoDel counts down
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
-#include "support/config_builder.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,20 +24,9 @@ using dlward::test::WriteFile;
 
 constexpr int kFirstNode = 1000;
 
-std::uint16_t PackedDateDaysAgo(int age) {
-  std::time_t then = std::time(nullptr) - static_cast<std::time_t>(age) * 86400;
-  std::tm day{};
-  localtime_r(&then, &day);
-  return static_cast<std::uint16_t>((day.tm_year - 80) << 9 | (day.tm_mon + 1) << 5 | day.tm_mday);
-}
-
+// Dated in the local zone, which the kill test runs dlward in.
 std::string ZipBundle(int age) {
-  std::string bytes(2000, '\0');
-  bytes.replace(0, 4, "PK\x03\x04");
-  const std::uint16_t date = PackedDateDaysAgo(age);
-  bytes[12] = static_cast<char>(date & 0xFF);
-  bytes[13] = static_cast<char>(date >> 8);
-  return bytes;
+  return dlward::test::ZipBundleDated(dlward::test::LocalDosDateDaysAgo(age), 2000);
 }
 
 std::string Base(int node) {
@@ -87,14 +74,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int downlinks = argc == 3 ? std::atoi(argv[2]) : 3000;
-  const fs::path c = fs::path(argv[1]) / "c";
-  for (const char* dir : {"fe", "fido/netmail", "fido/inbound", "fido/out", "dlward"}) {
-    fs::create_directories(c / dir);
-  }
-  WriteFile(c / "fe" / "FASTECHO.CFG", dlward::test::BuildConfiguration(LargeHub(downlinks)));
-  for (int node = kFirstNode; node < kFirstNode + downlinks; ++node) {
-    WriteNodeMail(c / "fido" / "out", node);
-  }
-  WriteFile(c / "dlward" / "DLWARD.DWT", "Hello $n$,\n\nyou have not polled for $d$ days.\n");
+  const dlward::test::Hub hub = dlward::test::MakeHub(fs::path(argv[1]) / "c");
+  dlward::test::WriteConfiguration(hub, LargeHub(downlinks));
+  for (int node = kFirstNode; node < kFirstNode + downlinks; ++node) WriteNodeMail(hub.out(), node);
+  WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$,\n\nyou have not polled for $d$ days.\n");
   return 0;
 }

@@ -1,12 +1,12 @@
 #include "support/generated_hub.h"
 
 #include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "support/config_builder.h"
+#include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
 namespace dlward::test {
@@ -69,14 +69,7 @@ std::tm DayBefore(int age) {
 }
 
 std::string ZipBundle(int age, std::size_t size) {
-  std::string bytes(size, '\0');
-  bytes.replace(0, 4, "PK\x03\x04");
-  const std::tm day = DayBefore(age);
-  const auto date =
-      static_cast<std::uint16_t>((day.tm_year - 80) << 9 | (day.tm_mon + 1) << 5 | day.tm_mday);
-  bytes[12] = static_cast<char>(date & 0xFF);
-  bytes[13] = static_cast<char>(date >> 8);
-  return bytes;
+  return ZipBundleDated(LocalDosDateDaysAgo(age), size);
 }
 
 std::string Packet(int age, std::size_t size) {
@@ -138,21 +131,17 @@ void WriteDownlinkMail(const fs::path& c, int index, Case which) {
   WriteFile(dir / (base + ".out"), Packet(age - 2, 300));
 }
 
-void WriteTemplate(const fs::path& c) {
-  WriteFile(c / "dlward" / "DLWARD.DWT",
-            "Hello $n$,\n\nyour system has not polled for $d$ days.\n");
+void WriteTemplate(const fs::path& start) {
+  WriteFile(start / "DLWARD.DWT", "Hello $n$,\n\nyour system has not polled for $d$ days.\n");
 }
 
 }  // namespace
 
 void WriteGeneratedHub(const fs::path& directory, int downlinks, HubCase which) {
-  const fs::path c = directory / "c";
-  for (const char* dir : {"fe", "fido/netmail", "fido/inbound", "fido/out", "dlward"}) {
-    fs::create_directories(c / dir);
-  }
-  WriteFile(c / "fe" / "FASTECHO.CFG", BuildConfiguration(BenchConfiguration(downlinks, which)));
-  for (int i = 0; i < downlinks; ++i) WriteDownlinkMail(c, i, which);
-  WriteTemplate(c);
+  const Hub hub = MakeHub(directory / "c");
+  WriteConfiguration(hub, BenchConfiguration(downlinks, which));
+  for (int i = 0; i < downlinks; ++i) WriteDownlinkMail(hub.drive, i, which);
+  WriteTemplate(hub.start());
 }
 
 }  // namespace dlward::test
