@@ -46,14 +46,17 @@ fi
 
 # One Wine server for the whole stage: starting it per process costs seconds,
 # and a server that times out while the next test's program starts can make
-# that program fail to start or see the files the test just wrote. -p keeps
-# it running until the trap below ends it.
+# that program fail to start or see the files the test just wrote. wineboot
+# makes the prefix (on a fresh machine) and leaves a server that times out:
+# it is ended, and a persistent one (-p) runs until the trap below ends it.
 wineboot -i >/dev/null 2>&1 || true
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 # A fresh prefix may still announce its update on the first program it runs:
 # let that be a throwaway one, not a test whose output is compared.
 wine cmd /c exit >/dev/null 2>&1 || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-win --output-on-failure -j 2
 
 if [ ! -x build/tests/dlward_e2e_tests ]; then
