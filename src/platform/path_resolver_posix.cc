@@ -2,6 +2,7 @@
 // each component matched without regard to case in its directory's cached
 // listing.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/directory_cache.h"
@@ -75,9 +76,10 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
     std::string_view chosen = component;
     if (exists && component != "." && component != "..") {
       const DirectoryListing* listing = CachedListing(path);
-      const ListingEntry* entry = listing ? MatchListingEntry(*listing, component) : nullptr;
-      exists = entry != nullptr;
-      if (entry != nullptr) chosen = entry->name;
+      std::optional<ListingEntry> entry;
+      if (listing != nullptr) entry = MatchListingEntry(*listing, component);
+      exists = entry.has_value();
+      if (entry) chosen = entry->name;
     }
     AppendComponent(path, chosen);
   }
