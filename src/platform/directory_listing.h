@@ -8,11 +8,12 @@
 // entries read from disk: a removal marks its entry, and entries the program
 // adds live in a small ordered set of their own.
 //
-// The entries read from disk are kept small, as a listing of an outbound
-// is most of what the program holds: their names lie end to end in a few
-// blocks (a block is never moved or grown once written to), and an entry
-// is 8 bytes pointing into them. The upper-cased names are compared letter
-// by letter, never stored.
+// The entries read from disk are kept small, as the listings of a large
+// outbound are most of what the program holds: their names lie end to end
+// in a few blocks (each filled no further than its room, so a name is
+// never copied while the directory is read), and an entry is 8 bytes
+// pointing into them. The upper-cased names are compared letter by letter,
+// never stored.
 #pragma once
 
 #include <cstdint>
