@@ -18,6 +18,7 @@ constexpr int kLastNodeRow = 24;
 struct LoopState {
   int screenRow = kFirstNodeRow;
   bool logHeaderWritten = false;
+  NotificationTemplate notification;  // read once, for the first node paused
 };
 
 void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
@@ -60,7 +61,8 @@ Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
   }
   // Rows 4 to 24 list the nodes set passive; the 22nd starts at row 4 again.
   if (++state.screenRow > kLastNodeRow) state.screenRow = kFirstNodeRow;
-  Failure failure = SetNodePassive(run.settings, run.config, run.log, run.numbering, node);
+  Failure failure =
+      SetNodePassive(run.settings, run.config, run.log, run.numbering, state.notification, node);
   SetColor(run.screen, run.screen.palette.colorText);
   return failure;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "config/node_table.h"
+
 namespace dlward {
 
 struct SystemConfig {
@@ -35,25 +37,11 @@ struct AkaEntry {
   std::string outboundSubdir;  // relative to parentDir: "\OUT\", "\OUT.001\"
 };
 
-struct NodeRecord {
-  std::string address;      // canonical text of the node address
-  std::string mailAddress;  // canonical text of the mail address
-  int akaIndex = 0;
-  int passiveAfterDays = 0;
-  bool passive = false;
-  bool exportByName = false;
-  std::string packetPassword;   // at most 8 characters
-  std::string areafixPassword;  // at most 8 characters
-  std::string nodeName;         // at most 35 characters
-  bool selected = false;
-  std::string groupLetters;  // letters of the node's groups, in group order
-};
-
 struct Configuration {
   SystemConfig system;
   OutboundPaths outbound;
   std::vector<AkaEntry> akaTable;
-  std::vector<NodeRecord> nodeTable;
+  NodeTable nodeTable;
 };
 
 }  // namespace dlward

@@ -278,7 +278,6 @@ Failure ReadTableSizes(FieldReader& in, Configuration& config) {
   if (system.akaCount == 0) {
     return Fail(kIndexOutOfRange, "create the table of 0 own addresses from", in.file.name);
   }
-  config.nodeTable.assign(system.nodeCount, NodeRecord{});
   config.akaTable.assign(system.akaCount, AkaEntry{});
   return CheckTableSizes(in, system);
 }
@@ -481,16 +480,20 @@ Failure ReadNodeRecords(Reading& run, FieldReader& in) {
   const SystemConfig& system = run.config.system;
   const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
   bool headWritten = false;
+  // The table was checked to lie within the file: the count is no larger
+  // than the file allows.
+  run.config.nodeTable.nodes.reserve(static_cast<std::size_t>(system.nodeCount));
   for (int i = 0; i < system.nodeCount; ++i) {
     const std::int64_t r = start + std::int64_t{i} * system.nodeRecordSize;
     const std::string what =
         "node record " + std::to_string(i + 1) + " of " + std::to_string(system.nodeCount);
     NodeDisplay display;
-    run.config.nodeTable[i] = ReadNodeRecord(in, run, r, what, &display);
+    AppendNode(run.config.nodeTable, ReadNodeRecord(in, run, r, what, &display));
     if (in.failure) return in.failure;
     if (Failure f = WriteNodeInfo(run.log, run.settings, run.config, i, display, headWritten))
       return f;
   }
+  CloseNodeTable(run.config.nodeTable);
   WriteNodeInfoTail(run.log, run.settings);
   return Failure{};
 }

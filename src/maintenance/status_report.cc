@@ -40,7 +40,7 @@ NextStep PassiveStep(const AutoDelOutcome& outcome, int* inDays) {
 DownlinkStatus StatusOf(RunLog& log, const RunSettings& settings, const Configuration& config,
                         const CalendarToday& today, const NodeRecord& node) {
   DownlinkStatus row;
-  row.node = &node;
+  row.node = node;
   if (!node.passive) {
     row.failure = ScanNode(log, settings, config, today, node, row.findings);
     row.next = ActiveStep(settings, node, row.findings, &row.inDays);
@@ -104,7 +104,7 @@ Summary Summarise(const std::vector<DownlinkStatus>& rows) {
   Summary summary;
   for (const DownlinkStatus& row : rows) {
     ++summary.count[static_cast<int>(row.next)];
-    if (row.node->passive) summary.passiveBytes += Bytes(row);
+    if (row.node.passive) summary.passiveBytes += Bytes(row);
   }
   return summary;
 }
@@ -138,7 +138,7 @@ constexpr bool kRightAligned[kColumns] = {false, false, false, true, true, true,
 using TableRow = std::vector<Cells>;
 
 TableRow TableRowOf(const DownlinkStatus& row) {
-  const NodeRecord& node = *row.node;
+  const NodeRecord& node = row.node;
   const std::string age =
       row.findings.mailFound ? std::to_string(static_cast<int>(row.findings.oldestAge)) : "-";
   return {CellsOf(node.address),
@@ -251,7 +251,7 @@ std::string OptionsJson(const RunSettings& settings) {
 }
 
 std::string DownlinkJson(const DownlinkStatus& row) {
-  const NodeRecord& node = *row.node;
+  const NodeRecord& node = row.node;
   const bool counted = row.next == NextStep::kDue || row.next == NextStep::kAutoDelPending;
   return Object(
       {Member("address", JsonString(node.address)),

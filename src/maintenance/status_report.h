@@ -30,7 +30,7 @@ enum class NextStep {
 };
 
 struct DownlinkStatus {
-  const NodeRecord* node = nullptr;
+  NodeRecord node;
   NodeFindings findings;
   NextStep next = NextStep::kNoMail;
   int inDays = 0;   // kDue, kAutoDelPending

@@ -1,6 +1,7 @@
 #include "netmail/requests.h"
 
 #include <optional>
+#include <utility>
 
 #include "netmail/packet_writer.h"
 #include "run/file_helpers.h"
@@ -157,6 +158,20 @@ Failure ReadTemplate(const std::string& name, std::vector<std::string>* lines) {
   return overlong > 0 ? TemplateTooLarge(name) : Failure{};
 }
 
+// A template that fails to read is not kept: a later call fails the same way.
+Failure LoadTemplate(const RunSettings& settings, NotificationTemplate& notification) {
+  if (notification.lookedFor) return Failure{};
+  const std::string templateName = TemplateName(settings);
+  FileProbe probe;
+  const bool found = FileFindFirst(probe, templateName) == kSearchFound;
+  std::vector<std::string> lines;
+  if (found) {
+    if (Failure f = ReadTemplate(templateName, &lines)) return f;
+  }
+  notification = NotificationTemplate{true, found, std::move(lines)};
+  return Failure{};
+}
+
 }  // namespace
 
 Failure CheckTemplateSize(const RunSettings& settings) {
@@ -203,16 +218,20 @@ std::string NotificationBody(const std::vector<std::string>& templateLines,
 }
 
 Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
-                       MessageNumbering& numbering, const NodeRecord& node) {
+                       MessageNumbering& numbering, NotificationTemplate& notification,
+                       const NodeRecord& node) {
   NodeAddresses addresses;
   if (Failure f = ResolveAddresses(config, node, &addresses)) return f;
   if (Failure f = WritePauseRequests(settings, config, log, numbering, node, addresses)) return f;
-  const std::string templateName = TemplateName(settings);
-  FileProbe probe;
-  if (FileFindFirst(probe, templateName) != kSearchFound) return Failure{};
-  std::vector<std::string> templateLines;
-  if (Failure f = ReadTemplate(templateName, &templateLines)) return f;
-  return WriteNotifications(settings, config, log, numbering, node, addresses, templateLines);
+  if (Failure f = LoadTemplate(settings, notification)) return f;
+  if (!notification.found) return Failure{};
+  return WriteNotifications(settings, config, log, numbering, node, addresses, notification.lines);
+}
+
+Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
+                       MessageNumbering& numbering, const NodeRecord& node) {
+  NotificationTemplate notification;
+  return SetNodePassive(settings, config, log, numbering, notification, node);
 }
 
 }  // namespace dlward

@@ -30,12 +30,25 @@ inline constexpr std::uint64_t kLargestTemplate = 65536;
 // the start of the run, before any node is touched.
 Failure CheckTemplateSize(const RunSettings& settings);
 
+// The notification template of one run: looked for and read when the
+// first downlink is paused, the same text for every further one.
+struct NotificationTemplate {
+  bool lookedFor = false;
+  bool found = false;
+  std::vector<std::string> lines;
+};
+
 // Sets `node` passive: writes the pause packets into the inbound directory
 // ("%PAUSE" to AreaFix; with -F the file manager's command; with -D "-*" to
 // the file manager, with -F, and to AreaFix) and, when the template
 // DLWARD.DWT is in the current directory, the notification to the node,
 // with -K the attach of the dummy file, and the notice to the own sysop.
-// The first failure ends it; what was written before stays.
+// The first failure ends it; what was written before stays. The template
+// is taken from `notification`, read into it on first use; the call
+// without one reads it for this node alone.
+Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
+                       MessageNumbering& numbering, NotificationTemplate& notification,
+                       const NodeRecord& node);
 Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
                        MessageNumbering& numbering, const NodeRecord& node);
 

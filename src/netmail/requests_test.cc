@@ -238,6 +238,31 @@ TEST_F(SetNodePassiveTest, TemplateLinesBecomeTheNotification) {
   }
 }
 
+// One run reads the template once, when it pauses its first downlink: a
+// template changed or added later in the run is not looked at.
+TEST_F(SetNodePassiveTest, ARunReadsTheTemplateOnce) {
+  NotificationTemplate notification;
+  WriteTemplate("First $n$\r\n");
+  ASSERT_FALSE(
+      SetNodePassive(run.settings, run.config, run.log, run.numbering, notification, node));
+  WriteTemplate("Second $n$\r\n");
+  platform::ForgetDirectoryListings();
+  ASSERT_FALSE(
+      SetNodePassive(run.settings, run.config, run.log, run.numbering, notification, node));
+  ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n3.MSG\n4.MSG\n");
+  EXPECT_EQ(BodyOf(ReadFile(netmail() / "1.MSG")), "First Joe\r");
+  EXPECT_EQ(BodyOf(ReadFile(netmail() / "3.MSG")), "First Joe\r");
+
+  std::filesystem::remove(temp / "DLWARD.DWT");
+  platform::ForgetDirectoryListings();
+  NotificationTemplate missing;
+  ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, missing, node));
+  WriteTemplate("Late\r\n");
+  platform::ForgetDirectoryListings();
+  ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, missing, node));
+  EXPECT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n3.MSG\n4.MSG\n");
+}
+
 TEST(NotificationBodyTest, FirstNameStandsForTheNamePlaceholder) {
   struct Case {
     const char* nodeName;

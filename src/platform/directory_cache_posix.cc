@@ -61,17 +61,19 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   if (stream == nullptr) return false;
   // readdir ends with a null both at the end and on a failure; only errno
   // tells them apart, and a listing cut short must not pass for the whole.
+  bool whole = true;
   errno = 0;
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != "..") {
-      listing->read.push_back({std::string(name), item->d_type == DT_DIR, false});
+    if (name != "." && name != ".." && !AppendReadEntry(*listing, name, item->d_type == DT_DIR)) {
+      whole = false;
+      break;
     }
     errno = 0;
   }
-  const int stop = errno;
+  whole = whole && errno == 0;
   Counted(closedir(stream));
-  if (stop != 0) return false;
+  if (!whole) return false;
   SortListing(*listing);
   ++Cache().diskReads;
   return true;
@@ -144,8 +146,8 @@ void RefreshDirectoryEntry(std::string_view name) {
   SplitHostPath(hostPath, &directory, &leaf);
   const std::string upper = UpperName(leaf);
   std::vector<std::string> spellings = {leaf, upper, LowerName(leaf)};
-  for (const Entry* entry : ListingEntriesFrom(*listing, upper)) {
-    if (UpperName(entry->name) == upper) spellings.push_back(entry->name);
+  for (const Entry& entry : ListingEntriesFrom(*listing, upper)) {
+    if (UpperName(entry.name) == upper) spellings.emplace_back(entry.name);
   }
   std::sort(spellings.begin(), spellings.end());
   spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());

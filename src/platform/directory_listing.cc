@@ -1,9 +1,17 @@
 #include "platform/directory_listing.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace dlward::platform {
 namespace {
+
+// A name block holds at most this many bytes, so that an offset and a size
+// fit 16 bits each. The first block is small (most directories hold a few
+// names); each further one is as large as all before it, up to the limit.
+constexpr std::size_t kBlockLimit = std::numeric_limits<std::uint16_t>::max();
+constexpr std::size_t kFirstBlock = 64;
+constexpr std::size_t kMostBlocks = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
 
 unsigned char UpperAscii(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -29,24 +37,43 @@ bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
   return CompareUpper(name.substr(0, upperPrefix.size()), upperPrefix) == 0;
 }
 
-// Entries whose upper-cased name sorts before `upperPrefix`.
-bool BeforePrefix(const ListingEntry& entry, std::string_view upperPrefix) {
-  return CompareUpper(entry.name, upperPrefix) < 0;
+std::string_view NameOf(const DirectoryListing& listing, const StoredEntry& entry) {
+  return std::string_view(listing.nameBlocks[entry.block]).substr(entry.offset, entry.size);
 }
 
-ListingEntry Key(std::string_view name) { return ListingEntry{std::string(name), false, false}; }
+// The block the next name of `size` bytes goes to; false when there is
+// none for it.
+bool BlockFor(DirectoryListing& listing, std::size_t size, std::size_t* block) {
+  std::vector<std::string>& blocks = listing.nameBlocks;
+  // A block is filled no further than its capacity (so it never moves) and
+  // the limit (so that offsets keep within 16 bits).
+  if (!blocks.empty() &&
+      blocks.back().size() + size <= std::min(blocks.back().capacity(), kBlockLimit)) {
+    *block = blocks.size() - 1;
+    return true;
+  }
+  if (size > kBlockLimit || blocks.size() == kMostBlocks) return false;
+  std::size_t used = 0;
+  for (const std::string& earlier : blocks) used += earlier.size();
+  blocks.emplace_back().reserve(std::max(size, std::clamp(used, kFirstBlock, kBlockLimit)));
+  *block = blocks.size() - 1;
+  return true;
+}
 
-std::deque<ListingEntry>::iterator FindRead(DirectoryListing& listing, const ListingEntry& key) {
-  const auto position = std::lower_bound(listing.read.begin(), listing.read.end(), key);
-  if (position != listing.read.end() && position->name == key.name) return position;
+std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::string_view name) {
+  const auto position = std::lower_bound(listing.read.begin(), listing.read.end(), name,
+                                         [&](const StoredEntry& entry, std::string_view key) {
+                                           return ListingOrder{}(NameOf(listing, entry), key);
+                                         });
+  if (position != listing.read.end() && NameOf(listing, *position) == name) return position;
   return listing.read.end();
 }
 
 }  // namespace
 
-bool operator<(const ListingEntry& a, const ListingEntry& b) {
-  const int upper = CompareUpper(a.name, b.name);
-  return upper != 0 ? upper < 0 : a.name < b.name;
+bool ListingOrder::operator()(std::string_view a, std::string_view b) const {
+  const int upper = CompareUpper(a, b);
+  return upper != 0 ? upper < 0 : a < b;
 }
 
 std::string UpperListingName(std::string_view name) {
@@ -56,56 +83,81 @@ std::string UpperListingName(std::string_view name) {
   return upper;
 }
 
-void SortListing(DirectoryListing& listing) { std::sort(listing.read.begin(), listing.read.end()); }
+bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory) {
+  std::size_t block = 0;
+  if (!BlockFor(listing, name.size(), &block)) return false;
+  std::string& names = listing.nameBlocks[block];
+  listing.read.push_back({static_cast<std::uint16_t>(block),
+                          static_cast<std::uint16_t>(names.size()),
+                          static_cast<std::uint16_t>(name.size()), directory, false});
+  names.append(name);
+  return true;
+}
+
+// Nothing is appended after the sort: the room left at the end goes.
+void SortListing(DirectoryListing& listing) {
+  listing.read.shrink_to_fit();
+  if (!listing.nameBlocks.empty()) listing.nameBlocks.back().shrink_to_fit();
+  std::sort(listing.read.begin(), listing.read.end(),
+            [&](const StoredEntry& a, const StoredEntry& b) {
+              return ListingOrder{}(NameOf(listing, a), NameOf(listing, b));
+            });
+}
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
-  const ListingEntry key = Key(name);
-  if (const auto found = FindRead(listing, key); found != listing.read.end()) {
+  if (const auto found = FindRead(listing, name); found != listing.read.end()) {
     found->removed = false;
     return;
   }
-  listing.added.insert(key);
+  listing.added.emplace(name);
 }
 
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
-  const ListingEntry key = Key(name);
-  if (const auto found = FindRead(listing, key); found != listing.read.end()) {
+  if (const auto found = FindRead(listing, name); found != listing.read.end()) {
     found->removed = true;
     return;
   }
-  listing.added.erase(key);
+  if (const auto found = listing.added.find(name); found != listing.added.end()) {
+    listing.added.erase(found);
+  }
 }
 
-std::vector<const ListingEntry*> ListingEntriesFrom(const DirectoryListing& listing,
-                                                    std::string_view upperPrefix) {
-  std::vector<const ListingEntry*> entries;
-  for (auto it =
-           std::lower_bound(listing.read.begin(), listing.read.end(), upperPrefix, BeforePrefix);
-       it != listing.read.end() && StartsWithUpper(it->name, upperPrefix); ++it) {
-    if (!it->removed) entries.push_back(&*it);
+std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
+                                             std::string_view upperPrefix) {
+  std::vector<ListingEntry> entries;
+  for (auto it = std::lower_bound(listing.read.begin(), listing.read.end(), upperPrefix,
+                                  [&](const StoredEntry&entry, std::string_view prefix) {
+                                    return CompareUpper(NameOf(listing, entry), prefix) < 0;
+                                  });
+       it != listing.read.end(); ++it) {
+    const std::string_view name = NameOf(listing, *it);
+    if (!StartsWithUpper(name, upperPrefix)) break;
+    if (!it->removed) entries.push_back({name, it->directory});
   }
   const std::size_t fromDisk = entries.size();
   // Every name whose upper-cased form equals the prefix sorts at or after
   // the prefix itself: lower-case letters come after upper-case ones.
-  for (auto it = listing.added.lower_bound(Key(upperPrefix));
-       it != listing.added.end() && StartsWithUpper(it->name, upperPrefix); ++it) {
-    entries.push_back(&*it);
+  for (auto it = listing.added.lower_bound(upperPrefix);
+       it != listing.added.end() && StartsWithUpper(*it, upperPrefix); ++it) {
+    entries.push_back({*it, false});
   }
   if (entries.size() > fromDisk) {
     std::inplace_merge(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(fromDisk),
-                       entries.end(),
-                       [](const ListingEntry* a, const ListingEntry* b) { return *a < *b; });
+                       entries.end(), [](const ListingEntry& a, const ListingEntry& b) {
+                         return ListingOrder{}(a.name, b.name);
+                       });
   }
   return entries;
 }
 
-const ListingEntry* MatchListingEntry(const DirectoryListing& listing, std::string_view component) {
+std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
+                                              std::string_view component) {
   const std::string upper = UpperListingName(component);
-  const ListingEntry* caseless = nullptr;
-  for (const ListingEntry* entry : ListingEntriesFrom(listing, upper)) {
-    if (entry->name.size() != upper.size()) break;
-    if (entry->name == component) return entry;
-    if (caseless == nullptr) caseless = entry;
+  std::optional<ListingEntry> caseless;
+  for (const ListingEntry& entry : ListingEntriesFrom(listing, upper)) {
+    if (entry.name.size() != upper.size()) break;
+    if (entry.name == component) return entry;
+    if (!caseless) caseless = entry;
   }
   return caseless;
 }

@@ -1,17 +1,23 @@
 // The cached listing of one directory, for the resolver and the directory
-// search of the POSIX host. Entries are ordered by (upper-cased name, name):
-// equal upper-cased names then come in byte order of the names, so the first
-// of a run is the one a case-insensitive lookup picks.
+// search. Entries are ordered by (upper-cased name, name): equal upper-cased
+// names then come in byte order of the names, so the first of a run is the
+// one a case-insensitive lookup picks.
 //
 // A large outbound holds hundreds of thousands of entries and AutoDel removes
 // a handful at a time, so neither a removal nor an insertion moves the
 // entries read from disk: a removal marks its entry, and entries the program
-// adds live in a small ordered set of their own. The upper-cased names are
-// compared letter by letter, never stored: a listing holds each name once,
-// and the entries read from disk sit in blocks that grow without copying.
+// adds live in a small ordered set of their own.
+//
+// The entries read from disk are kept small, as the listings of a large
+// outbound are most of what the program holds: their names lie end to end
+// in a few blocks (each filled no further than its room, so a name is
+// never copied while the directory is read), and an entry is 8 bytes
+// pointing into them. The upper-cased names are compared letter by letter,
+// never stored.
 #pragma once
 
-#include <deque>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,33 +25,54 @@
 
 namespace dlward::platform {
 
+// An entry as the lookups hand it out. The name points into the listing:
+// it stays valid until the listing is changed.
 struct ListingEntry {
-  std::string name;
+  std::string_view name;
   bool directory = false;  // known from the listing; other types are checked by stat
+};
+
+// An entry read from disk: its name is `size` bytes at `offset` of name
+// block `block`.
+struct StoredEntry {
+  std::uint16_t block = 0;
+  std::uint16_t offset = 0;
+  std::uint16_t size = 0;
+  bool directory = false;
   bool removed = false;
 };
 
-bool operator<(const ListingEntry& a, const ListingEntry& b);
+// Orders names as the listing does; also compares with a std::string_view.
+struct ListingOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
 
 struct DirectoryListing {
-  std::deque<ListingEntry> read;  // as read from disk, sorted by SortListing
-  std::set<ListingEntry> added;   // added by the program since
+  std::vector<std::string> nameBlocks;        // each filled only up to its capacity
+  std::vector<StoredEntry> read;              // as read from disk, sorted by SortListing
+  std::set<std::string, ListingOrder> added;  // added by the program since
 };
 
 std::string UpperListingName(std::string_view name);
 
-// Call once after filling `read`.
+// Filling a listing: the entries read from disk, in any order, then one
+// SortListing. False for a name too long to be kept (longer than any file
+// system allows), which leaves the listing as it was.
+bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory);
 void SortListing(DirectoryListing& listing);
+
 // Adds `name` unless it is listed; a removed entry of that name returns.
 void AddListingEntry(DirectoryListing& listing, std::string_view name);
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name);
 
 // The entry a component names: exactly that name, else the first whose
-// upper-cased name equals the upper-cased component; nullptr when none.
-const ListingEntry* MatchListingEntry(const DirectoryListing& listing, std::string_view component);
+// upper-cased name equals the upper-cased component; none when none.
+std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
+                                              std::string_view component);
 
 // The entries whose upper-cased name starts with `upperPrefix`, in order.
-std::vector<const ListingEntry*> ListingEntriesFrom(const DirectoryListing& listing,
-                                                    std::string_view upperPrefix);
+std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
+                                             std::string_view upperPrefix);
 
 }  // namespace dlward::platform

@@ -88,10 +88,10 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
   // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
   // entries of a large outbound).
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
+  for (const Entry& entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, UpperName(entry->name))) continue;
-    if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
+    if (entry.name[0] == '.' || !WildcardMatch(upperPattern, UpperName(entry.name))) continue;
+    if (DescribeRegularFile(hostDir, entry, &found)) matches->push_back(std::move(found));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "platform/directory_listing.h"
@@ -170,8 +171,10 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   } else {
     do {
       if (!IsListable(item.dwFileAttributes)) continue;
-      const std::string name = OemFromWide(item.cFileName);
-      listing->read.push_back({name, false, false});
+      if (!AppendReadEntry(*listing, OemFromWide(item.cFileName), false)) {
+        FindClose(search);
+        return false;
+      }
     } while (Counted(FindNextFileW(search, &item)));
     // A search that stops on anything but its end read only part of the
     // directory: a listing that misses files must not pass for the whole.
@@ -222,7 +225,7 @@ Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
 // entry per file, in the spelling on disk, and drops every spelling of a
 // name that goes.
 void ForgetEverySpelling(Listing& listing, const std::string& leaf) {
-  while (const Entry* entry = MatchListingEntry(listing, leaf)) {
+  while (const std::optional<Entry> entry = MatchListingEntry(listing, leaf)) {
     RemoveListingEntry(listing, std::string(entry->name));
   }
 }
@@ -230,7 +233,7 @@ void ForgetEverySpelling(Listing& listing, const std::string& leaf) {
 void NoteCreated(const std::string& hostPath) {
   std::string leaf;
   Listing* listing = CachedParentListing(hostPath, &leaf);
-  if (listing != nullptr && MatchListingEntry(*listing, leaf) == nullptr) {
+  if (listing != nullptr && !MatchListingEntry(*listing, leaf)) {
     AddListingEntry(*listing, leaf);
   }
 }
@@ -321,11 +324,11 @@ void CollectMatches(const std::string& hostDir, const Listing& listing, std::str
   // Entries are sorted by upper-cased name: only the run that starts with the
   // pattern's fixed prefix can match.
   const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
+  for (const Entry& entry : ListingEntriesFrom(listing, prefix)) {
     FoundFile found;
-    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, UpperListingName(entry->name)))
+    if (entry.name[0] == '.' || !WildcardMatch(upperPattern, UpperListingName(entry.name)))
       continue;
-    if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
+    if (DescribeRegularFile(hostDir, entry, &found)) matches->push_back(std::move(found));
   }
 }
 

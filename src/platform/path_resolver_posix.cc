@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -75,9 +76,10 @@ void ResolveComponents(std::string_view rest, bool onDrive, std::string* path, b
     std::string_view chosen = component;
     if (*exists && component != "." && component != "..") {
       const DirectoryListing* listing = CachedListing(*path);
-      const ListingEntry* entry = listing ? MatchListingEntry(*listing, component) : nullptr;
-      *exists = entry != nullptr;
-      if (entry != nullptr) chosen = entry->name;
+      std::optional<ListingEntry> entry;
+      if (listing != nullptr) entry = MatchListingEntry(*listing, component);
+      *exists = entry.has_value();
+      if (entry) chosen = entry->name;
     }
     AppendComponent(*path, chosen);
   }
@@ -148,7 +150,7 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
   *hostPath = folder.hostDir;
   std::string_view chosen = leaf;
   if (folder.listing != nullptr) {
-    if (const ListingEntry* entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
+    if (const auto entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
   }
   AppendComponent(*hostPath, chosen);
   return {};

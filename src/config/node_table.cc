@@ -1,0 +1,54 @@
+#include "config/node_table.h"
+
+#include <string_view>
+
+namespace dlward {
+namespace {
+
+constexpr std::uint8_t kStoredPassive = 1;
+constexpr std::uint8_t kStoredExportByName = 2;
+constexpr std::uint8_t kStoredSelected = 4;
+
+}  // namespace
+
+NodeRecord NodeTable::operator[](std::size_t i) const {
+  const StoredNode& stored = nodes[i];
+  NodeRecord node;
+  std::string* const fields[] = {&node.address,         &node.mailAddress, &node.packetPassword,
+                                 &node.areafixPassword, &node.nodeName,    &node.groupLetters};
+  std::size_t at = stored.textsAt;
+  for (std::size_t t = 0; t < stored.textSizes.size(); ++t) {
+    fields[t]->assign(texts, at, stored.textSizes[t]);
+    at += stored.textSizes[t];
+  }
+  node.akaIndex = stored.akaIndex;
+  node.passiveAfterDays = stored.passiveAfterDays;
+  node.passive = (stored.flags & kStoredPassive) != 0;
+  node.exportByName = (stored.flags & kStoredExportByName) != 0;
+  node.selected = (stored.flags & kStoredSelected) != 0;
+  return node;
+}
+
+void AppendNode(NodeTable& table, const NodeRecord& node) {
+  StoredNode stored;
+  stored.textsAt = static_cast<std::uint32_t>(table.texts.size());
+  const std::string_view texts[] = {node.address,         node.mailAddress, node.packetPassword,
+                                    node.areafixPassword, node.nodeName,    node.groupLetters};
+  for (std::size_t t = 0; t < stored.textSizes.size(); ++t) {
+    stored.textSizes[t] = static_cast<std::uint16_t>(texts[t].size());
+    table.texts.append(texts[t]);
+  }
+  stored.akaIndex = static_cast<std::uint8_t>(node.akaIndex);
+  stored.passiveAfterDays = static_cast<std::uint8_t>(node.passiveAfterDays);
+  stored.flags = static_cast<std::uint8_t>((node.passive ? kStoredPassive : 0) |
+                                           (node.exportByName ? kStoredExportByName : 0) |
+                                           (node.selected ? kStoredSelected : 0));
+  table.nodes.push_back(stored);
+}
+
+void CloseNodeTable(NodeTable& table) {
+  table.nodes.shrink_to_fit();
+  table.texts.shrink_to_fit();
+}
+
+}  // namespace dlward

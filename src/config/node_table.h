@@ -1,0 +1,69 @@
+// The node table of the configuration model. A hub has tens of thousands of
+// downlinks and the table is kept for the whole run, so it holds them small:
+// the texts of all nodes lie end to end in one block, and a node is handed
+// out as a NodeRecord made from them when it is looked at.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dlward {
+
+struct NodeRecord {
+  std::string address;      // canonical text of the node address
+  std::string mailAddress;  // canonical text of the mail address
+  int akaIndex = 0;
+  int passiveAfterDays = 0;
+  bool passive = false;
+  bool exportByName = false;
+  std::string packetPassword;   // at most 8 characters
+  std::string areafixPassword;  // at most 8 characters
+  std::string nodeName;         // at most 35 characters
+  bool selected = false;
+  std::string groupLetters;  // letters of the node's groups, in group order
+};
+
+// A node as the table keeps it: its texts (address, mail address, packet
+// and AreaFix passwords, name, group letters) one after the other from
+// `textsAt`; the AKA index and the days take one byte each in the
+// configuration and here.
+struct StoredNode {
+  std::uint32_t textsAt = 0;
+  std::array<std::uint16_t, 6> textSizes{};
+  std::uint8_t akaIndex = 0;
+  std::uint8_t passiveAfterDays = 0;
+  std::uint8_t flags = 0;  // kStoredPassive, kStoredExportByName, kStoredSelected
+};
+
+struct NodeTable {
+  std::vector<StoredNode> nodes;
+  std::string texts;
+
+  // Walks the table in order, a NodeRecord at a time.
+  struct Iterator {
+    const NodeTable* table = nullptr;
+    std::size_t index = 0;
+    NodeRecord operator*() const { return (*table)[index]; }
+    Iterator& operator++() {
+      ++index;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index == other.index; }
+  };
+
+  std::size_t size() const { return nodes.size(); }
+  NodeRecord operator[](std::size_t i) const;
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, nodes.size()}; }
+};
+
+// Adds `node` at the end; its AKA index and days must fit one byte, its
+// texts 65,535 bytes each (the configuration's fields are far smaller).
+void AppendNode(NodeTable& table, const NodeRecord& node);
+// After the last node: gives back the room the texts' block grew beyond them.
+void CloseNodeTable(NodeTable& table);
+
+}  // namespace dlward
