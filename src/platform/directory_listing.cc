@@ -152,12 +152,25 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
 
 std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
                                               std::string_view component) {
-  const std::string upper = UpperListingName(component);
+  // The names that equal the component without regard to case lie next to
+  // each other in both parts of the listing, the smallest in byte order
+  // first: an exact match wins, else the smaller of the two first ones.
   std::optional<ListingEntry> caseless;
-  for (const ListingEntry& entry : ListingEntriesFrom(listing, upper)) {
-    if (entry.name.size() != upper.size()) break;
-    if (entry.name == component) return entry;
-    if (!caseless) caseless = entry;
+  const auto from = std::lower_bound(listing.read.begin(), listing.read.end(), component,
+                                     [&](const StoredEntry& entry, std::string_view key) {
+                                       return CompareUpper(NameOf(listing, entry), key) < 0;
+                                     });
+  for (auto it = from; it != listing.read.end(); ++it) {
+    const std::string_view name = NameOf(listing, *it);
+    if (CompareUpper(name, component) != 0) break;
+    if (it->removed) continue;
+    if (name == component) return ListingEntry{name, it->directory};
+    if (!caseless) caseless = ListingEntry{name, it->directory};
+  }
+  for (auto it = listing.added.lower_bound(UpperListingName(component));
+       it != listing.added.end() && CompareUpper(*it, component) == 0; ++it) {
+    if (*it == component) return ListingEntry{*it, false};
+    if (!caseless || ListingOrder{}(*it, caseless->name)) caseless = ListingEntry{*it, false};
   }
   return caseless;
 }
