@@ -64,7 +64,8 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
     if (name != "." && name != "..") {
-      listing->read.push_back({std::string(name), item->d_type == DT_DIR, false});
+      listing->read.push_back(
+          {std::string(name), item->d_type == DT_DIR, false, item->d_type == DT_REG});
     }
     errno = 0;
   }

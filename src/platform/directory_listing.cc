@@ -34,7 +34,9 @@ bool BeforePrefix(const ListingEntry& entry, std::string_view upperPrefix) {
   return CompareUpper(entry.name, upperPrefix) < 0;
 }
 
-ListingEntry Key(std::string_view name) { return ListingEntry{std::string(name), false, false}; }
+ListingEntry Key(std::string_view name) {
+  return ListingEntry{std::string(name), false, false, false};
+}
 
 std::deque<ListingEntry>::iterator FindRead(DirectoryListing& listing, const ListingEntry& key) {
   const auto position = std::lower_bound(listing.read.begin(), listing.read.end(), key);
@@ -61,6 +63,8 @@ void SortListing(DirectoryListing& listing) { std::sort(listing.read.begin(), li
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
   const ListingEntry key = Key(name);
   if (const auto found = FindRead(listing, key); found != listing.read.end()) {
+    // What returns under a removed name may be of another type.
+    if (found->removed) found->regular = false;
     found->removed = false;
     return;
   }

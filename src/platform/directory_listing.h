@@ -23,6 +23,7 @@ struct ListingEntry {
   std::string name;
   bool directory = false;  // known from the listing; other types are checked by stat
   bool removed = false;
+  bool regular = false;  // known from the listing to be a regular file, not a link
 };
 
 bool operator<(const ListingEntry& a, const ListingEntry& b);

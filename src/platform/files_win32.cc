@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "platform/directory_listing.h"
+#include "platform/directory_match.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
@@ -171,7 +172,7 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
     do {
       if (!IsListable(item.dwFileAttributes)) continue;
       const std::string name = OemFromWide(item.cFileName);
-      listing->read.push_back({name, false, false});
+      listing->read.push_back({name, false, false, true});
     } while (Counted(FindNextFileW(search, &item)));
     // A search that stops on anything but its end read only part of the
     // directory: a listing that misses files must not pass for the whole.
@@ -242,29 +243,6 @@ void NoteRemoved(const std::string& hostPath) {
 
 // ---------------------------------------------------------------- directory search
 
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t starAt = std::string_view::npos;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starAt = p++;
-      starName = n;
-    } else if (starAt != std::string_view::npos) {
-      p = starAt + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 std::uint16_t PackedDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
@@ -304,29 +282,39 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
   return true;
 }
 
-void SplitPattern(std::string_view pattern, std::string_view* directory, std::string_view* last) {
-  std::size_t cut = pattern.find_last_of("\\/");
-  if (cut != std::string_view::npos) {
-    ++cut;
-  } else {
-    cut = HasDrive(pattern) ? 2 : 0;
-  }
-  *directory = pattern.substr(0, cut);
-  *last = pattern.substr(cut);
+// The listing read from disk holds only what the search may find; an entry
+// the program added since is asked about on disk.
+bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
+  if (entry.regular) return true;
+  std::string path = hostDir.empty() ? "." : hostDir;
+  AppendComponent(path, entry.name);
+  const DWORD attributes = Counted(GetFileAttributesW(NativePath(path).c_str()));
+  return attributes != INVALID_FILE_ATTRIBUTES && IsListable(attributes);
 }
 
-void CollectMatches(const std::string& hostDir, const Listing& listing, std::string_view last,
-                    std::vector<FoundFile>* matches) {
-  const std::string upperPattern = UpperName(last);
-  // Entries are sorted by upper-cased name: only the run that starts with the
-  // pattern's fixed prefix can match.
-  const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (const Entry* entry : ListingEntriesFrom(listing, prefix)) {
-    FoundFile found;
-    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, UpperListingName(entry->name)))
-      continue;
-    if (DescribeRegularFile(hostDir, *entry, &found)) matches->push_back(std::move(found));
+// A directory that is there but could not be listed is no missing one;
+// neither is one the search may not even look at.
+bool ExistsUnlisted(const std::string& hostDir) {
+  const DWORD attributes =
+      Counted(GetFileAttributesW(NativePath(hostDir.empty() ? "." : hostDir).c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_ACCESS_DENIED;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Hands each entry the pattern matches to `take`, which says whether it
+// kept it; returns the search result.
+template <typename Take>
+int Search(std::string_view pattern, Take take) {
+  const SplitName split = SplitPattern(pattern);
+  std::string hostDir;
+  if (!split.directory.empty() && ResolvePath(split.directory, &hostDir)) return kFindNoPath;
+  const Listing* listing = CachedListing(hostDir);
+  if (listing == nullptr) return ExistsUnlisted(hostDir) ? kFindAccessDenied : kFindNoPath;
+  bool found = false;
+  for (const Entry* entry : MatchingEntries(*listing, split.last)) {
+    if (take(hostDir, *entry)) found = true;
   }
+  return ResultOfListedSearch(found, split.last);
 }
 
 // ---------------------------------------------------------------- open files
@@ -532,21 +520,22 @@ void CloseAllFiles() {
 }
 
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
-  constexpr int kFound = 0;
-  constexpr int kNoFile = 2;
-  constexpr int kNoPath = 3;
-  constexpr int kNoMoreFiles = 18;
   matches->clear();
-  std::string_view directory;
-  std::string_view last;
-  SplitPattern(pattern, &directory, &last);
-  std::string hostDir;
-  if (!directory.empty() && ResolvePath(directory, &hostDir)) return kNoPath;
-  const Listing* listing = CachedListing(hostDir);
-  if (listing == nullptr) return kNoPath;
-  CollectMatches(hostDir, *listing, last, matches);
-  if (!matches->empty()) return kFound;
-  return last.find_first_of("*?") == std::string_view::npos ? kNoFile : kNoMoreFiles;
+  return Search(pattern, [matches](const std::string& hostDir, const Entry& entry) {
+    FoundFile found;
+    if (!DescribeRegularFile(hostDir, entry, &found)) return false;
+    matches->push_back(std::move(found));
+    return true;
+  });
+}
+
+int FindNames(std::string_view pattern, std::vector<std::string>* names) {
+  names->clear();
+  return Search(pattern, [names](const std::string& hostDir, const Entry& entry) {
+    if (!IsRegularFile(hostDir, entry)) return false;
+    names->push_back(entry.name);
+    return true;
+  });
 }
 
 namespace {
