@@ -162,8 +162,9 @@ Failure ReadTemplate(const std::string& name, std::vector<std::string>* lines) {
 Failure CheckTemplateSize(const RunSettings& settings) {
   const std::string name = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, name) != kSearchFound || probe.foundSize <= kLargestTemplate)
-    return Failure{};
+  const int result = FileFindFirst(probe, name);
+  if (Failure f = SearchFailure(result, name)) return f;
+  if (result != kSearchFound || probe.foundSize <= kLargestTemplate) return Failure{};
   return TemplateTooLarge(name);
 }
 
@@ -209,7 +210,9 @@ Failure SetNodePassive(const RunSettings& settings, const Configuration& config,
   if (Failure f = WritePauseRequests(settings, config, log, numbering, node, addresses)) return f;
   const std::string templateName = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, templateName) != kSearchFound) return Failure{};
+  const int result = FileFindFirst(probe, templateName);
+  if (Failure f = SearchFailure(result, templateName)) return f;
+  if (result != kSearchFound) return Failure{};
   std::vector<std::string> templateLines;
   if (Failure f = ReadTemplate(templateName, &templateLines)) return f;
   return WriteNotifications(settings, config, log, numbering, node, addresses, templateLines);
