@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dos_names.h"
+
 namespace dlward::platform {
 namespace {
 
@@ -32,12 +34,6 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool HasDriveLetter(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return false;
-  const char letter = name[0];
-  return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-}
-
 }  // namespace
 
 SplitName SplitPattern(std::string_view pattern) {
@@ -45,7 +41,7 @@ SplitName SplitPattern(std::string_view pattern) {
   if (cut != std::string_view::npos) {
     ++cut;
   } else {
-    cut = HasDriveLetter(pattern) ? 2 : 0;
+    cut = HasDrive(pattern) ? 2 : 0;
   }
   return {pattern.substr(0, cut), pattern.substr(cut)};
 }

@@ -15,6 +15,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/directory_match.h"
+#include "platform/dos_names.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
@@ -23,21 +24,6 @@ namespace dlward::platform {
 namespace {
 
 // ---------------------------------------------------------------- names
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
-  return upper;
-}
-
-bool HasDrive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
-         UpperAscii(name[0]) <= 'Z';
-}
 
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
@@ -64,33 +50,10 @@ std::vector<std::string_view> Components(std::string_view rest) {
 
 // ---------------------------------------------------------------- drives
 
-struct DriveMapping {
-  char letter = 0;  // upper case
-  std::string hostDir;
-};
-
-// DLWARD_DRIVES, e.g. "C=D:\hubs\test;E=\\server\fido". Entries without a
-// letter, "=" or directory are ignored. Unset, drive letters are the real ones.
+// DLWARD_DRIVES, e.g. "C=D:\hubs\test;E=\\server\fido". Unset, drive
+// letters are the real ones.
 std::vector<DriveMapping> DriveMappings() {
-  std::vector<DriveMapping> mappings;
-  const std::string value = EnvironmentValue("DLWARD_DRIVES");
-  std::string_view rest = value;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find(';'), rest.size());
-    const std::string_view entry = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') continue;
-    mappings.push_back({letter, WithoutTrailingSeparators(std::string(entry.substr(2)))});
-  }
-  return mappings;
-}
-
-const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char letter) {
-  for (const auto& mapping : mappings) {
-    if (mapping.letter == UpperAscii(letter)) return &mapping;
-  }
-  return nullptr;
+  return ParseDriveMappings(EnvironmentValue("DLWARD_DRIVES"), WithoutTrailingSeparators);
 }
 
 bool DriveExists(char letter) {
