@@ -10,14 +10,15 @@ namespace {
 
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
-// `name` and `pattern` both upper-cased.
+// `pattern` upper-cased; the letters of `name` are upper-cased as they are
+// compared, so no upper-cased copy is made of every name looked at.
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   std::size_t p = 0;
   std::size_t n = 0;
   std::size_t starAt = std::string_view::npos;
   std::size_t starName = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == UpperAscii(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -56,9 +57,7 @@ std::vector<const ListingEntry*> MatchingEntries(const DirectoryListing& listing
   prefix = prefix.substr(0, prefix.find_first_of("*?"));
   std::vector<const ListingEntry*> matches;
   for (const ListingEntry* entry : ListingEntriesFrom(listing, prefix)) {
-    if (entry->name[0] == '.' || !WildcardMatch(upperPattern, UpperListingName(entry->name)))
-      continue;
-    matches.push_back(entry);
+    if (entry->name[0] != '.' && WildcardMatch(upperPattern, entry->name)) matches.push_back(entry);
   }
   return matches;
 }
