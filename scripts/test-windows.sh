@@ -66,6 +66,7 @@ fi
 posix_only="StartupTest.ReadOnlyLogEndsWithAccessFailure"
 posix_only="$posix_only:HubTest.TerminalRowsWrapAfterTwentyOneNodesSetPassive"
 posix_only="$posix_only:HubTest.AReadOnly*"
+posix_only="$posix_only:HubTest.AnUnreadable*"
 posix_only="$posix_only:HubTest.AWorkListNameThatIsNoFileIsNeitherUsedNorRemoved"
 posix_only="$posix_only:HubTest.AClosedStandardOutputKeepsScreenLinesOutOfTheLog"
 posix_only="$posix_only:UnixHostTest.MissingDirectoriesAreFoundBeforeAnyNode"

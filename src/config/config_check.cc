@@ -20,7 +20,9 @@ Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   // A normal-file search: a hidden file or a directory of that name counts
   // as missing, as the operator's file manager would not show it either.
   FileProbe probe;
-  if (FileFindFirst(probe, path) != kSearchFound) {
+  const int result = FileFindFirst(probe, path);
+  if (Failure f = SearchFailure(result, path)) return f;
+  if (result != kSearchFound) {
     return EndRunWithMessage(screen, log, kExitNoConfiguration, "Can't find " + path + " !");
   }
   if (Failure f = platform::OpenForReading(path, file)) return f;

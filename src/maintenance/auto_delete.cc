@@ -134,6 +134,12 @@ void LookAgainForFlags(const std::string& base) {
   platform::RefreshDirectoryEntry(base + ".CSY");
 }
 
+// The flags a pattern finds; a directory that cannot be listed may hide the
+// mailer's flag, so it ends the run rather than pass for one without flags.
+Failure FindFlags(const std::string& pattern, std::vector<platform::FoundFile>* found) {
+  return SearchFailure(platform::FindFiles(pattern, found), pattern);
+}
+
 // Every .bsy and .csy flag of the node, in any spelling, but ours.
 Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::string& ours,
                       std::string* other) {
@@ -142,7 +148,7 @@ Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::s
   // The search must see the disk as it is now that our flag exists.
   LookAgainForFlags(base);
   std::vector<platform::FoundFile> found;
-  platform::FindFiles(base + ".?SY", &found);
+  if (Failure f = FindFlags(base + ".?SY", &found)) return f;
   for (const platform::FoundFile& file : found) {
     const char kind =
         static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
@@ -175,7 +181,7 @@ Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std
   const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
   LookAgainForFlags(base);
   std::vector<platform::FoundFile> found;
-  platform::FindFiles(base + ".?SY", &found);
+  if (Failure f = FindFlags(base + ".?SY", &found)) return f;
   for (const platform::FoundFile& file : found) {
     const char kind =
         static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
@@ -256,7 +262,7 @@ Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
     if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
     LookAgainForFlags(base);
     std::vector<platform::FoundFile> found;
-    platform::FindFiles(base + ".BSY", &found);
+    if (Failure f = FindFlags(base + ".BSY", &found)) return f;
     for (const platform::FoundFile& file : found) {
       bool removed = false;
       const std::string name = base.substr(0, base.find_last_of("\\/") + 1) + file.name;
@@ -275,11 +281,15 @@ Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
 }
 
 // A file named by a flow-file line that is gone, is no normal file (a
-// directory), or lies behind a path that cannot be resolved is passed over.
-bool IsNormalFile(const std::string& name) {
+// directory), or lies behind a path that cannot be resolved is passed over;
+// one in a directory that cannot be listed ends the run.
+Failure IsNormalFile(const std::string& name, bool* normal) {
+  *normal = false;
+  if (name.find_first_of("*?") != std::string::npos) return Failure{};
   FileProbe probe;
-  return name.find_first_of("*?") == std::string::npos &&
-         FileFindFirst(probe, name) == kSearchFound;
+  const int result = FileFindFirst(probe, name);
+  *normal = result == kSearchFound;
+  return SearchFailure(result, name);
 }
 
 // The line of a deletion is in the log before the file goes: a log that can
@@ -296,11 +306,12 @@ Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
     const std::string named(line.substr(1));
     if (LeavesDiskAlone(parts.settings)) {
-      NarrateDeletion(parts.log, parts.dryRunDeleted, named);
-      return Failure{};
+      return NarrateDeletion(parts.log, parts.dryRunDeleted, named);
     }
     if (Failure f = LogDeletion(parts, named)) return f;
-    if (!IsNormalFile(named)) return Failure{};
+    bool normal = false;
+    if (Failure f = IsNormalFile(named, &normal)) return f;
+    if (!normal) return Failure{};
     if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
     return Failure{};
   });
@@ -312,7 +323,7 @@ Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& w
       if (Failure f = DeleteMarkedFiles(parts, path)) return f;
     }
     if (LeavesDiskAlone(parts.settings)) {
-      NarrateDeletion(parts.log, parts.dryRunDeleted, path);
+      if (Failure f = NarrateDeletion(parts.log, parts.dryRunDeleted, path)) return f;
       continue;
     }
     if (Failure f = LogDeletion(parts, path)) return f;

@@ -20,6 +20,8 @@ Failure NarrateBusyFlag(RunLog& log, const std::string& name);
 // wildcard) and one already named in this run are passed over, as the real
 // deletion passes over them.
 // `named` holds the host paths of the files named so far.
-void NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name);
+// A file in a directory that cannot be listed ends the run, as it ends the
+// real deletion.
+Failure NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name);
 
 }  // namespace dlward

@@ -163,7 +163,9 @@ Failure LoadTemplate(const RunSettings& settings, NotificationTemplate& notifica
   if (notification.lookedFor) return Failure{};
   const std::string templateName = TemplateName(settings);
   FileProbe probe;
-  const bool found = FileFindFirst(probe, templateName) == kSearchFound;
+  const int result = FileFindFirst(probe, templateName);
+  if (Failure f = SearchFailure(result, templateName)) return f;
+  const bool found = result == kSearchFound;
   std::vector<std::string> lines;
   if (found) {
     if (Failure f = ReadTemplate(templateName, &lines)) return f;
@@ -177,8 +179,9 @@ Failure LoadTemplate(const RunSettings& settings, NotificationTemplate& notifica
 Failure CheckTemplateSize(const RunSettings& settings) {
   const std::string name = TemplateName(settings);
   FileProbe probe;
-  if (FileFindFirst(probe, name) != kSearchFound || probe.foundSize <= kLargestTemplate)
-    return Failure{};
+  const int result = FileFindFirst(probe, name);
+  if (Failure f = SearchFailure(result, name)) return f;
+  if (result != kSearchFound || probe.foundSize <= kLargestTemplate) return Failure{};
   return TemplateTooLarge(name);
 }
 

@@ -101,13 +101,15 @@ Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& 
 }  // namespace
 
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
-  FileProbe probe;
-  int result = FileFindFirst(probe, netmailDir + "*.MSG");
+  // The names alone: a directory of many messages is not looked at file by
+  // file for sizes and dates nobody reads.
+  const std::string pattern = netmailDir + "*.MSG";
+  std::vector<std::string> names;
+  const int result = platform::FindNames(pattern, &names);
   if (result == kSearchNoPath) return Fail(kPathNotFound, "search", netmailDir);
+  if (Failure f = SearchFailure(result, pattern)) return f;
   std::int64_t highest = 0;
-  for (; result == kSearchFound; result = FileFindNext(probe)) {
-    highest = std::max(highest, LeadingNumber(probe.foundName));
-  }
+  for (const std::string& name : names) highest = std::max(highest, LeadingNumber(name));
   *number = highest + 1;
   return Failure{};
 }

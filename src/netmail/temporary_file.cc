@@ -57,8 +57,11 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 
 Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
                                      std::vector<std::string>* removed) {
+  const std::string pattern = directory + "DLWARD??.$$$";
   std::vector<platform::FoundFile> found;
-  if (platform::FindFiles(directory + "DLWARD??.$$$", &found) != kSearchFound) return Failure{};
+  const int result = platform::FindFiles(pattern, &found);
+  if (Failure f = SearchFailure(result, pattern)) return f;
+  if (result != kSearchFound) return Failure{};
   for (const platform::FoundFile& file : found) {
     const std::string name = directory + file.name;
     Failure failure = platform::DeleteFile(name);

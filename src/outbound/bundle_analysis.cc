@@ -309,8 +309,9 @@ Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToda
                     const NodeRecord& node, const std::string& pattern,
                     std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
   FileProbe probe;
-  for (int result = FileFindFirst(probe, pattern); result == kSearchFound;
-       result = FileFindNext(probe)) {
+  int result = FileFindFirst(probe, pattern);
+  if (Failure f = SearchFailure(result, pattern)) return f;
+  for (; result == kSearchFound; result = FileFindNext(probe)) {
     const std::string name = probe.foundDir + probe.foundName;
     Failure failure = analyse(log, settings, today, node, probe, findings);
     // Sent and removed by the mailer between the listing and the reading:

@@ -65,7 +65,8 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   errno = 0;
   while (const dirent* item = readdir(stream)) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != ".." && !AppendReadEntry(*listing, name, item->d_type == DT_DIR)) {
+    if (name != "." && name != ".." &&
+        !AppendReadEntry(*listing, name, item->d_type == DT_DIR, item->d_type == DT_REG)) {
       whole = false;
       break;
     }

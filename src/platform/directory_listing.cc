@@ -83,13 +83,14 @@ std::string UpperListingName(std::string_view name) {
   return upper;
 }
 
-bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory) {
+bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory,
+                     bool regular) {
   std::size_t block = 0;
   if (!BlockFor(listing, name.size(), &block)) return false;
   std::string& names = listing.nameBlocks[block];
   listing.read.push_back({static_cast<std::uint16_t>(block),
                           static_cast<std::uint16_t>(names.size()),
-                          static_cast<std::uint16_t>(name.size()), directory, false});
+                          static_cast<std::uint16_t>(name.size()), directory, false, regular});
   names.append(name);
   return true;
 }
@@ -106,6 +107,8 @@ void SortListing(DirectoryListing& listing) {
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
   if (const auto found = FindRead(listing, name); found != listing.read.end()) {
+    // What returns under a removed name may be of another type.
+    if (found->removed) found->regular = false;
     found->removed = false;
     return;
   }
@@ -132,7 +135,7 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
        it != listing.read.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
     if (!StartsWithUpper(name, upperPrefix)) break;
-    if (!it->removed) entries.push_back({name, it->directory});
+    if (!it->removed) entries.push_back({name, it->directory, it->regular});
   }
   const std::size_t fromDisk = entries.size();
   // Every name whose upper-cased form equals the prefix sorts at or after
@@ -164,8 +167,8 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
     const std::string_view name = NameOf(listing, *it);
     if (CompareUpper(name, component) != 0) break;
     if (it->removed) continue;
-    if (name == component) return ListingEntry{name, it->directory};
-    if (!caseless) caseless = ListingEntry{name, it->directory};
+    if (name == component) return ListingEntry{name, it->directory, it->regular};
+    if (!caseless) caseless = ListingEntry{name, it->directory, it->regular};
   }
   for (auto it = listing.added.lower_bound(UpperListingName(component));
        it != listing.added.end() && CompareUpper(*it, component) == 0; ++it) {

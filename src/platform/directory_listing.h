@@ -30,6 +30,7 @@ namespace dlward::platform {
 struct ListingEntry {
   std::string_view name;
   bool directory = false;  // known from the listing; other types are checked by stat
+  bool regular = false;    // known from the listing to be a regular file, not a link
 };
 
 // An entry read from disk: its name is `size` bytes at `offset` of name
@@ -40,6 +41,7 @@ struct StoredEntry {
   std::uint16_t size = 0;
   bool directory = false;
   bool removed = false;
+  bool regular = false;  // known from the listing to be a regular file, not a link
 };
 
 // Orders names as the listing does; also compares with a std::string_view.
@@ -59,7 +61,8 @@ std::string UpperListingName(std::string_view name);
 // Filling a listing: the entries read from disk, in any order, then one
 // SortListing. False for a name too long to be kept (longer than any file
 // system allows), which leaves the listing as it was.
-bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory);
+bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory,
+                     bool regular);
 void SortListing(DirectoryListing& listing);
 
 // Adds `name` unless it is listed; a removed entry of that name returns.

@@ -13,7 +13,7 @@ DirectoryListing ListingOf(const std::vector<std::string>& read,
                            const std::vector<std::string>& added = {},
                            const std::vector<std::string>& removed = {}) {
   DirectoryListing listing;
-  for (const auto& name : read) AppendReadEntry(listing, name, false);
+  for (const auto& name : read) AppendReadEntry(listing, name, false, true);
   SortListing(listing);
   for (const auto& name : added) AddListingEntry(listing, name);
   for (const auto& name : removed) RemoveListingEntry(listing, name);

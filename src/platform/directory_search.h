@@ -19,7 +19,14 @@ struct FoundFile {
 };
 // Returns 0 with at least one match, 2 when nothing matches a name without
 // wildcards, 18 when nothing matches a pattern with wildcards, 3 when the
-// directory does not exist or cannot be read.
+// directory does not exist, 5 (access denied) when it exists but cannot be
+// listed.
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches);
+
+// The same search for the names alone, with the same results: a name the
+// directory listing already shows to be a regular file is taken as it is,
+// without asking the disk for its size and date (a directory of 100,000
+// messages costs one listing, not 100,000 more calls).
+int FindNames(std::string_view pattern, std::vector<std::string>* names);
 
 }  // namespace dlward::platform

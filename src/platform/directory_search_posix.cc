@@ -1,10 +1,12 @@
 // The directory search on a POSIX host, over the cached listings.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/directory_cache.h"
 #include "platform/directory_cache_internal.h"
+#include "platform/directory_match.h"
 #include "platform/directory_search.h"
 #include "platform/host_calls.h"
 #include "platform/host_names.h"
@@ -16,29 +18,6 @@ namespace {
 
 using Entry = ListingEntry;
 using Listing = DirectoryListing;
-
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t starAt = std::string_view::npos;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starAt = p++;
-      starName = n;
-    } else if (starAt != std::string_view::npos) {
-      p = starAt + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 std::uint16_t PackedDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
@@ -68,51 +47,61 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
   return true;
 }
 
-// Splits a pattern into its directory part (up to the last separator, or the
-// drive) and its last component.
-void SplitPattern(std::string_view pattern, std::string_view* directory, std::string_view* last) {
-  std::size_t cut = pattern.find_last_of("\\/");
-  if (cut != std::string_view::npos) {
-    ++cut;
-  } else {
-    cut = HasDrive(pattern) ? 2 : 0;
-  }
-  *directory = pattern.substr(0, cut);
-  *last = pattern.substr(cut);
+// A regular file, or a link to one: the listing tells most entries' type
+// (a file, a directory); a link, or a file system that does not say, needs
+// the disk.
+bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
+  if (entry.regular || entry.directory) return entry.regular;
+  std::string path = hostDir.empty() ? "." : hostDir;
+  AppendComponent(path, entry.name);
+  struct stat info {};
+  return Counted(stat(path.c_str(), &info)) == 0 && S_ISREG(info.st_mode);
 }
 
-void CollectMatches(const std::string& hostDir, const Listing& listing, std::string_view last,
-                    std::vector<FoundFile>* matches) {
-  const std::string upperPattern = UpperName(last);
-  // Entries are sorted by upper-cased name: only the run that starts with the
-  // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
-  // entries of a large outbound).
-  const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (const Entry& entry : ListingEntriesFrom(listing, prefix)) {
-    FoundFile found;
-    if (entry.name[0] == '.' || !WildcardMatch(upperPattern, UpperName(entry.name))) continue;
-    if (DescribeRegularFile(hostDir, entry, &found)) matches->push_back(std::move(found));
+// A directory that is there but could not be listed (no permission to read
+// it, a read that failed) is no missing one; neither is one the search may
+// not even look at.
+bool ExistsUnlisted(const std::string& hostDir) {
+  struct stat info {};
+  if (Counted(stat(hostDir.empty() ? "." : hostDir.c_str(), &info)) != 0) return errno == EACCES;
+  return S_ISDIR(info.st_mode);
+}
+
+// Hands each entry the pattern matches to `take`, which says whether it
+// kept it; returns the search result.
+template <typename Take>
+int Search(std::string_view pattern, Take take) {
+  const SplitName split = SplitPattern(pattern);
+  std::string hostDir;
+  if (ResolvePath(split.directory, &hostDir)) return kFindNoPath;
+  const Listing* listing = CachedListing(hostDir);
+  if (listing == nullptr) return ExistsUnlisted(hostDir) ? kFindAccessDenied : kFindNoPath;
+  bool found = false;
+  for (const Entry& entry : MatchingEntries(*listing, split.last)) {
+    if (take(hostDir, entry)) found = true;
   }
+  return ResultOfListedSearch(found, split.last);
 }
 
 }  // namespace
 
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
-  constexpr int kFound = 0;
-  constexpr int kNoFile = 2;
-  constexpr int kNoPath = 3;
-  constexpr int kNoMoreFiles = 18;
   matches->clear();
-  std::string_view directory;
-  std::string_view last;
-  SplitPattern(pattern, &directory, &last);
-  std::string hostDir;
-  if (ResolvePath(directory, &hostDir)) return kNoPath;
-  const Listing* listing = CachedListing(hostDir);
-  if (listing == nullptr) return kNoPath;
-  CollectMatches(hostDir, *listing, last, matches);
-  if (!matches->empty()) return kFound;
-  return last.find_first_of("*?") == std::string_view::npos ? kNoFile : kNoMoreFiles;
+  return Search(pattern, [matches](const std::string& hostDir, const Entry& entry) {
+    FoundFile found;
+    if (!DescribeRegularFile(hostDir, entry, &found)) return false;
+    matches->push_back(std::move(found));
+    return true;
+  });
+}
+
+int FindNames(std::string_view pattern, std::vector<std::string>* names) {
+  names->clear();
+  return Search(pattern, [names](const std::string& hostDir, const Entry& entry) {
+    if (!IsRegularFile(hostDir, entry)) return false;
+    names->emplace_back(entry.name);
+    return true;
+  });
 }
 
 }  // namespace dlward::platform

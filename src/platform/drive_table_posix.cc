@@ -17,21 +17,6 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// DLWARD_DRIVES, e.g. "C=/srv/fido/c;D=/mnt/hub". Entries without a letter,
-// "=" or directory are ignored.
-std::vector<DriveMapping> ParseDriveMappings(std::string_view rest) {
-  std::vector<DriveMapping> mappings;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find(';'), rest.size());
-    const std::string_view entry = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') continue;
-    mappings.push_back({letter, WithoutTrailingSlashes(std::string(entry.substr(2)))});
-  }
-  return mappings;
-}
-
 }  // namespace
 
 const std::vector<DriveMapping>& DriveMappings() {
@@ -41,16 +26,9 @@ const std::vector<DriveMapping>& DriveMappings() {
   const std::string_view text = value != nullptr ? value : "";
   if (text != parsedValue || mappings.empty()) {
     parsedValue = text;
-    mappings = ParseDriveMappings(text);
+    mappings = ParseDriveMappings(text, WithoutTrailingSlashes);
   }
   return mappings;
-}
-
-const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char letter) {
-  for (const auto& mapping : mappings) {
-    if (mapping.letter == UpperAscii(letter)) return &mapping;
-  }
-  return nullptr;
 }
 
 // ---------------------------------------------------------------- start directory

@@ -307,7 +307,7 @@ TEST_F(FilesTest, InjectedFaultsFailTheNthMatchingCallOnce) {
   ForgetDirectoryListings();
   InjectFault(FaultKind::kDirectoryRead, 1, EIO, "/Out");
   std::vector<FoundFile> found;
-  EXPECT_EQ(FindFiles(R"(C:\OUT\*.PKT)", &found), 3);
+  EXPECT_EQ(FindFiles(R"(C:\OUT\*.PKT)", &found), 5) << "a directory that cannot be read";
   InjectFault(FaultKind::kDelete, 1, EIO);
   ClearFaults();
   EXPECT_FALSE(DeleteFile(R"(C:\OUT\OLD.PKT)")) << "cleared faults do not fire";
@@ -384,6 +384,42 @@ TEST_F(FindFilesTest, MatchesRegularFilesSortedByUpperCasedName) {
     EXPECT_EQ(FindFiles(c.pattern, &found), c.result) << c.pattern;
     EXPECT_EQ(Names(found), expected) << c.pattern;
   }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+// The names alone, as FindFiles finds them, for every kind of entry: a pipe,
+// files the program created and removed, links, a directory named like a
+// match. Only the entries whose type the listing leaves open cost a stat.
+TEST_F(FindFilesTest, FindNamesFindsWhatFindFilesFindsAskingTheDiskOnlyForLinks) {
+  ASSERT_EQ(mkfifo((root() + "/Out/00F004D2.PLO").c_str(), 0600), 0);
+  std::vector<FoundFile> found;
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*)", &found), 0);
+  File created;
+  ASSERT_FALSE(CreateNewFile(R"(C:\OUT\00F004D2.NEW)", &created));
+  ASSERT_FALSE(Close(created));
+  ASSERT_FALSE(DeleteFile(R"(C:\OUT\00F004D3.FLO)"));
+  for (const char* pattern :
+       {R"(C:\OUT\*)", R"(C:\OUT\00F004D2.?LO)", R"(c:\out\00f004d2.*)", R"(C:\OUT\00F004D2.ILO)",
+        R"(C:\OUT\00F004D2.KLO)", R"(C:\OUT\00F004D3.FLO)", R"(C:\OUT\*.XYZ)", R"(C:\NONE\*)",
+        R"(C:\OUT\00F004D2.FLO\*)", R"(E:\OUT\*)"}) {
+    std::vector<std::string> names;
+    const int result = FindFiles(pattern, &found);
+    EXPECT_EQ(FindNames(pattern, &names), result) << pattern;
+    EXPECT_EQ(Joined(names), Names(found)) << pattern;
+  }
+  std::vector<std::string> names;
+  const std::uint64_t calls = HostCallCount();
+  ASSERT_EQ(FindNames(R"(C:\OUT\*)", &names), 0);
+  EXPECT_EQ(Joined(names),
+            "00F004D2.CUT 00F004D2.FLO 00f004d2.hlo 00F004D2.LLO 00F004D2.NEW "
+            "target.dat");
+  // Three links, the pipe and the file created since the listing was read.
+  EXPECT_LE(HostCallCount() - calls, 5u);
 }
 
 TEST_F(FindFilesTest, SearchesTheCurrentDirectoryWithoutADirectoryPart) {

@@ -15,6 +15,8 @@
 #include <tuple>
 
 #include "platform/directory_listing.h"
+#include "platform/directory_match.h"
+#include "platform/dos_names.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
@@ -23,21 +25,6 @@ namespace dlward::platform {
 namespace {
 
 // ---------------------------------------------------------------- names
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
-  return upper;
-}
-
-bool HasDrive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
-         UpperAscii(name[0]) <= 'Z';
-}
 
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
@@ -64,33 +51,10 @@ std::vector<std::string_view> Components(std::string_view rest) {
 
 // ---------------------------------------------------------------- drives
 
-struct DriveMapping {
-  char letter = 0;  // upper case
-  std::string hostDir;
-};
-
-// DLWARD_DRIVES, e.g. "C=D:\hubs\test;E=\\server\fido". Entries without a
-// letter, "=" or directory are ignored. Unset, drive letters are the real ones.
+// DLWARD_DRIVES, e.g. "C=D:\hubs\test;E=\\server\fido". Unset, drive
+// letters are the real ones.
 std::vector<DriveMapping> DriveMappings() {
-  std::vector<DriveMapping> mappings;
-  const std::string value = EnvironmentValue("DLWARD_DRIVES");
-  std::string_view rest = value;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find(';'), rest.size());
-    const std::string_view entry = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') continue;
-    mappings.push_back({letter, WithoutTrailingSeparators(std::string(entry.substr(2)))});
-  }
-  return mappings;
-}
-
-const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char letter) {
-  for (const auto& mapping : mappings) {
-    if (mapping.letter == UpperAscii(letter)) return &mapping;
-  }
-  return nullptr;
+  return ParseDriveMappings(EnvironmentValue("DLWARD_DRIVES"), WithoutTrailingSeparators);
 }
 
 bool DriveExists(char letter) {
@@ -171,7 +135,7 @@ bool ReadListing(const std::string& hostDir, Listing* listing) {
   } else {
     do {
       if (!IsListable(item.dwFileAttributes)) continue;
-      if (!AppendReadEntry(*listing, OemFromWide(item.cFileName), false)) {
+      if (!AppendReadEntry(*listing, OemFromWide(item.cFileName), false, true)) {
         FindClose(search);
         return false;
       }
@@ -245,29 +209,6 @@ void NoteRemoved(const std::string& hostPath) {
 
 // ---------------------------------------------------------------- directory search
 
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t starAt = std::string_view::npos;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starAt = p++;
-      starName = n;
-    } else if (starAt != std::string_view::npos) {
-      p = starAt + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 std::uint16_t PackedDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
@@ -307,29 +248,39 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
   return true;
 }
 
-void SplitPattern(std::string_view pattern, std::string_view* directory, std::string_view* last) {
-  std::size_t cut = pattern.find_last_of("\\/");
-  if (cut != std::string_view::npos) {
-    ++cut;
-  } else {
-    cut = HasDrive(pattern) ? 2 : 0;
-  }
-  *directory = pattern.substr(0, cut);
-  *last = pattern.substr(cut);
+// The listing read from disk holds only what the search may find; an entry
+// the program added since is asked about on disk.
+bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
+  if (entry.regular) return true;
+  std::string path = hostDir.empty() ? "." : hostDir;
+  AppendComponent(path, entry.name);
+  const DWORD attributes = Counted(GetFileAttributesW(NativePath(path).c_str()));
+  return attributes != INVALID_FILE_ATTRIBUTES && IsListable(attributes);
 }
 
-void CollectMatches(const std::string& hostDir, const Listing& listing, std::string_view last,
-                    std::vector<FoundFile>* matches) {
-  const std::string upperPattern = UpperName(last);
-  // Entries are sorted by upper-cased name: only the run that starts with the
-  // pattern's fixed prefix can match.
-  const std::string prefix = upperPattern.substr(0, upperPattern.find_first_of("*?"));
-  for (const Entry& entry : ListingEntriesFrom(listing, prefix)) {
-    FoundFile found;
-    if (entry.name[0] == '.' || !WildcardMatch(upperPattern, UpperListingName(entry.name)))
-      continue;
-    if (DescribeRegularFile(hostDir, entry, &found)) matches->push_back(std::move(found));
+// A directory that is there but could not be listed is no missing one;
+// neither is one the search may not even look at.
+bool ExistsUnlisted(const std::string& hostDir) {
+  const DWORD attributes =
+      Counted(GetFileAttributesW(NativePath(hostDir.empty() ? "." : hostDir).c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_ACCESS_DENIED;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Hands each entry the pattern matches to `take`, which says whether it
+// kept it; returns the search result.
+template <typename Take>
+int Search(std::string_view pattern, Take take) {
+  const SplitName split = SplitPattern(pattern);
+  std::string hostDir;
+  if (!split.directory.empty() && ResolvePath(split.directory, &hostDir)) return kFindNoPath;
+  const Listing* listing = CachedListing(hostDir);
+  if (listing == nullptr) return ExistsUnlisted(hostDir) ? kFindAccessDenied : kFindNoPath;
+  bool found = false;
+  for (const Entry& entry : MatchingEntries(*listing, split.last)) {
+    if (take(hostDir, entry)) found = true;
   }
+  return ResultOfListedSearch(found, split.last);
 }
 
 // ---------------------------------------------------------------- open files
@@ -535,21 +486,22 @@ void CloseAllFiles() {
 }
 
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
-  constexpr int kFound = 0;
-  constexpr int kNoFile = 2;
-  constexpr int kNoPath = 3;
-  constexpr int kNoMoreFiles = 18;
   matches->clear();
-  std::string_view directory;
-  std::string_view last;
-  SplitPattern(pattern, &directory, &last);
-  std::string hostDir;
-  if (!directory.empty() && ResolvePath(directory, &hostDir)) return kNoPath;
-  const Listing* listing = CachedListing(hostDir);
-  if (listing == nullptr) return kNoPath;
-  CollectMatches(hostDir, *listing, last, matches);
-  if (!matches->empty()) return kFound;
-  return last.find_first_of("*?") == std::string_view::npos ? kNoFile : kNoMoreFiles;
+  return Search(pattern, [matches](const std::string& hostDir, const Entry& entry) {
+    FoundFile found;
+    if (!DescribeRegularFile(hostDir, entry, &found)) return false;
+    matches->push_back(std::move(found));
+    return true;
+  });
+}
+
+int FindNames(std::string_view pattern, std::vector<std::string>* names) {
+  names->clear();
+  return Search(pattern, [names](const std::string& hostDir, const Entry& entry) {
+    if (!IsRegularFile(hostDir, entry)) return false;
+    names->emplace_back(entry.name);
+    return true;
+  });
 }
 
 namespace {

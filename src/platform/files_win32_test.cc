@@ -34,11 +34,15 @@ class FilesTest : public ::testing::Test {
     ForgetDirectoryListings();
   }
 
+  // What FindFiles finds; the names-only search must find the same.
   std::vector<std::string> Names(std::string_view pattern, int expected = 0) {
     std::vector<FoundFile> found;
     EXPECT_EQ(FindFiles(pattern, &found), expected) << pattern;
     std::vector<std::string> names;
     for (const auto& file : found) names.push_back(file.name);
+    std::vector<std::string> namesAlone;
+    EXPECT_EQ(FindNames(pattern, &namesAlone), expected) << pattern;
+    EXPECT_EQ(namesAlone, names) << pattern;
     return names;
   }
 

@@ -16,8 +16,15 @@ namespace dlward {
 // returns, in the numbers of the DOS search it follows.
 inline constexpr int kSearchFound = 0;
 inline constexpr int kSearchNoFile = 2;        // nothing matches a name without wildcards
-inline constexpr int kSearchNoPath = 3;        // the directory is missing or cannot be read
+inline constexpr int kSearchNoPath = 3;        // the directory is missing
+inline constexpr int kSearchAccessDenied = 5;  // the directory is there but cannot be listed
 inline constexpr int kSearchNoMoreFiles = 18;  // nothing (more) matches a pattern
+
+// A directory that cannot be listed is not an empty one: a search result of
+// kSearchAccessDenied becomes access denied (75) naming the directory part
+// of `pattern` and its host path, so the run ends rather than taking the
+// directory for empty. No failure for any other result.
+Failure SearchFailure(int result, std::string_view pattern);
 
 // Result of the directory search. One search runs at a time; FileFindFirst
 // starts a new one.
@@ -30,8 +37,8 @@ struct FileProbe {
   std::size_t nextMatch = 0;
 };
 
-// kSearchFound on a match (fields set), else kSearchNoFile, kSearchNoPath
-// or kSearchNoMoreFiles; a miss leaves foundDate and foundSize unchanged.
+// kSearchFound on a match (fields set), else kSearchNoFile, kSearchNoPath,
+// kSearchAccessDenied or kSearchNoMoreFiles; a miss leaves foundDate and foundSize unchanged.
 int FileFindFirst(FileProbe& probe, std::string_view pattern);
 int FileFindNext(FileProbe& probe);
 

@@ -85,8 +85,12 @@ Failure OpenLog(RunLog& log, const RunSettings& settings) {
     LogLine(log, "Dry run: nothing on disk is changed; \"Would\" lines name what a run does.");
     return Failure{};
   }
+  // A log in a directory that cannot be listed is not taken for missing:
+  // creating it anew would empty it.
   FileProbe probe;
-  if (FileFindFirst(probe, settings.logName) != kSearchFound) return CreateLog(log, settings);
+  const int result = FileFindFirst(probe, settings.logName);
+  if (Failure f = SearchFailure(result, settings.logName)) return f;
+  if (result != kSearchFound) return CreateLog(log, settings);
   if (settings.flags & (kNewLog | kTestMode)) {
     if (Failure f = platform::DeleteFile(settings.logName)) return f;
     return CreateLog(log, settings);

@@ -202,6 +202,44 @@ TEST_F(HubTest, AReadOnlyNetmailDirectoryEndsTheRunNamingItAfterThePauseRequest)
   EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
 }
 
+// A directory the program may not list is no empty one: a point directory
+// or a zone's outbound it cannot read ends the run with access denied,
+// naming the directory, rather than taking the node for one without mail.
+TEST_F(HubTest, AnUnreadablePointDirectoryOrZoneOutboundEndsTheRunNamingIt) {
+  const struct {
+    const char* address;
+    const char* directory;  // below the drive
+    const char* dosName;
+  } cases[] = {
+      {"2:240/100.5", "fido/out/00F00064.PNT", "C:\\FIDO\\OUT\\00F00064.PNT\\"},
+      {"1:240/100.0", "fido/out.001", "C:\\FIDO\\OUT.001\\"},
+  };
+  fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const fs::path& open : {hub.start(), hub.out(), hub.inbound(), hub.netmail()}) {
+    fs::permissions(open, fs::perms::all);
+  }
+  for (const auto& c : cases) {
+    NodeSpec node = HubDownlink(100, 5, "Unreadable");
+    node.address = c.address;
+    WriteHub({node});
+    const fs::path closed = hub.drive / c.directory;
+    fs::create_directories(closed);
+    WriteFile(closed / "00000005.FLO", "");
+    fs::permissions(closed, fs::perms::none);
+    test::ProcessSpec asOther = DlwardSpec(hub, {"-LP"});
+    asOther.unprivileged = true;
+    const ProcessResult result = test::RunProcess(asOther);
+    fs::permissions(closed, fs::perms::owner_all);
+    fs::remove_all(closed);
+    EXPECT_EQ(result.exitCode, 75) << c.address << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string("search ") + c.dosName), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Host path      : " + closed.string()), std::string::npos)
+        << result.err;
+    EXPECT_EQ(test::ListDirectory(hub.netmail()), "");
+    EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
+  }
+}
+
 TEST_F(HubTest, AWorkListThatCannotBeCreatedEndsTheRunAndKeepsTheMail) {
   NodeSpec paused = HubDownlink(100, 5, "Paused");
   paused.passive = true;

@@ -1,0 +1,81 @@
+#!/bin/sh
+# The cost of a full netmail directory: the overdue run of OVERDUE downlinks
+# on a netmail directory that is empty against one that already holds
+# MESSAGES stored messages (1.MSG up to MESSAGES.MSG), run alternately.
+# Prints the median wall times and the host calls (strace -c -f) of both.
+#
+#   MESSAGES=100000 OVERDUE=5000 RUNS=5 bench/netmail.sh [DLWARD]
+#
+# DLWARD is the binary to measure (the one bench/run.sh builds by default).
+# Not a test: CI does not run it.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+RUNS=${RUNS:-5}
+OVERDUE=${OVERDUE:-5000}
+MESSAGES=${MESSAGES:-100000}
+WORK=${WORK:-/tmp/dlward-netmail.$$}
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDLWARD_BENCH=ON \
+  -DDLWARD_TESTS=OFF >/dev/null
+cmake --build build-bench -j 2 >/dev/null
+dlward=$(realpath "${1:-$root/build-bench/src/app/dlward}")
+generator=$root/build-bench/bench/make_bench_hub
+mkdir -p "$WORK"
+trap 'rm -rf "$WORK"' EXIT
+
+"$generator" "$WORK/empty" "$OVERDUE" overdue >/dev/null
+cp -a "$WORK/empty" "$WORK/full"
+# Stored messages of 200 bytes; only their names matter to the search.
+python3 - "$WORK/full/c/fido/netmail" "$MESSAGES" <<'EOF'
+import os, sys
+directory, count = sys.argv[1], int(sys.argv[2])
+body = bytes(200)
+for number in range(1, count + 1):
+    with open(os.path.join(directory, "%d.MSG" % number), "wb") as out:
+        out.write(body)
+EOF
+
+# What a run wrote is removed again: the messages present before stay.
+reset() {
+  find "$1/c/fido/netmail" "$1/c/fido/inbound" -type f -newer "$WORK/marker" -delete
+  rm -f "$1/c/dlward/DLWARD.LOG"
+}
+
+# run <hub> [wrapper...]; the files it writes are newer than the marker.
+run() {
+  hub=$1
+  shift
+  touch "$WORK/marker"
+  (cd "$hub/c/dlward" && DLWARD_DRIVES="C=$hub/c" FE='C:\FE' "$@" "$dlward" -LSINP \
+    >/dev/null 2>&1) || true
+}
+
+now() { date +%s.%N; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+calls() { awk '/ total$/ { print $4 }' "$1"; }
+
+: >"$WORK/empty.times"
+: >"$WORK/full.times"
+i=0
+while [ $i -lt "$RUNS" ]; do
+  for side in empty full; do
+    t0=$(now)
+    run "$WORK/$side"
+    t1=$(now)
+    echo "$t1 - $t0" | bc >>"$WORK/$side.times"
+    reset "$WORK/$side"
+  done
+  i=$((i + 1))
+done
+for side in empty full; do
+  run "$WORK/$side" strace -c -f -o "$WORK/$side.strace"
+  reset "$WORK/$side"
+done
+e=$(median <"$WORK/empty.times")
+f=$(median <"$WORK/full.times")
+echo "overdue $OVERDUE downlinks, $RUNS alternating runs, medians in seconds"
+printf 'empty netmail: %.3f s, %s host calls\n' "$e" "$(calls "$WORK/empty.strace")"
+printf '%d messages: %.3f s, %s host calls (%+.0f %%)\n' "$MESSAGES" "$f" \
+  "$(calls "$WORK/full.strace")" "$(echo "($f / $e - 1) * 100" | bc -l)"

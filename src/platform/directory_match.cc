@@ -1,0 +1,70 @@
+#include "platform/directory_match.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/dos_names.h"
+
+namespace dlward::platform {
+namespace {
+
+bool IsWildcard(char c) { return c == '*' || c == '?'; }
+
+// `pattern` upper-cased; the letters of `name` are upper-cased as they are
+// compared, so no upper-cased copy is made of every name looked at.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t starAt = std::string_view::npos;
+  std::size_t starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == UpperAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      starName = n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+SplitName SplitPattern(std::string_view pattern) {
+  std::size_t cut = pattern.find_last_of("\\/");
+  if (cut != std::string_view::npos) {
+    ++cut;
+  } else {
+    cut = HasDrive(pattern) ? 2 : 0;
+  }
+  return {pattern.substr(0, cut), pattern.substr(cut)};
+}
+
+std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::string_view last) {
+  const std::string upperPattern = UpperListingName(last);
+  // Entries are sorted by upper-cased name: only the run that starts with the
+  // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
+  // entries of a large outbound).
+  std::string_view prefix = upperPattern;
+  prefix = prefix.substr(0, prefix.find_first_of("*?"));
+  std::vector<ListingEntry> matches;
+  for (const ListingEntry& entry : ListingEntriesFrom(listing, prefix)) {
+    if (entry.name[0] != '.' && WildcardMatch(upperPattern, entry.name)) matches.push_back(entry);
+  }
+  return matches;
+}
+
+int ResultOfListedSearch(bool found, std::string_view last) {
+  if (found) return kFindFound;
+  const bool wildcards = std::any_of(last.begin(), last.end(), IsWildcard);
+  return wildcards ? kFindNoMoreFiles : kFindNoFile;
+}
+
+}  // namespace dlward::platform

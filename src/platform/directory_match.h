@@ -1,0 +1,37 @@
+// The host-independent half of the directory search: how a pattern splits
+// into its directory and its last component, which entries of a listing the
+// last component matches, and the result the search then returns. Each host
+// adds the directory read and the look at each file on disk.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/directory_listing.h"
+
+namespace dlward::platform {
+
+// The results of the search, in the numbers of the DOS search it follows.
+inline constexpr int kFindFound = 0;
+inline constexpr int kFindNoFile = 2;        // nothing matches a name without wildcards
+inline constexpr int kFindNoPath = 3;        // the directory does not exist
+inline constexpr int kFindAccessDenied = 5;  // it exists but cannot be listed
+inline constexpr int kFindNoMoreFiles = 18;  // nothing matches a pattern with wildcards
+
+// The directory part of a pattern (up to its last separator, or its drive)
+// and its last component.
+struct SplitName {
+  std::string_view directory;
+  std::string_view last;
+};
+SplitName SplitPattern(std::string_view pattern);
+
+// The entries whose names `last` matches ("*" and "?", letters without
+// regard to case), names beginning with "." left out, in listing order.
+std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::string_view last);
+
+// What a search for `last` returns after a listing was read: kFindFound
+// when anything was found, else kFindNoFile or kFindNoMoreFiles.
+int ResultOfListedSearch(bool found, std::string_view last);
+
+}  // namespace dlward::platform
