@@ -25,4 +25,15 @@ const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char le
   return nullptr;
 }
 
+std::vector<std::string_view> PathComponents(std::string_view name) {
+  std::vector<std::string_view> components;
+  while (!name.empty()) {
+    std::size_t end = 0;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > 0) components.push_back(name.substr(0, end));
+    name.remove_prefix(std::min(end + 1, name.size()));
+  }
+  return components;
+}
+
 }  // namespace dlward::platform

@@ -26,6 +26,10 @@ inline bool HasDrive(std::string_view name) {
          UpperAscii(name[0]) <= 'Z';
 }
 
+// The components of a name between its separators; empty ones (doubled or
+// trailing separators) are left out.
+std::vector<std::string_view> PathComponents(std::string_view name);
+
 struct DriveMapping {
   char letter = 0;  // upper case
   std::string hostDir;

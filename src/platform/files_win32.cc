@@ -38,17 +38,6 @@ void AppendComponent(std::string& path, std::string_view component) {
   path += component;
 }
 
-std::vector<std::string_view> Components(std::string_view rest) {
-  std::vector<std::string_view> components;
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end > 0) components.push_back(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return components;
-}
-
 // ---------------------------------------------------------------- drives
 
 // DLWARD_DRIVES, e.g. "C=D:\hubs\test;E=\\server\fido". Unset, drive
@@ -67,7 +56,7 @@ bool DriveExists(char letter) {
 // the drive stands for.
 std::string BelowDrive(std::string root, std::string_view rest) {
   std::vector<std::string_view> kept;
-  for (const std::string_view component : Components(rest)) {
+  for (const std::string_view component : PathComponents(rest)) {
     if (component == ".") continue;
     if (component == "..") {
       if (!kept.empty()) kept.pop_back();

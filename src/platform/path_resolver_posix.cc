@@ -40,17 +40,6 @@ Failure SplitStart(std::string_view name, std::string* start, std::string_view* 
   return {};
 }
 
-std::vector<std::string_view> Components(std::string_view rest) {
-  std::vector<std::string_view> components;
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end > 0) components.push_back(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return components;
-}
-
 // The host path of `rest` below `path`, each component matched in its
 // directory's listing. On a drive, "." and ".." are taken as DOS takes them:
 // by name, and never above the drive's root, so a name from a flow file
@@ -63,7 +52,7 @@ void ResolveComponents(std::string_view rest, bool onDrive, std::string* path, b
   };
   std::vector<Level> levels;
   *exists = true;  // below a missing component nothing can be matched
-  for (const std::string_view component : Components(rest)) {
+  for (const std::string_view component : PathComponents(rest)) {
     if (onDrive && component == ".") continue;
     if (onDrive && component == "..") {
       if (levels.empty()) continue;
