@@ -127,33 +127,35 @@ Failure RemoveIfLeftByKilledRun(AutoDelParts& parts, const std::string& name, bo
   return Failure{};
 }
 
-// The cached listing does not show a flag another program has created or
-// removed since it was read: ask the disk again for the node's flags only.
-void LookAgainForFlags(const std::string& base) {
+// The node's busy flags (.BSY and .CSY) a pattern finds, each with its
+// directory, as the disk holds them now: the cached listing does not show
+// a flag another program has created or removed since it was read, so the
+// node's flag names are asked about again. A directory that cannot be
+// listed may hide the mailer's flag, so it ends the run rather than pass
+// for one without flags.
+Failure NodeFlags(const std::string& base, const char* extension, std::vector<std::string>* names) {
   platform::RefreshDirectoryEntry(base + ".BSY");
   platform::RefreshDirectoryEntry(base + ".CSY");
-}
-
-// The flags a pattern finds; a directory that cannot be listed may hide the
-// mailer's flag, so it ends the run rather than pass for one without flags.
-Failure FindFlags(const std::string& pattern, std::vector<platform::FoundFile>* found) {
-  return SearchFailure(platform::FindFiles(pattern, found), pattern);
+  const std::string pattern = base + extension;
+  std::vector<platform::FoundFile> found;
+  if (Failure f = SearchFailure(platform::FindFiles(pattern, &found), pattern)) return f;
+  const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
+  for (const platform::FoundFile& file : found) {
+    const char kind =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
+    if (kind == 'B' || kind == 'C') names->push_back(directory + file.name);
+  }
+  return Failure{};
 }
 
 // Every .bsy and .csy flag of the node, in any spelling, but ours.
 Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::string& ours,
                       std::string* other) {
-  const std::size_t split = base.find_last_of("\\/") + 1;
-  const std::string directory = base.substr(0, split);
   // The search must see the disk as it is now that our flag exists.
-  LookAgainForFlags(base);
-  std::vector<platform::FoundFile> found;
-  if (Failure f = FindFlags(base + ".?SY", &found)) return f;
-  for (const platform::FoundFile& file : found) {
-    const char kind =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
-    const std::string name = directory + file.name;
-    if ((kind != 'B' && kind != 'C') || name == ours) continue;
+  std::vector<std::string> flags;
+  if (Failure f = NodeFlags(base, ".?SY", &flags)) return f;
+  for (const std::string& name : flags) {
+    if (name == ours) continue;
     bool removed = false;
     if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
     if (!removed) {
@@ -178,16 +180,11 @@ std::string NameOnDisk(const std::string& name) {
 // would be removed, so it keeps nothing).
 Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std::string& name,
                          BusyFlags& flags) {
-  const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
-  LookAgainForFlags(base);
-  std::vector<platform::FoundFile> found;
-  if (Failure f = FindFlags(base + ".?SY", &found)) return f;
-  for (const platform::FoundFile& file : found) {
-    const char kind =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
-    if (kind != 'B' && kind != 'C') continue;
-    if (IsLeftByKilledRun(InspectFlag(directory + file.name))) continue;
-    flags.heldByOther = directory + file.name;
+  std::vector<std::string> others;
+  if (Failure f = NodeFlags(base, ".?SY", &others)) return f;
+  for (const std::string& other : others) {
+    if (IsLeftByKilledRun(InspectFlag(other))) continue;
+    flags.heldByOther = other;
     return Failure{};
   }
   return NarrateBusyFlag(parts.log, name);
@@ -260,12 +257,10 @@ Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
-    LookAgainForFlags(base);
-    std::vector<platform::FoundFile> found;
-    if (Failure f = FindFlags(base + ".BSY", &found)) return f;
-    for (const platform::FoundFile& file : found) {
+    std::vector<std::string> flags;
+    if (Failure f = NodeFlags(base, ".BSY", &flags)) return f;
+    for (const std::string& name : flags) {
       bool removed = false;
-      const std::string name = base.substr(0, base.find_last_of("\\/") + 1) + file.name;
       if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
     }
   }
