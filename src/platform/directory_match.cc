@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/dos_names.h"
 
@@ -35,6 +36,22 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Hands each entry the pattern matches to `take`, which says whether it
+// kept it; returns the search result.
+template <typename Take>
+int Search(std::string_view pattern, Take take) {
+  const SplitName split = SplitPattern(pattern);
+  std::string hostDir;
+  int result = kFindNoPath;
+  const DirectoryListing* listing = ListingToSearch(split.directory, &hostDir, &result);
+  if (listing == nullptr) return result;
+  bool found = false;
+  for (const ListingEntry& entry : MatchingEntries(*listing, split.last)) {
+    if (take(hostDir, entry)) found = true;
+  }
+  return ResultOfListedSearch(found, split.last);
+}
+
 }  // namespace
 
 SplitName SplitPattern(std::string_view pattern) {
@@ -65,6 +82,25 @@ int ResultOfListedSearch(bool found, std::string_view last) {
   if (found) return kFindFound;
   const bool wildcards = std::any_of(last.begin(), last.end(), IsWildcard);
   return wildcards ? kFindNoMoreFiles : kFindNoFile;
+}
+
+int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
+  matches->clear();
+  return Search(pattern, [matches](const std::string& hostDir, const ListingEntry& entry) {
+    FoundFile found;
+    if (!DescribeRegularFile(hostDir, entry, &found)) return false;
+    matches->push_back(std::move(found));
+    return true;
+  });
+}
+
+int FindNames(std::string_view pattern, std::vector<std::string>* names) {
+  names->clear();
+  return Search(pattern, [names](const std::string& hostDir, const ListingEntry& entry) {
+    if (!IsRegularFile(hostDir, entry)) return false;
+    names->emplace_back(entry.name);
+    return true;
+  });
 }
 
 }  // namespace dlward::platform

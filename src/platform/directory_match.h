@@ -1,13 +1,15 @@
 // The host-independent half of the directory search: how a pattern splits
 // into its directory and its last component, which entries of a listing the
-// last component matches, and the result the search then returns. Each host
-// adds the directory read and the look at each file on disk.
+// last component matches, the result the search then returns, and the
+// searches themselves (FindFiles, FindNames). Each host adds the listing of
+// a directory and the look at each file on disk (declared at the end).
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 #include "platform/directory_listing.h"
+#include "platform/directory_search.h"
 
 namespace dlward::platform {
 
@@ -33,5 +35,16 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
 // What a search for `last` returns after a listing was read: kFindFound
 // when anything was found, else kFindNoFile or kFindNoMoreFiles.
 int ResultOfListedSearch(bool found, std::string_view last);
+
+// What each host adds. The listing of a search's directory, whose host path
+// goes to *hostDir; nullptr when there is none, with the search's result
+// (kFindNoPath, or kFindAccessDenied for one that cannot be listed) in
+// *result.
+const DirectoryListing* ListingToSearch(std::string_view directory, std::string* hostDir,
+                                        int* result);
+// Whether an entry is a file the search may find (a regular one, or what
+// the host counts as one); the first also fills in its size and date.
+bool DescribeRegularFile(const std::string& hostDir, const ListingEntry& entry, FoundFile* found);
+bool IsRegularFile(const std::string& hostDir, const ListingEntry& entry);
 
 }  // namespace dlward::platform

@@ -1,4 +1,5 @@
-// The directory search on a POSIX host, over the cached listings.
+// What the directory search needs of a POSIX host: the cached listing of a
+// pattern's directory and the look at each file on disk.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,9 +17,6 @@
 namespace dlward::platform {
 namespace {
 
-using Entry = ListingEntry;
-using Listing = DirectoryListing;
-
 std::uint16_t PackedDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
@@ -32,9 +30,20 @@ std::uint16_t PackedDateOf(time_t modified) {
   return PackedDate(local.year, local.month, local.day);
 }
 
+// A directory that is there but could not be listed (no permission to read
+// it, a read that failed) is no missing one; neither is one the search may
+// not even look at.
+bool ExistsUnlisted(const std::string& hostDir) {
+  struct stat info {};
+  if (Counted(stat(hostDir.empty() ? "." : hostDir.c_str(), &info)) != 0) return errno == EACCES;
+  return S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 // Size and date come from the disk at search time, not from the listing, so
 // files the program wrote since the listing was read show what they hold.
-bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFile* found) {
+bool DescribeRegularFile(const std::string& hostDir, const ListingEntry& entry, FoundFile* found) {
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
   struct stat info {};
@@ -50,7 +59,7 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
 // A regular file, or a link to one: the listing tells most entries' type
 // (a file, a directory); a link, or a file system that does not say, needs
 // the disk.
-bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
+bool IsRegularFile(const std::string& hostDir, const ListingEntry& entry) {
   if (entry.regular || entry.directory) return entry.regular;
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
@@ -58,50 +67,12 @@ bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
   return Counted(stat(path.c_str(), &info)) == 0 && S_ISREG(info.st_mode);
 }
 
-// A directory that is there but could not be listed (no permission to read
-// it, a read that failed) is no missing one; neither is one the search may
-// not even look at.
-bool ExistsUnlisted(const std::string& hostDir) {
-  struct stat info {};
-  if (Counted(stat(hostDir.empty() ? "." : hostDir.c_str(), &info)) != 0) return errno == EACCES;
-  return S_ISDIR(info.st_mode);
-}
-
-// Hands each entry the pattern matches to `take`, which says whether it
-// kept it; returns the search result.
-template <typename Take>
-int Search(std::string_view pattern, Take take) {
-  const SplitName split = SplitPattern(pattern);
-  std::string hostDir;
-  if (ResolvePath(split.directory, &hostDir)) return kFindNoPath;
-  const Listing* listing = CachedListing(hostDir);
-  if (listing == nullptr) return ExistsUnlisted(hostDir) ? kFindAccessDenied : kFindNoPath;
-  bool found = false;
-  for (const Entry& entry : MatchingEntries(*listing, split.last)) {
-    if (take(hostDir, entry)) found = true;
-  }
-  return ResultOfListedSearch(found, split.last);
-}
-
-}  // namespace
-
-int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
-  matches->clear();
-  return Search(pattern, [matches](const std::string& hostDir, const Entry& entry) {
-    FoundFile found;
-    if (!DescribeRegularFile(hostDir, entry, &found)) return false;
-    matches->push_back(std::move(found));
-    return true;
-  });
-}
-
-int FindNames(std::string_view pattern, std::vector<std::string>* names) {
-  names->clear();
-  return Search(pattern, [names](const std::string& hostDir, const Entry& entry) {
-    if (!IsRegularFile(hostDir, entry)) return false;
-    names->emplace_back(entry.name);
-    return true;
-  });
+const DirectoryListing* ListingToSearch(std::string_view directory, std::string* hostDir,
+                                        int* result) {
+  if (ResolvePath(directory, hostDir)) return nullptr;
+  const DirectoryListing* listing = CachedListing(*hostDir);
+  if (listing == nullptr && ExistsUnlisted(*hostDir)) *result = kFindAccessDenied;
+  return listing;
 }
 
 }  // namespace dlward::platform

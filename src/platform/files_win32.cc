@@ -220,9 +220,20 @@ std::uint16_t PackedDateOf(const FILETIME& modified) {
   return PackedDate(local.year, local.month, local.day);
 }
 
+// A directory that is there but could not be listed is no missing one;
+// neither is one the search may not even look at.
+bool ExistsUnlisted(const std::string& hostDir) {
+  const DWORD attributes =
+      Counted(GetFileAttributesW(NativePath(hostDir.empty() ? "." : hostDir).c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_ACCESS_DENIED;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 // Size and date come from the disk at search time, not from the listing, so
 // files the program wrote since the listing was read show what they hold.
-bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFile* found) {
+bool DescribeRegularFile(const std::string& hostDir, const ListingEntry& entry, FoundFile* found) {
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
   WIN32_FILE_ATTRIBUTE_DATA info{};
@@ -239,7 +250,7 @@ bool DescribeRegularFile(const std::string& hostDir, const Entry& entry, FoundFi
 
 // The listing read from disk holds only what the search may find; an entry
 // the program added since is asked about on disk.
-bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
+bool IsRegularFile(const std::string& hostDir, const ListingEntry& entry) {
   if (entry.regular) return true;
   std::string path = hostDir.empty() ? "." : hostDir;
   AppendComponent(path, entry.name);
@@ -247,30 +258,15 @@ bool IsRegularFile(const std::string& hostDir, const Entry& entry) {
   return attributes != INVALID_FILE_ATTRIBUTES && IsListable(attributes);
 }
 
-// A directory that is there but could not be listed is no missing one;
-// neither is one the search may not even look at.
-bool ExistsUnlisted(const std::string& hostDir) {
-  const DWORD attributes =
-      Counted(GetFileAttributesW(NativePath(hostDir.empty() ? "." : hostDir).c_str()));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_ACCESS_DENIED;
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+const DirectoryListing* ListingToSearch(std::string_view directory, std::string* hostDir,
+                                        int* result) {
+  if (!directory.empty() && ResolvePath(directory, hostDir)) return nullptr;
+  const DirectoryListing* listing = CachedListing(*hostDir);
+  if (listing == nullptr && ExistsUnlisted(*hostDir)) *result = kFindAccessDenied;
+  return listing;
 }
 
-// Hands each entry the pattern matches to `take`, which says whether it
-// kept it; returns the search result.
-template <typename Take>
-int Search(std::string_view pattern, Take take) {
-  const SplitName split = SplitPattern(pattern);
-  std::string hostDir;
-  if (!split.directory.empty() && ResolvePath(split.directory, &hostDir)) return kFindNoPath;
-  const Listing* listing = CachedListing(hostDir);
-  if (listing == nullptr) return ExistsUnlisted(hostDir) ? kFindAccessDenied : kFindNoPath;
-  bool found = false;
-  for (const Entry& entry : MatchingEntries(*listing, split.last)) {
-    if (take(hostDir, entry)) found = true;
-  }
-  return ResultOfListedSearch(found, split.last);
-}
+namespace {
 
 // ---------------------------------------------------------------- open files
 
@@ -472,25 +468,6 @@ void CloseAllFiles() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
   }
-}
-
-int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
-  matches->clear();
-  return Search(pattern, [matches](const std::string& hostDir, const Entry& entry) {
-    FoundFile found;
-    if (!DescribeRegularFile(hostDir, entry, &found)) return false;
-    matches->push_back(std::move(found));
-    return true;
-  });
-}
-
-int FindNames(std::string_view pattern, std::vector<std::string>* names) {
-  names->clear();
-  return Search(pattern, [names](const std::string& hostDir, const Entry& entry) {
-    if (!IsRegularFile(hostDir, entry)) return false;
-    names->emplace_back(entry.name);
-    return true;
-  });
 }
 
 namespace {
