@@ -231,10 +231,4 @@ Failure SetNodePassive(const RunSettings& settings, const Configuration& config,
   return WriteNotifications(settings, config, log, numbering, node, addresses, notification.lines);
 }
 
-Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
-                       MessageNumbering& numbering, const NodeRecord& node) {
-  NotificationTemplate notification;
-  return SetNodePassive(settings, config, log, numbering, notification, node);
-}
-
 }  // namespace dlward

@@ -44,13 +44,10 @@ struct NotificationTemplate {
 // DLWARD.DWT is in the current directory, the notification to the node,
 // with -K the attach of the dummy file, and the notice to the own sysop.
 // The first failure ends it; what was written before stays. The template
-// is taken from `notification`, read into it on first use; the call
-// without one reads it for this node alone.
+// is taken from `notification`, read into it on first use.
 Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
                        MessageNumbering& numbering, NotificationTemplate& notification,
                        const NodeRecord& node);
-Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
-                       MessageNumbering& numbering, const NodeRecord& node);
 
 // The body of a notice to the own sysop about `node`: its name and address,
 // "... " + `event`, and how many days it has not polled.

@@ -11,6 +11,13 @@ namespace dlward {
 namespace {
 
 using namespace std::string_literals;
+
+// A pause on its own, as the first of a run: the template is read for it.
+Failure SetNodePassive(const RunSettings& settings, const Configuration& config, RunLog& log,
+                       MessageNumbering& numbering, const NodeRecord& node) {
+  NotificationTemplate notification;
+  return dlward::SetNodePassive(settings, config, log, numbering, notification, node);
+}
 using test::HexDump;
 using test::ListDirectory;
 using test::ReadFile;

@@ -112,7 +112,9 @@ class CrashmailTossTest : public test::NetmailTest {
 
   // Sets the node passive and tosses what was written into the inbound.
   Toss SetPassiveAndToss() {
-    EXPECT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node));
+    NotificationTemplate notification;
+    EXPECT_FALSE(
+        SetNodePassive(run.settings, run.config, run.log, run.numbering, notification, node));
     written = FilesIn(inbound());
     return TossWithCrashmail(temp / "hub", node, inbound());
   }
