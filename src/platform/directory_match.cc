@@ -42,7 +42,7 @@ template <typename Take>
 int Search(std::string_view pattern, Take take) {
   const SplitName split = SplitPattern(pattern);
   std::string hostDir;
-  int result = kFindNoPath;
+  int result = kSearchNoPath;
   const DirectoryListing* listing = ListingToSearch(split.directory, &hostDir, &result);
   if (listing == nullptr) return result;
   bool found = false;
@@ -79,9 +79,9 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
 }
 
 int ResultOfListedSearch(bool found, std::string_view last) {
-  if (found) return kFindFound;
+  if (found) return kSearchFound;
   const bool wildcards = std::any_of(last.begin(), last.end(), IsWildcard);
-  return wildcards ? kFindNoMoreFiles : kFindNoFile;
+  return wildcards ? kSearchNoMoreFiles : kSearchNoFile;
 }
 
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {

@@ -13,13 +13,6 @@
 
 namespace dlward::platform {
 
-// The results of the search, in the numbers of the DOS search it follows.
-inline constexpr int kFindFound = 0;
-inline constexpr int kFindNoFile = 2;        // nothing matches a name without wildcards
-inline constexpr int kFindNoPath = 3;        // the directory does not exist
-inline constexpr int kFindAccessDenied = 5;  // it exists but cannot be listed
-inline constexpr int kFindNoMoreFiles = 18;  // nothing matches a pattern with wildcards
-
 // The directory part of a pattern (up to its last separator, or its drive)
 // and its last component.
 struct SplitName {
@@ -32,13 +25,13 @@ SplitName SplitPattern(std::string_view pattern);
 // regard to case), names beginning with "." left out, in listing order.
 std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::string_view last);
 
-// What a search for `last` returns after a listing was read: kFindFound
-// when anything was found, else kFindNoFile or kFindNoMoreFiles.
+// What a search for `last` returns after a listing was read: kSearchFound
+// when anything was found, else kSearchNoFile or kSearchNoMoreFiles.
 int ResultOfListedSearch(bool found, std::string_view last);
 
 // What each host adds. The listing of a search's directory, whose host path
 // goes to *hostDir; nullptr when there is none, with the search's result
-// (kFindNoPath, or kFindAccessDenied for one that cannot be listed) in
+// (kSearchNoPath, or kSearchAccessDenied for one that cannot be listed) in
 // *result.
 const DirectoryListing* ListingToSearch(std::string_view directory, std::string* hostDir,
                                         int* result);

@@ -17,10 +17,13 @@ struct FoundFile {
   std::uint32_t size = 0;     // capped at 4294967295
   std::uint16_t dosDate = 0;  // bits 0-4 day, 5-8 month, 9-15 years since 1980
 };
-// Returns 0 with at least one match, 2 when nothing matches a name without
-// wildcards, 18 when nothing matches a pattern with wildcards, 3 when the
-// directory does not exist, 5 (access denied) when it exists but cannot be
-// listed.
+// The results of a search, in the numbers of the DOS search it follows.
+inline constexpr int kSearchFound = 0;         // at least one match
+inline constexpr int kSearchNoFile = 2;        // nothing matches a name without wildcards
+inline constexpr int kSearchNoPath = 3;        // the directory does not exist
+inline constexpr int kSearchAccessDenied = 5;  // it exists but cannot be listed
+inline constexpr int kSearchNoMoreFiles = 18;  // nothing (more) matches a pattern with wildcards
+
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches);
 
 // The same search for the names alone, with the same results: a name the

@@ -71,7 +71,7 @@ const DirectoryListing* ListingToSearch(std::string_view directory, std::string*
                                         int* result) {
   if (ResolvePath(directory, hostDir)) return nullptr;
   const DirectoryListing* listing = CachedListing(*hostDir);
-  if (listing == nullptr && ExistsUnlisted(*hostDir)) *result = kFindAccessDenied;
+  if (listing == nullptr && ExistsUnlisted(*hostDir)) *result = kSearchAccessDenied;
   return listing;
 }
 

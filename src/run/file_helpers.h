@@ -8,17 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_search.h"
 #include "platform/files.h"
 
 namespace dlward {
 
 // What a directory search (FileFindFirst, FileFindNext, platform::FindFiles)
-// returns, in the numbers of the DOS search it follows.
-inline constexpr int kSearchFound = 0;
-inline constexpr int kSearchNoFile = 2;        // nothing matches a name without wildcards
-inline constexpr int kSearchNoPath = 3;        // the directory is missing
-inline constexpr int kSearchAccessDenied = 5;  // the directory is there but cannot be listed
-inline constexpr int kSearchNoMoreFiles = 18;  // nothing (more) matches a pattern
+// returns: the platform search's own results.
+using platform::kSearchAccessDenied;
+using platform::kSearchFound;
+using platform::kSearchNoFile;
+using platform::kSearchNoMoreFiles;
+using platform::kSearchNoPath;
 
 // A directory that cannot be listed is not an empty one: a search result of
 // kSearchAccessDenied becomes access denied (75) naming the directory part
