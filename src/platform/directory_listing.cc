@@ -19,10 +19,13 @@ unsigned char UpperAscii(char c) {
 }
 
 // The order of the upper-cased names, as a comparison of the upper-cased
-// strings would give it (bytes unsigned): negative, 0 or positive.
+// strings would give it (bytes unsigned): negative, 0 or positive. Sorting
+// and searching a large listing is mostly this: the bytes two names share
+// are passed over without upper-casing them.
 int CompareUpper(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
+    if (a[i] == b[i]) continue;
     const unsigned char x = UpperAscii(a[i]);
     const unsigned char y = UpperAscii(b[i]);
     if (x != y) return x < y ? -1 : 1;
@@ -38,7 +41,8 @@ bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
 }
 
 std::string_view NameOf(const DirectoryListing& listing, const StoredEntry& entry) {
-  return std::string_view(listing.nameBlocks[entry.block]).substr(entry.offset, entry.size);
+  // The entry was made from this block: no bounds to check on every compare.
+  return {listing.nameBlocks[entry.block].data() + entry.offset, entry.size};
 }
 
 // The block the next name of `size` bytes goes to; false when there is
@@ -95,14 +99,64 @@ bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool dire
   return true;
 }
 
+namespace {
+
+// Sorting a large listing is mostly comparing names. The first eight
+// upper-cased letters of a name, as one number (shorter names padded with
+// zeros, which no name holds), decide most comparisons at once; only names
+// that share them are compared letter by letter.
+struct SortKey {
+  std::uint64_t leading = 0;
+  std::uint32_t index = 0;
+};
+
+std::uint64_t LeadingLetters(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < sizeof key; ++i) {
+    key = (key << 8) | (i < name.size() ? UpperAscii(name[i]) : 0U);
+  }
+  return key;
+}
+
+std::vector<SortKey> SortedKeys(const DirectoryListing& listing) {
+  std::vector<SortKey> keys(listing.read.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] = {LeadingLetters(NameOf(listing, listing.read[i])), static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+    if (a.leading != b.leading) return a.leading < b.leading;
+    return ListingOrder{}(NameOf(listing, listing.read[a.index]),
+                          NameOf(listing, listing.read[b.index]));
+  });
+  return keys;
+}
+
+// Puts entry keys[i].index at place i, one cycle of the permutation at a
+// time, so that no second array of entries is needed.
+void Permute(std::vector<StoredEntry>& entries, std::vector<SortKey>& keys) {
+  for (std::uint32_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].index == start) continue;
+    const StoredEntry first = entries[start];
+    std::uint32_t place = start;
+    while (keys[place].index != start) {
+      const std::uint32_t from = keys[place].index;
+      entries[place] = entries[from];
+      keys[place].index = place;
+      place = from;
+    }
+    entries[place] = first;
+    keys[place].index = place;
+  }
+}
+
+}  // namespace
+
 // Nothing is appended after the sort: the room left at the end goes.
 void SortListing(DirectoryListing& listing) {
   listing.read.shrink_to_fit();
   if (!listing.nameBlocks.empty()) listing.nameBlocks.back().shrink_to_fit();
-  std::sort(listing.read.begin(), listing.read.end(),
-            [&](const StoredEntry& a, const StoredEntry& b) {
-              return ListingOrder{}(NameOf(listing, a), NameOf(listing, b));
-            });
+  std::vector<SortKey> keys = SortedKeys(listing);
+  Permute(listing.read, keys);
 }
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
