@@ -2,7 +2,9 @@
 # The cost of a full netmail directory: the overdue run of OVERDUE downlinks
 # on a netmail directory that is empty against one that already holds
 # MESSAGES stored messages (1.MSG up to MESSAGES.MSG), run alternately.
-# Prints the median wall times and the host calls (strace -c -f) of both.
+# Prints the median wall times, the median processor times (user + system:
+# less moved by other jobs on a shared machine than the wall time) and the
+# host calls (strace -c -f) of both.
 #
 #   MESSAGES=100000 OVERDUE=5000 RUNS=5 bench/netmail.sh [DLWARD]
 #
@@ -16,6 +18,14 @@ RUNS=${RUNS:-5}
 OVERDUE=${OVERDUE:-5000}
 MESSAGES=${MESSAGES:-100000}
 WORK=${WORK:-/tmp/dlward-netmail.$$}
+
+install_missing() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  echo "installing $2" >&2
+  apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
+}
+install_missing strace strace
+install_missing /usr/bin/time time
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDLWARD_BENCH=ON \
   -DDLWARD_TESTS=OFF >/dev/null
@@ -52,19 +62,26 @@ run() {
     >/dev/null 2>&1) || true
 }
 
-now() { date +%s.%N; }
+# timed <side>: one run, its wall and processor seconds appended to the
+# side's lists.
+timed() {
+  run "$WORK/$1" /usr/bin/time -f '%e %U %S' -o "$WORK/time"
+  read -r wall user system <"$WORK/time"
+  echo "$wall" >>"$WORK/$1.times"
+  echo "$user + $system" | bc >>"$WORK/$1.cpu"
+}
+
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 calls() { awk '/ total$/ { print $4 }' "$1"; }
 
 : >"$WORK/empty.times"
 : >"$WORK/full.times"
+: >"$WORK/empty.cpu"
+: >"$WORK/full.cpu"
 i=0
 while [ $i -lt "$RUNS" ]; do
   for side in empty full; do
-    t0=$(now)
-    run "$WORK/$side"
-    t1=$(now)
-    echo "$t1 - $t0" | bc >>"$WORK/$side.times"
+    timed "$side"
     reset "$WORK/$side"
   done
   i=$((i + 1))
@@ -75,7 +92,11 @@ for side in empty full; do
 done
 e=$(median <"$WORK/empty.times")
 f=$(median <"$WORK/full.times")
+ec=$(median <"$WORK/empty.cpu")
+fc=$(median <"$WORK/full.cpu")
 echo "overdue $OVERDUE downlinks, $RUNS alternating runs, medians in seconds"
-printf 'empty netmail: %.3f s, %s host calls\n' "$e" "$(calls "$WORK/empty.strace")"
-printf '%d messages: %.3f s, %s host calls (%+.0f %%)\n' "$MESSAGES" "$f" \
-  "$(calls "$WORK/full.strace")" "$(echo "($f / $e - 1) * 100" | bc -l)"
+printf 'empty netmail: %.3f s (processor %.3f s), %s host calls\n' "$e" "$ec" \
+  "$(calls "$WORK/empty.strace")"
+printf '%d messages: %.3f s (%+.0f %%), processor %.3f s (%+.0f %%), %s host calls\n' \
+  "$MESSAGES" "$f" "$(echo "($f / $e - 1) * 100" | bc -l)" "$fc" \
+  "$(echo "($fc / $ec - 1) * 100" | bc -l)" "$(calls "$WORK/full.strace")"
