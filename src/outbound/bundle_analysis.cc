@@ -1,5 +1,6 @@
 #include "outbound/bundle_analysis.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -287,33 +288,67 @@ std::optional<DayNumber> PacketDay(const unsigned char* header, const CalendarTo
 }
 
 // The packet's date; nothing when it is cut short before the date ends.
-Failure ReadPacketDay(const std::string& name, const CalendarToday& today,
+Failure ReadPacketDay(const platform::File& file, const CalendarToday& today,
                       std::optional<DayNumber>* day) {
-  platform::File file;
-  if (Failure f = platform::OpenForReading(name, &file)) return f;
   unsigned char header[kPacketDateEnd];
   std::size_t got = 0;
-  const Failure read = platform::ReadAt(file, 0, header, sizeof header, &got);
-  const Failure closed = platform::Close(file);
-  if (read || closed) return read ? read : closed;
+  if (Failure f = platform::ReadAt(file, 0, header, sizeof header, &got)) return f;
   if (got == sizeof header) *day = PacketDay(header, today);
   return Failure{};
 }
 
+// A packet counts with the size the DOS search would give it, at most
+// 4294967295 bytes.
+constexpr std::uint64_t kLargestSearchSize = 4294967295u;
+
+Failure MeasurePacket(Scan& scan, const platform::File& file, const std::string& name,
+                      std::uint64_t size, std::optional<DayNumber>* day) {
+  scan.findings.mailFound = true;
+  LogDetail(scan, "Analyse    : " + name);
+  scan.findings.totalBytes += static_cast<float>(std::min(size, kLargestSearchSize));
+  return ReadPacketDay(file, scan.today, day);
+}
+
 // ---------------------------------------------------------------- the search
 
-using Analysis = Failure (*)(RunLog&, const RunSettings&, const CalendarToday&, const NodeRecord&,
-                             const FileProbe&, NodeFindings&);
+// A file the search found, opened; its size comes with the open. A file
+// that is gone fails with kFileNotFound.
+Failure OpenFound(const std::string& name, platform::File* file, std::uint64_t* size) {
+  if (Failure f = platform::OpenForReading(name, file)) return f;
+  return platform::GetFileSize(*file, size);
+}
 
+// Reads a file the search found with `read` and, once it is closed, hands
+// on to `report`; an empty file is closed unread and not reported.
+template <typename Read, typename Report>
+Failure WithFoundFile(const std::string& name, Read read, Report report) {
+  platform::File file;
+  std::uint64_t size = 0;
+  if (Failure f = OpenFound(name, &file, &size)) return f;
+  const Failure measured = size == 0 ? Failure{} : read(file, size);
+  const Failure closed = platform::Close(file);
+  if (measured || closed) return measured ? measured : closed;
+  if (size > 0) report();
+  return Failure{};
+}
+
+using Analysis = Failure (*)(RunLog&, const RunSettings&, const CalendarToday&, const NodeRecord&,
+                             const std::string&, NodeFindings&);
+
+// The search takes the names from the directory listing: the open that
+// reads each file gives its size, so no file is looked at twice.
 Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                     const NodeRecord& node, const std::string& pattern,
                     std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
-  FileProbe probe;
-  int result = FileFindFirst(probe, pattern);
+  std::vector<std::string> names;
+  const int result = platform::FindNames(pattern, &names);
   if (Failure f = SearchFailure(result, pattern)) return f;
-  for (; result == kSearchFound; result = FileFindNext(probe)) {
-    const std::string name = probe.foundDir + probe.foundName;
-    Failure failure = analyse(log, settings, today, node, probe, findings);
+  const std::size_t separator = pattern.find_last_of("\\/");
+  const std::string directory =
+      separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+  for (const std::string& found : names) {
+    const std::string name = directory + found;
+    Failure failure = analyse(log, settings, today, node, name, findings);
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
     if (failure.number == kFileNotFound) {
@@ -359,33 +394,29 @@ Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configu
 }
 
 Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                        const NodeRecord& node, const FileProbe& found, NodeFindings& findings) {
-  if (found.foundSize == 0) return Failure{};
+                        const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   Scan scan{log, settings, today, node, findings};
-  const std::string name = found.foundDir + found.foundName;
-  LogDetail(scan, "Found      : " + name);
   std::uint64_t overlong = 0;
   const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
-  if (Failure f = ForEachTextLine(name, kLongestFlowLine, analyse, &overlong)) return f;
-  if (overlong > 0) {
+  const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
+    LogDetail(scan, "Found      : " + name);
+    return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
+  };
+  return WithFoundFile(name, read, [&scan, &overlong] {
+    if (overlong == 0) return;
     LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
                         std::to_string(kLongestFlowLine) + " bytes passed over");
-  }
-  return Failure{};
+  });
 }
 
 Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                          const NodeRecord& node, const FileProbe& found, NodeFindings& findings) {
-  if (found.foundSize == 0) return Failure{};
+                          const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   Scan scan{log, settings, today, node, findings};
-  const std::string name = found.foundDir + found.foundName;
-  findings.mailFound = true;
-  LogDetail(scan, "Analyse    : " + name);
-  findings.totalBytes += static_cast<float>(found.foundSize);
   std::optional<DayNumber> day;
-  if (Failure f = ReadPacketDay(name, today, &day)) return f;
-  CountDay(scan, day);
-  return Failure{};
+  const auto read = [&scan, &name, &day](const platform::File& file, std::uint64_t size) {
+    return MeasurePacket(scan, file, name, size, &day);
+  };
+  return WithFoundFile(name, read, [&scan, &day] { CountDay(scan, day); });
 }
 
 }  // namespace dlward

@@ -58,15 +58,16 @@ Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configu
                          std::string_view addressText, std::vector<std::string>* workList,
                          NodeFindings& findings);
 
-// The analyses of the file the directory search just found
-// (found.foundDir + found.foundName); an empty file is passed over.
+// The analyses of a file the directory search just found, by its full name;
+// an empty file is passed over, one gone since the search fails with
+// kFileNotFound. The open that reads the file gives its size.
 // A flow file: every line holding "." and a day code ("MO".."SU", in
 // capitals) names a bundle, once per code it holds; lines longer than
 // kLongestFlowLine are counted in the log and passed over.
 Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                        const NodeRecord& node, const FileProbe& found, NodeFindings& findings);
+                        const NodeRecord& node, const std::string& name, NodeFindings& findings);
 // A netmail packet, dated by the creation date in its header.
 Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                          const NodeRecord& node, const FileProbe& found, NodeFindings& findings);
+                          const NodeRecord& node, const std::string& name, NodeFindings& findings);
 
 }  // namespace dlward

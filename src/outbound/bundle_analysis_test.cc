@@ -200,11 +200,7 @@ class OutboundTest : public ::testing::Test {
     Put("FLOW.FLO", content);
     FilesReady();
     ResetLog();
-    FileProbe found;
-    found.foundDir = Out();
-    found.foundName = "FLOW.FLO";
-    found.foundSize = static_cast<std::uint32_t>(content.size());
-    return AnalyseFlowFile(run.log, run.settings, run.today, node, found, findings);
+    return AnalyseFlowFile(run.log, run.settings, run.today, node, Out() + "FLOW.FLO", findings);
   }
 
   void ResetLog() {
@@ -460,11 +456,7 @@ TEST_F(OutboundTest, DatesPacketsByTheYearTheyHold) {
     FilesReady();
     ResetLog();
     findings = NodeFindings{};
-    FileProbe found;
-    found.foundDir = Out();
-    found.foundName = name;
-    found.foundSize = static_cast<std::uint32_t>(c.bytes.size());
-    ASSERT_FALSE(AnalysePacketFile(run.log, run.settings, run.today, node, found, findings))
+    ASSERT_FALSE(AnalysePacketFile(run.log, run.settings, run.today, node, Out() + name, findings))
         << name;
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"Analyse    : " + Out() + name, c.ageLine}))
         << name;
@@ -548,16 +540,43 @@ TEST_F(OutboundTest, FindsPointsAndOtherZonesWhateverTheCaseOnDisk) {
   EXPECT_EQ(findings.oldestAge, 4);
 }
 
+// The mailer sends files while the run goes on: what the listing showed but
+// is gone when it is read is logged, counted nowhere and left out of the
+// work list, and the scan goes on.
+TEST_F(OutboundTest, FilesSentSinceTheListingAreLoggedAsGone) {
+  const std::string o = Out();
+  Put("00F004D2.FLO", "^" + o + "00F004D2.MO0\r\n");
+  Put("00F004D2.MO0", ZipOfAge(3));
+  Put("00F004D2.HLO", "^" + o + "00F004D2.TU0\r\n");
+  Put("00F004D2.HUT", Packet(2021, 2, 1));
+  Put("00F004D2.OUT", Packet(2021, 2, 1));
+  FilesReady();
+  std::vector<std::string> listed;
+  ASSERT_EQ(platform::FindNames(o + "*", &listed), kSearchFound);  // the listing is read
+  fs::remove(dir / "out" / "00F004D2.HLO");
+  fs::remove(dir / "out" / "00F004D2.HUT");
+  ASSERT_FALSE(Scan("2:240/1234.0", true));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Found      : " + o + "00F004D2.FLO",
+                            "Analyse    : " + UpperOut() + "00F004D2.MO0",
+                            "Arc-Format : ZIP",
+                            ">      Age : 3 day(s)",
+                            o + "00F004D2.HLO is gone since the scan",
+                            o + "00F004D2.HUT is gone since the scan",
+                            "Analyse    : " + o + "00F004D2.OUT",
+                            ">      Age : 13 day(s)",
+                        }));
+  EXPECT_EQ(workList, (std::vector<std::string>{o + "00F004D2.FLO", o + "00F004D2.OUT"}));
+  EXPECT_EQ(findings.totalBytes, 163 + 60);
+}
+
 TEST_F(OutboundTest, FilesThatCannotBeReadEndTheRunNamingThem) {
-  FileProbe found;
-  found.foundDir = Out();
-  found.foundName = "GONE.FLO";  // removed after the search found it
-  found.foundSize = 10;
-  Failure failure = AnalyseFlowFile(run.log, run.settings, run.today, node, found, findings);
+  // Removed after the search found them.
+  Failure failure =
+      AnalyseFlowFile(run.log, run.settings, run.today, node, Out() + "GONE.FLO", findings);
   EXPECT_NE(failure.number, 0);
   EXPECT_EQ(failure.file, Out() + "GONE.FLO");
-  found.foundName = "GONE.OUT";
-  failure = AnalysePacketFile(run.log, run.settings, run.today, node, found, findings);
+  failure = AnalysePacketFile(run.log, run.settings, run.today, node, Out() + "GONE.OUT", findings);
   EXPECT_NE(failure.number, 0);
   EXPECT_EQ(failure.file, Out() + "GONE.OUT");
 

@@ -200,11 +200,17 @@ Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
                         const TextLineHandler& onLine, std::uint64_t* overlongLines) {
   platform::File file;
   if (Failure f = platform::OpenForReading(name, &file)) return f;
-  LineSplitter splitter{longestLine, onLine, 0, std::string(), false, false, false};
-  const Failure failure = SplitFile(file, splitter);
+  const Failure failure = ForEachTextLine(file, longestLine, onLine, overlongLines);
   const Failure closed = platform::Close(file);
-  if (overlongLines != nullptr) *overlongLines = splitter.overlongLines;
   return failure ? failure : closed;
+}
+
+Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
+                        const TextLineHandler& onLine, std::uint64_t* overlongLines) {
+  LineSplitter splitter{longestLine, onLine, 0, std::string(), false, false, false};
+  Failure failure = SplitFile(file, splitter);
+  if (overlongLines != nullptr) *overlongLines = splitter.overlongLines;
+  return failure;
 }
 
 int LastPos(std::string_view text, std::string_view needle) {

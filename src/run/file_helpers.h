@@ -54,6 +54,9 @@ int FileFindNext(FileProbe& probe);
 using TextLineHandler = std::function<Failure(std::string_view line)>;
 Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
                         const TextLineHandler& onLine, std::uint64_t* overlongLines = nullptr);
+// The same for a file already open, read from its start and left open.
+Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
+                        const TextLineHandler& onLine, std::uint64_t* overlongLines = nullptr);
 
 // 1-based position of the last occurrence of needle in text, 0 when none.
 int LastPos(std::string_view text, std::string_view needle);

@@ -39,15 +39,16 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
   return static_cast<double>(calls) / kDownlinks;
 }
 
-// The scan of a hub where about one downlink in twelve is paused: at most 35
-// calls per downlink (seven outbound files each). It costs about 34.5 now:
-// per file a search's stat, then open, fstat, read and close (155 before
-// folders were resolved once per run, files sized by their open, the log
-// written once per node and the configuration read a window at a time).
-TEST(HostCalls, ScanCostsAtMost35PerDownlink) {
+// The scan of a hub where about one downlink in twelve is paused: at most 31
+// calls per downlink (seven outbound files each). It costs about 31.0 now:
+// the search takes the names from the listing and each file's open, fstat,
+// read and close (155 before folders were resolved once per run, files sized
+// by their open, the log written once per node and the configuration read a
+// window at a time; 34.5 while the search still looked at each file found).
+TEST(HostCalls, ScanCostsAtMost31PerDownlink) {
   const double perDownlink = HostCallsPerDownlink(test::HubCase::kScan, "-LSINP");
   RecordProperty("calls_per_downlink", std::to_string(perDownlink));  // in the XML report
-  EXPECT_LE(perDownlink, 35.0);
+  EXPECT_LE(perDownlink, 31.0);
 }
 
 }  // namespace
