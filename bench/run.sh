@@ -3,6 +3,11 @@
 # hubs, run alternately (dlward, reference, dlward, ...) on the same hub with
 # a warm cache. Prints for every case and size the median wall times, their
 # ratio, the host calls per downlink (strace -c -f) and dlward's peak memory.
+# For AutoDel also, on the same pristine hub and alternating with the other
+# runs, the plain scan (-LSINP without -K3, which passes over the passive
+# downlinks) and the status report (--status -K3, which scans every passive
+# downlink's mail as AutoDel does but deletes nothing), with the factor
+# AutoDel / each.
 #
 #   bench/run.sh                       the default sizes (see below)
 #   RUNS=5 SCAN="1000 5000 32000" OVERDUE=5000 AUTODEL="500 1000 5000" bench/run.sh
@@ -44,7 +49,14 @@ generator=$root/build-bench/bench/make_bench_hub
 mkdir -p "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
-options() { if [ "$1" = autodel ]; then echo "-LSINP -K3"; else echo "-LSINP"; fi; }
+# The options of a case; autodel-scan and autodel-status run on the AutoDel hub.
+options() {
+  case $1 in
+    autodel) echo "-LSINP -K3" ;;
+    autodel-status) echo "--status -K3" ;;
+    *) echo "-LSINP" ;;
+  esac
+}
 
 # Every run starts from the same files: AutoDel deletes, so its hub is copied
 # afresh; the other cases change only the netmail and inbound directories
@@ -60,11 +72,11 @@ reset_hub() {
 
 # run_dlward <binary> <case> [wrapper...]: in C:\DLWARD of the hub.
 run_dlward() {
-  binary=$1 which=$2
+  binary=$1 runcase=$2
   shift 2
   # shellcheck disable=SC2046
   (cd "$WORK/hub/c/dlward" && DLWARD_DRIVES="C=$WORK/hub/c" FE='C:\FE' "$@" "$binary" \
-    $(options "$which") >screen.txt 2>&1)
+    $(options "$runcase") >screen.txt 2>&1)
 }
 
 run_reference() { (cd "$WORK/hub/c/dlward" && "$@" "$reference" "$WORK/hub" "$1" >/dev/null); }
@@ -84,6 +96,8 @@ measure() {
   "$generator" "$WORK/$target" "$size" "$which"
   : >"$WORK/a.times"
   : >"$WORK/b.times"
+  : >"$WORK/autodel-scan.times"
+  : >"$WORK/autodel-status.times"
   i=0
   while [ $i -lt "$RUNS" ]; do
     reset_hub
@@ -92,6 +106,13 @@ measure() {
     reset_hub
     t0=$(now); (cd "$WORK/hub/c/dlward" && "$reference" "$WORK/hub" "$which" >/dev/null); t1=$(now)
     echo "$t1 - $t0" | bc >>"$WORK/b.times"
+    if [ "$which" = autodel ]; then
+      for other in autodel-scan autodel-status; do
+        reset_hub
+        t0=$(now); run_dlward "$dlward" $other; t1=$(now)
+        echo "$t1 - $t0" | bc >>"$WORK/$other.times"
+      done
+    fi
     i=$((i + 1))
   done
   reset_hub
@@ -105,6 +126,15 @@ measure() {
   printf '%-8s %7d %9.3f %9.3f %7.2f %9.1f %7.1f %8.1f\n' "$which" "$size" "$a" "$b" \
     "$(echo "$a / $b" | bc -l)" "$(echo "$(calls "$WORK/a.strace") / $size" | bc -l)" \
     "$(echo "$(calls "$WORK/b.strace") / $size" | bc -l)" "$(echo "$(cat "$WORK/a.rss") / 1024" | bc -l)"
+  [ "$which" = autodel ] || return 0
+  for other in autodel-scan autodel-status; do
+    reset_hub
+    run_dlward "$dlward" $other strace -c -f -o "$WORK/$other.strace"
+    s=$(median <"$WORK/$other.times")
+    printf '  %-14s %9.3f %27.1f   AutoDel / %s %.2f\n' "${other#autodel-}" "$s" \
+      "$(echo "$(calls "$WORK/$other.strace") / $size" | bc -l)" "${other#autodel-}" \
+      "$(echo "$a / $s" | bc -l)"
+  done
 }
 
 # Both binaries on copies of one hub, the clock frozen for both.

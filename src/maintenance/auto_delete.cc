@@ -11,6 +11,7 @@
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
 #include "outbound/outbound_naming.h"
+#include "platform/directory_search.h"
 #include "platform/system.h"
 #include "run/dry_run.h"
 #include "run/file_helpers.h"
@@ -127,15 +128,22 @@ Failure RemoveIfLeftByKilledRun(AutoDelParts& parts, const std::string& name, bo
   return Failure{};
 }
 
+// Whether the node's flags are looked up on disk first or taken from the
+// cached listing as it is.
+enum class FlagView { kOnDisk, kListed };
+
 // The node's busy flags (.BSY and .CSY) a pattern finds, each with its
-// directory, as the disk holds them now: the cached listing does not show
-// a flag another program has created or removed since it was read, so the
-// node's flag names are asked about again. A directory that cannot be
-// listed may hide the mailer's flag, so it ends the run rather than pass
-// for one without flags.
-Failure NodeFlags(const std::string& base, const char* extension, std::vector<std::string>* names) {
-  platform::RefreshDirectoryEntry(base + ".BSY");
-  platform::RefreshDirectoryEntry(base + ".CSY");
+// directory. kOnDisk: as the disk holds them now, for the cached listing
+// does not show a flag another program has created or removed since it was
+// read, so the node's flag names are asked about again. A directory that
+// cannot be listed may hide the mailer's flag, so it ends the run rather
+// than pass for one without flags.
+Failure NodeFlags(const std::string& base, const char* extension, FlagView view,
+                  std::vector<std::string>* names) {
+  if (view == FlagView::kOnDisk) {
+    platform::RefreshDirectoryEntry(base + ".BSY");
+    platform::RefreshDirectoryEntry(base + ".CSY");
+  }
   const std::string pattern = base + extension;
   std::vector<platform::FoundFile> found;
   if (Failure f = SearchFailure(platform::FindFiles(pattern, &found), pattern)) return f;
@@ -153,7 +161,7 @@ Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::s
                       std::string* other) {
   // The search must see the disk as it is now that our flag exists.
   std::vector<std::string> flags;
-  if (Failure f = NodeFlags(base, ".?SY", &flags)) return f;
+  if (Failure f = NodeFlags(base, ".?SY", FlagView::kOnDisk, &flags)) return f;
   for (const std::string& name : flags) {
     if (name == ours) continue;
     bool removed = false;
@@ -181,7 +189,7 @@ std::string NameOnDisk(const std::string& name) {
 Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std::string& name,
                          BusyFlags& flags) {
   std::vector<std::string> others;
-  if (Failure f = NodeFlags(base, ".?SY", &others)) return f;
+  if (Failure f = NodeFlags(base, ".?SY", FlagView::kOnDisk, &others)) return f;
   for (const std::string& other : others) {
     if (IsLeftByKilledRun(InspectFlag(other))) continue;
     flags.heldByOther = other;
@@ -252,13 +260,15 @@ void ReportHeldByOther(AutoDelParts& parts, const BusyFlags& flags) {
 
 // A run killed after it deleted a node's mail left the node's flag, and
 // no later run would take the flag again for want of mail: look for it
-// whenever the node comes up.
+// whenever the node comes up. That run ended before this one took the run
+// lock, so its flag is in the listing of this run; a flag listed but gone
+// since is no one's (it cannot be read) and stays alone.
 Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
     std::vector<std::string> flags;
-    if (Failure f = NodeFlags(base, ".BSY", &flags)) return f;
+    if (Failure f = NodeFlags(base, ".BSY", FlagView::kListed, &flags)) return f;
     for (const std::string& name : flags) {
       bool removed = false;
       if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
@@ -277,12 +287,14 @@ Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
 
 // A file named by a flow-file line that is gone, is no normal file (a
 // directory), or lies behind a path that cannot be resolved is passed over;
-// one in a directory that cannot be listed ends the run.
+// one in a directory that cannot be listed ends the run. The listing tells
+// a regular file without a look at the disk; one gone since is found gone
+// by the deletion.
 Failure IsNormalFile(const std::string& name, bool* normal) {
   *normal = false;
   if (name.find_first_of("*?") != std::string::npos) return Failure{};
-  FileProbe probe;
-  const int result = FileFindFirst(probe, name);
+  std::vector<std::string> found;
+  const int result = platform::FindNames(name, &found);
   *normal = result == kSearchFound;
   return SearchFailure(result, name);
 }

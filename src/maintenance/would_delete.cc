@@ -1,16 +1,21 @@
 #include "maintenance/would_delete.h"
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/directory_search.h"
 #include "platform/files.h"
 #include "run/file_helpers.h"
 #include "run/screen_log.h"
 
 namespace dlward {
+// Whether the flag's directory exists is asked by the flag's own name: a
+// search of the whole directory would look at every file in it, for every
+// node, while the name is a single lookup in its listing.
 Failure NarrateBusyFlag(RunLog& log, const std::string& name) {
   const std::string directory = name.substr(0, name.find_last_of("\\/") + 1);
-  FileProbe probe;
-  const int result = FileFindFirst(probe, directory + "*");
+  std::vector<std::string> found;
+  const int result = platform::FindNames(name, &found);
   if (Failure f = SearchFailure(result, directory)) return f;
   if (result == kSearchNoPath) return Failure{};
   LogLine(log, "Would take  : busy flag " + name);

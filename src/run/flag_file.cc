@@ -10,7 +10,11 @@ namespace {
 
 constexpr char kMarker[] = "DLWard";
 
-std::string FlagText() { return std::to_string(platform::ProcessId()) + " " + kMarker + "\n"; }
+// The process id does not change while the program runs: asked once.
+const std::string& FlagText() {
+  static const std::string text = std::to_string(platform::ProcessId()) + " " + kMarker + "\n";
+  return text;
+}
 
 // "<digits> DLWard" at the start of the flag's first bytes.
 bool ParseFlagText(std::string_view text, long* processId) {
