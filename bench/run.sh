@@ -3,11 +3,11 @@
 # hubs, run alternately (dlward, reference, dlward, ...) on the same hub with
 # a warm cache. Prints for every case and size the median wall times, their
 # ratio, the host calls per downlink (strace -c -f) and dlward's peak memory.
-# For AutoDel also, on the same pristine hub and alternating with the other
-# runs, the plain scan (-LSINP without -K3, which passes over the passive
-# downlinks) and the status report (--status -K3, which scans every passive
-# downlink's mail as AutoDel does but deletes nothing), with the factor
-# AutoDel / each.
+# For AutoDel also the scan of the same hub, alternating with the other runs
+# on the same pristine copy: the status report (--status -K3) reads every
+# passive downlink's mail as AutoDel does but deletes nothing (a nightly run
+# without -K3 passes over the paused downlinks and reads nothing of them).
+# Printed with the factor AutoDel / scan.
 #
 #   bench/run.sh                       the default sizes (see below)
 #   RUNS=5 SCAN="1000 5000 32000" OVERDUE=5000 AUTODEL="500 1000 5000" bench/run.sh
@@ -49,7 +49,7 @@ generator=$root/build-bench/bench/make_bench_hub
 mkdir -p "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
-# The options of a case; autodel-scan and autodel-status run on the AutoDel hub.
+# The options of a case; autodel-status runs on the AutoDel hub.
 options() {
   case $1 in
     autodel) echo "-LSINP -K3" ;;
@@ -96,7 +96,6 @@ measure() {
   "$generator" "$WORK/$target" "$size" "$which"
   : >"$WORK/a.times"
   : >"$WORK/b.times"
-  : >"$WORK/autodel-scan.times"
   : >"$WORK/autodel-status.times"
   i=0
   while [ $i -lt "$RUNS" ]; do
@@ -107,11 +106,9 @@ measure() {
     t0=$(now); (cd "$WORK/hub/c/dlward" && "$reference" "$WORK/hub" "$which" >/dev/null); t1=$(now)
     echo "$t1 - $t0" | bc >>"$WORK/b.times"
     if [ "$which" = autodel ]; then
-      for other in autodel-scan autodel-status; do
-        reset_hub
-        t0=$(now); run_dlward "$dlward" $other; t1=$(now)
-        echo "$t1 - $t0" | bc >>"$WORK/$other.times"
-      done
+      reset_hub
+      t0=$(now); run_dlward "$dlward" autodel-status; t1=$(now)
+      echo "$t1 - $t0" | bc >>"$WORK/autodel-status.times"
     fi
     i=$((i + 1))
   done
@@ -127,14 +124,11 @@ measure() {
     "$(echo "$a / $b" | bc -l)" "$(echo "$(calls "$WORK/a.strace") / $size" | bc -l)" \
     "$(echo "$(calls "$WORK/b.strace") / $size" | bc -l)" "$(echo "$(cat "$WORK/a.rss") / 1024" | bc -l)"
   [ "$which" = autodel ] || return 0
-  for other in autodel-scan autodel-status; do
-    reset_hub
-    run_dlward "$dlward" $other strace -c -f -o "$WORK/$other.strace"
-    s=$(median <"$WORK/$other.times")
-    printf '  %-14s %9.3f %27.1f   AutoDel / %s %.2f\n' "${other#autodel-}" "$s" \
-      "$(echo "$(calls "$WORK/$other.strace") / $size" | bc -l)" "${other#autodel-}" \
-      "$(echo "$a / $s" | bc -l)"
-  done
+  reset_hub
+  run_dlward "$dlward" autodel-status strace -c -f -o "$WORK/status.strace"
+  s=$(median <"$WORK/autodel-status.times")
+  printf '  scan (--status) %8.3f %27.1f   AutoDel / scan %.2f\n' "$s" \
+    "$(echo "$(calls "$WORK/status.strace") / $size" | bc -l)" "$(echo "$a / $s" | bc -l)"
 }
 
 # Both binaries on copies of one hub, the clock frozen for both.

@@ -92,16 +92,14 @@ Listing* ListingByKey(const std::string& hostDir) {
 
 }  // namespace
 
-// Relative paths change their meaning with the current directory: only
-// absolute ones are remembered by their text.
+// A directory's text names the same directory all run, a relative one too:
+// the program never changes its working directory, and whatever does (a
+// test) forgets the listings.
 Listing* CachedListing(const std::string& hostDir) {
-  const bool absolute = !hostDir.empty() && hostDir[0] == '/';
   auto& byPath = Cache().byPath;
-  if (absolute) {
-    if (auto found = byPath.find(hostDir); found != byPath.end()) return found->second;
-  }
+  if (auto found = byPath.find(hostDir); found != byPath.end()) return found->second;
   Listing* listing = ListingByKey(hostDir);
-  if (absolute && listing != nullptr) byPath.emplace(hostDir, listing);
+  if (listing != nullptr) byPath.emplace(hostDir, listing);
   return listing;
 }
 

@@ -1,5 +1,7 @@
 #include "support/scoped_environment.h"
 
+#include "platform/directory_cache.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -51,11 +53,17 @@ void ScopedEnvironment::Set(const char* value) const {
 #endif
 }
 
+// The program keeps what it read of a directory by the directory's name, a
+// relative one too: a new working directory gives those names new meanings.
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& directory)
     : saved(std::filesystem::current_path()) {
   std::filesystem::current_path(directory);
+  platform::ForgetDirectoryListings();
 }
 
-ScopedWorkingDirectory::~ScopedWorkingDirectory() { std::filesystem::current_path(saved); }
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  std::filesystem::current_path(saved);
+  platform::ForgetDirectoryListings();
+}
 
 }  // namespace dlward::test
