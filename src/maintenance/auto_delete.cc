@@ -64,25 +64,20 @@ Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHand
   return Failure{};
 }
 
-// Logs the remaining days for every flow-file line that still names the
-// dummy file; true when some count reached 0.
-Failure SearchDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
-                    const std::vector<std::string>& workList, const NodeFindings& findings,
-                    AutoDelOutcome* outcome) {
-  const auto countDown = [&](std::string_view line) {
-    if (UpperCase(line).find("DLWARD.DMY") == std::string::npos) return Failure{};
-    const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+// Logs the remaining days for every flow-file line the scan found naming
+// the dummy file, and notes them in the outcome. The scan has just read the
+// flow files: they are read again only under the busy flag, before anything
+// is deleted.
+void CountDownDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
+                    const NodeFindings& findings, AutoDelOutcome* outcome) {
+  if (findings.dummyLines == 0) return;
+  const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  for (int line = 0; line < findings.dummyLines; ++line) {
     LogProcessingLine(log, settings,
                       ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
-    outcome->dummyNamed = true;
-    outcome->remainingDays = remaining;
-    return Failure{};
-  };
-  for (const std::string& path : workList) {
-    if (!IsFlowFile(path)) continue;
-    if (Failure f = ForEachFlowLine(log, path, countDown)) return f;
   }
-  return Failure{};
+  outcome->dummyNamed = true;
+  outcome->remainingDays = remaining;
 }
 
 // The busy flags AutoDel holds while it deletes; the mailer does not touch
@@ -356,8 +351,7 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
 
 Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFindings& findings,
                        const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
-  if (Failure f = SearchDummy(parts.log, parts.settings, node, workList, findings, outcome))
-    return f;
+  CountDownDummy(parts.log, parts.settings, node, findings, outcome);
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
   return DeleteUnderBusyFlags(parts, node, workList);
@@ -381,7 +375,8 @@ Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configurat
       return f;
     }
   }
-  return SearchDummy(log, settings, node, workList, findings, outcome);
+  CountDownDummy(log, settings, node, findings, outcome);
+  return Failure{};
 }
 
 Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,

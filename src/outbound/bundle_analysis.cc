@@ -254,9 +254,27 @@ Failure AnalyseBundle(Scan& scan, std::string_view line) {
   return measured ? measured : closed;
 }
 
+// Whether the line names the dummy file of a paused node, anywhere and in
+// any case: AutoDel counts the days down by these lines.
+bool NamesDummyFile(std::string_view line) {
+  constexpr std::string_view kDummy = "DLWARD.DMY";
+  constexpr std::size_t kDotAt = kDummy.find('.');
+  for (std::size_t dot = line.find('.'); dot != std::string_view::npos;
+       dot = line.find('.', dot + 1)) {
+    if (dot < kDotAt || dot - kDotAt + kDummy.size() > line.size()) continue;
+    const std::string_view candidate = line.substr(dot - kDotAt, kDummy.size());
+    if (std::equal(candidate.begin(), candidate.end(), kDummy.begin(),
+                   [](char a, char b) { return AsciiUpper(a) == b; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
   // Most lines of a long flow file name no bundle: cheap to pass over.
   if (line.find('.') == std::string_view::npos) return Failure{};
+  if (NamesDummyFile(line)) ++scan.findings.dummyLines;
   for (const char* code : kWeekdayName) {
     if (!HoldsDayCode(line, code)) continue;
     if (Failure f = AnalyseBundle(scan, line)) return f;

@@ -492,6 +492,28 @@ TEST_F(OutboundTest, ReadsFlowFilesWithAnyLineEnds) {
   }
 }
 
+// AutoDel counts the days down by the flow-file lines that name the dummy
+// file: anywhere in the line, in any case, once per line.
+TEST_F(OutboundTest, CountsTheLinesThatNameTheDummyFile) {
+  const struct {
+    std::string content;
+    int dummyLines;
+  } cases[] = {
+      {"C:\\DLWARD\\DLWARD.DMY\r\n", 1},
+      {"^c:\\dlward\\dlward.dmy\r\n#DLWard.Dmy\r\n", 2},
+      {"a.b c.DLWARD.DMYX\r\n", 1},  // a name that holds it counts, as it always has
+      {"DLWARD.DMY DLWARD.DMY\r\n", 1},
+      {"DLWARD.DM\r\nLWARD.DMY\r\nDLWARD_DMY\r\n.DMY\r\n", 0},
+      {"DLWARD.DMY" + std::string(2000, 'x') + "\r\nDLWARD.DMY",
+       1},  // an overlong line is passed over
+  };
+  for (const auto& c : cases) {
+    findings = NodeFindings{};
+    ASSERT_FALSE(AnalyseFlow(c.content)) << testing::PrintToString(c.content.substr(0, 80));
+    EXPECT_EQ(findings.dummyLines, c.dummyLines) << testing::PrintToString(c.content.substr(0, 80));
+  }
+}
+
 // Names that lead to no normal file are passed over without waiting and
 // without creating anything; a pipe would block whoever opens it.
 TEST_F(OutboundTest, PassesOverNamesOfNoNormalFile) {

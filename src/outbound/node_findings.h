@@ -8,6 +8,7 @@ struct NodeFindings {
   bool overdue = false;    // some item is older than the node's passive-after days
   bool mailFound = false;  // at least one bundle or packet was analysed
   float totalBytes = 0;    // sum of the lengths of the analysed items
+  int dummyLines = 0;      // flow-file lines that name the dummy file DLWARD.DMY
 };
 
 }  // namespace dlward
