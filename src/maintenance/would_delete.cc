@@ -9,6 +9,7 @@
 #include "run/screen_log.h"
 
 namespace dlward {
+
 // Whether the flag's directory exists is asked by the flag's own name: a
 // search of the whole directory would look at every file in it, for every
 // node, while the name is a single lookup in its listing.
