@@ -66,10 +66,11 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return HostFailure(errno, operation, name, hostPath);
   // Opening a directory "succeeds" on POSIX, and a pipe would block the run:
-  // for the program only regular files are files.
+  // for the program only regular files are files. A file O_EXCL created is
+  // one (the open refuses any name that exists, a link too) and empty.
   // O_NONBLOCK stays: it changes nothing for a regular file.
   std::int64_t size = 0;
-  if (!IsRegularFile(descriptor, &size)) {
+  if ((flags & O_EXCL) == 0 && !IsRegularFile(descriptor, &size)) {
     Counted(close(descriptor));
     return FailAt(kAccessError, operation, std::string(name), hostPath);
   }

@@ -39,16 +39,32 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
   return static_cast<double>(calls) / kDownlinks;
 }
 
-// The scan of a hub where about one downlink in twelve is paused: at most 31
-// calls per downlink (seven outbound files each). It costs about 31.0 now:
-// the search takes the names from the listing and each file's open, fstat,
-// read and close (155 before folders were resolved once per run, files sized
-// by their open, the log written once per node and the configuration read a
-// window at a time; 34.5 while the search still looked at each file found).
-TEST(HostCalls, ScanCostsAtMost31PerDownlink) {
-  const double perDownlink = HostCallsPerDownlink(test::HubCase::kScan, "-LSINP");
-  RecordProperty("calls_per_downlink", std::to_string(perDownlink));  // in the XML report
-  EXPECT_LE(perDownlink, 31.0);
+// At most this many calls per downlink, a little above what each case
+// costs now:
+// - the scan of a hub where about one downlink in twelve is paused (seven
+//   outbound files each): about 30.7; the search takes the names from the
+//   listing and each file costs its open, fstat, read and close (155 before
+//   folders were resolved once per run, files sized by their open, the log
+//   written once per node and the configuration read a window at a time;
+//   34.5 while the search still looked at each file found);
+// - every downlink overdue (request packet, two messages each): about 41.7;
+// - AutoDel deleting every downlink's mail under its busy flag: about 70.5.
+TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
+  const struct {
+    test::HubCase which;
+    const char* options;
+    double most;
+  } cases[] = {
+      {test::HubCase::kScan, "-LSINP", 31.0},
+      {test::HubCase::kOverdue, "-LSINP", 42.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3", 71.0},
+  };
+  for (const auto& c : cases) {
+    const double perDownlink = HostCallsPerDownlink(c.which, c.options);
+    RecordProperty(std::string("calls_per_downlink_") + std::to_string(static_cast<int>(c.which)),
+                   std::to_string(perDownlink));  // in the XML report
+    EXPECT_LE(perDownlink, c.most) << c.options << " on hub case " << static_cast<int>(c.which);
+  }
 }
 
 }  // namespace
