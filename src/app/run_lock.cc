@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "netmail/temporary_file.h"
 #include "run/flag_file.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {

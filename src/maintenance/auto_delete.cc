@@ -16,6 +16,7 @@
 #include "run/dry_run.h"
 #include "run/file_helpers.h"
 #include "run/flag_file.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {
@@ -67,11 +68,13 @@ Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHand
 // Logs the remaining days for every flow-file line the scan found naming
 // the dummy file, and notes them in the outcome. The scan has just read the
 // flow files: they are read again only under the busy flag, before anything
-// is deleted.
+// is deleted. A deletion a killed run began is due whatever the mail left
+// says: that run had found it due, and what it deleted took the age along.
 void CountDownDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
-                    const NodeFindings& findings, AutoDelOutcome* outcome) {
+                    const NodeFindings& findings, bool deletionBegun, AutoDelOutcome* outcome) {
   if (findings.dummyLines == 0) return;
-  const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  const int remaining =
+      deletionBegun ? 0 : RemainingDays(node, settings.deleteFactor, findings.oldestAge);
   for (int line = 0; line < findings.dummyLines; ++line) {
     LogProcessingLine(log, settings,
                       ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
@@ -198,11 +201,11 @@ Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std
 Failure TakeBusyFlag(AutoDelParts& parts, const std::string& base, BusyFlags& flags) {
   const std::string name = FlagName(base);
   if (LeavesDiskAlone(parts.settings)) return ConsiderBusyFlag(parts, base, name, flags);
-  Failure failure = CreateFlag(name);
+  Failure failure = PlaceFlag(name);
   bool removed = false;
   if (failure.number == kFileExists) {
     if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
-    failure = removed ? CreateFlag(name) : failure;
+    failure = removed ? PlaceFlag(name) : failure;
   }
   if (failure.number == kFileExists) {
     flags.heldByOther = NameOnDisk(name);
@@ -253,23 +256,58 @@ void ReportHeldByOther(AutoDelParts& parts, const BusyFlags& flags) {
                     ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
 }
 
-// A run killed after it deleted a node's mail left the node's flag, and
-// no later run would take the flag again for want of mail: look for it
-// whenever the node comes up. That run ended before this one took the run
-// lock, so its flag is in the listing of this run; a flag listed but gone
-// since is no one's (it cannot be read) and stays alone.
-Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
+// The busy flags of the node that a killed run of ours left: it held them
+// only while it deleted the node's mail, so that deletion was under way.
+// That run ended before this one took the run lock, so its flags are in
+// the listing of this run; a flag listed but gone since is no one's (it
+// cannot be read) and stays alone.
+Failure FlagsOfKilledRun(const Configuration& config, const NodeRecord& node,
+                         std::vector<std::string>* left) {
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
-    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
+    if (Failure f = NodeFileBase(config, address, &base)) return f;
     std::vector<std::string> flags;
     if (Failure f = NodeFlags(base, ".BSY", FlagView::kListed, &flags)) return f;
     for (const std::string& name : flags) {
-      bool removed = false;
-      if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
+      if (IsLeftByKilledRun(InspectFlag(name))) left->push_back(name);
     }
   }
   return Failure{};
+}
+
+// A busy flag is written under a temporary name in its directory first: a
+// run killed before the rename left that file there (we hold the run lock,
+// so no other run of ours is writing one).
+Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
+  for (const std::string& address : ScannedAddresses(node)) {
+    std::string base;
+    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
+    std::vector<std::string> removed;
+    if (Failure f =
+            RemoveLeftoverTemporaryFiles(base.substr(0, base.find_last_of("\\/") + 1), &removed)) {
+      return f;
+    }
+    for (const std::string& name : removed) {
+      LogLine(parts.log, "Removed " + name + ", a temporary file left by a killed run");
+    }
+  }
+  return Failure{};
+}
+
+// A run killed while it deleted a node's mail left the node's flag, and no
+// later run would take the flag again if nothing were due any more: look
+// for it whenever the node comes up. *deletionBegun: such a flag was there,
+// and the deletion it guarded is to be finished. A dry run only looks.
+Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node, bool* deletionBegun) {
+  std::vector<std::string> left;
+  if (Failure f = FlagsOfKilledRun(parts.config, node, &left)) return f;
+  *deletionBegun = !left.empty();
+  if (LeavesDiskAlone(parts.settings)) return Failure{};
+  for (const std::string& name : left) {
+    bool removed = false;
+    if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
+  }
+  return RemoveTemporaryFlags(parts, node);
 }
 
 Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
@@ -350,8 +388,9 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
 }
 
 Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFindings& findings,
-                       const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
-  CountDownDummy(parts.log, parts.settings, node, findings, outcome);
+                       const std::vector<std::string>& workList, bool deletionBegun,
+                       AutoDelOutcome* outcome) {
+  CountDownDummy(parts.log, parts.settings, node, findings, deletionBegun, outcome);
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
   return DeleteUnderBusyFlags(parts, node, workList);
@@ -375,7 +414,9 @@ Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configurat
       return f;
     }
   }
-  CountDownDummy(log, settings, node, findings, outcome);
+  std::vector<std::string> left;
+  if (Failure f = FlagsOfKilledRun(config, node, &left)) return f;
+  CountDownDummy(log, settings, node, findings, !left.empty(), outcome);
   return Failure{};
 }
 
@@ -385,11 +426,10 @@ Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings
   if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
-  // A dry run leaves even a killed run's flags where they are.
-  Failure failure =
-      LeavesDiskAlone(parts.settings) ? Failure{} : RecoverFlagsOfKilledRun(parts, node);
+  bool deletionBegun = false;
+  Failure failure = RecoverFlagsOfKilledRun(parts, node, &deletionBegun);
   if (!failure) failure = CollectWorkList(parts, node, findings, &workList, &written);
-  if (!failure) failure = CheckAndDelete(parts, node, findings, workList, outcome);
+  if (!failure) failure = CheckAndDelete(parts, node, findings, workList, deletionBegun, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.
   if (!written) return failure;

@@ -6,9 +6,9 @@
 #include "common/binary_fields.h"
 #include "common/digit_text.h"
 #include "netmail/kludge_lines.h"
-#include "netmail/temporary_file.h"
 #include "netmail/would_write.h"
 #include "run/dry_run.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {

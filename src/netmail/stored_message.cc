@@ -5,10 +5,10 @@
 
 #include "common/binary_fields.h"
 #include "netmail/kludge_lines.h"
-#include "netmail/temporary_file.h"
 #include "netmail/would_write.h"
 #include "run/dry_run.h"
 #include "run/file_helpers.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {
@@ -39,6 +40,19 @@ Failure CreateFlag(std::string_view name) {
   // The failed write or close is the one to report: it names the cause.
   if (failure) (void)RemoveFlag(name);
   return failure;
+}
+
+Failure PlaceFlag(std::string_view name) {
+  const std::string flag(name);
+  const std::string directory = flag.substr(0, flag.find_last_of("\\/") + 1);
+  std::string temporary;
+  if (Failure f = WriteTemporaryFile(directory, FlagText(), &temporary)) return f;
+  Failure failure = PutInPlace(temporary, flag);
+  // Another program holds the flag: our copy goes.
+  if (failure.number == kFileExists) DiscardTemporaryFile(temporary);
+  if (failure) return failure;
+  platform::RemoveIfInterrupted(flag);
+  return Failure{};
 }
 
 Failure RemoveFlag(std::string_view name) {

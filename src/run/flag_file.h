@@ -14,8 +14,16 @@ namespace dlward {
 
 // Creates the flag `name` only when no file of that name exists
 // (kFileExists otherwise) and registers it for removal on the terminating
-// signals. Release it with RemoveFlag.
+// signals. Release it with RemoveFlag. The flag is empty until its line is
+// written: for the run lock, whose empty form a later run takes over once
+// it has stood a minute.
 Failure CreateFlag(std::string_view name);
+// The same for a busy flag, which appears only whole: written under a
+// temporary name in its directory, then renamed to `name` unless that
+// exists. A run killed at any moment leaves no empty flag, which a later
+// run could not tell from a mailer's (those may be empty) and would have to
+// leave in place for good.
+Failure PlaceFlag(std::string_view name);
 // Deletes the flag and forgets its registration; one already gone is fine.
 Failure RemoveFlag(std::string_view name);
 

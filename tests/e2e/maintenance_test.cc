@@ -343,6 +343,48 @@ TEST_F(HubTest, AKilledRunsBusyFlagAndRunLockAreRecoveredByTheNextRun) {
       << Log(hub);
 }
 
+// Killed after it deleted the bundles but before the flow file: the flow
+// file names only the dummy now, and the mail that made the node due is
+// gone. The killed run's flag tells that the deletion was under way: the
+// next run finishes it (its dry run and status say so first) and removes
+// what the killed run left. Without such a flag the same files only count
+// down.
+TEST_F(HubTest, ADeletionAKilledRunBeganIsFinishedByTheNextRun) {
+  WriteHub({Paused(100, "Killed While Deleting"), Paused(101, "Only The Dummy")});
+  for (const char* flow : {"00F00064.HLO", "00F00065.HLO"}) {
+    WriteFile(hub.out() / flow, "C:\\DLWard\\dlward.dmy\r\n");
+  }
+  WriteFile(hub.out() / "00f00064.bsy", kFlagOfKilledRun);
+  // A flag is written under a temporary name first; one a kill kept from
+  // being renamed.
+  WriteFile(hub.out() / "DLWARD03.$$$", kFlagOfKilledRun);
+
+  const ProcessResult status = RunDlward(hub, {"--status", "-K3"});
+  ASSERT_EQ(status.exitCode, 0) << status.err;
+  EXPECT_NE(status.out.find("AutoDel due"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("passive, AutoDel in 31 days"), std::string::npos) << status.out;
+  const ProcessResult dry = RunDlward(hub, {"--dry-run", "-LP", "-K3"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_NE(dry.out.find("Would delete: C:\\FIDO\\OUT\\00F00064.HLO"), std::string::npos)
+      << dry.out;
+  EXPECT_EQ(dry.out.find("Would delete: C:\\FIDO\\OUT\\00F00065.HLO"), std::string::npos)
+      << dry.out;
+
+  const ProcessResult result = RunDlward(hub, {"-LP", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(hub.out()), "00F00065.HLO\n");
+  const std::string flagRemoved =
+      ">  AutoDel : removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run (process 999999999)";
+  const std::string temporaryRemoved =
+      "Removed C:\\FIDO\\OUT\\DLWARD03.$$$, a temporary file left by a killed run";
+  EXPECT_NE(Log(hub).find(Lines(
+                {flagRemoved, temporaryRemoved, "Found      : C:\\FIDO\\OUT\\00F00064.HLO",
+                 ">  AutoDel : Active in 0 day(s) !", "Deleting: C:\\FIDO\\OUT\\00F00064.HLO"})),
+            std::string::npos)
+      << Log(hub);
+  EXPECT_NE(Log(hub).find(">  AutoDel : Active in 31 day(s) !"), std::string::npos) << Log(hub);
+}
+
 TEST_F(HubTest, ASecondRunEndsAtOnceWhileAnotherHoldsTheRunLock) {
   WriteHub({HubDownlink(100, 5, "Overdue"), Paused(101, "Due")});
   WriteWaitingBundle(hub, 100, 9);

@@ -48,7 +48,9 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 //   written once per node and the configuration read a window at a time;
 //   34.5 while the search still looked at each file found);
 // - every downlink overdue (request packet, two messages each): about 41.7;
-// - AutoDel deleting every downlink's mail under its busy flag: about 70.5.
+// - AutoDel deleting every downlink's mail under its busy flag: about 71.6
+//   (the flag is written under a temporary name and renamed, so that it
+//   never exists empty).
 TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   const struct {
     test::HubCase which;
@@ -57,7 +59,7 @@ TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   } cases[] = {
       {test::HubCase::kScan, "-LSINP", 31.0},
       {test::HubCase::kOverdue, "-LSINP", 42.0},
-      {test::HubCase::kAutoDel, "-LSINP -K3", 71.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3", 72.0},
   };
   for (const auto& c : cases) {
     const double perDownlink = HostCallsPerDownlink(c.which, c.options);

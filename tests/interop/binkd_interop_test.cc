@@ -188,8 +188,9 @@ class BinkdTest : public ::testing::Test {
   Binkd downlink;
 };
 
-// Stops DLWard the moment it has written the busy flag of node 100: the
-// flag lives while it deletes, which takes a while with many files named.
+// Stops DLWard the moment the busy flag of node 100 appears (written whole
+// under another name, then renamed): the flag lives while it deletes,
+// which takes a while with many files named.
 bool StopWhileHoldingFlag(pid_t dlward, int watch) {
   char events[4096];
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -224,7 +225,7 @@ TEST_F(BinkdTest, WhileAutoDelHoldsTheNodesFlagBinkdRefusesItsSession) {
   ASSERT_TRUE(Listening(hub.port)) << ReadFile(hub.home / "server.out");
 
   const int watch = inotify_init1(IN_CLOEXEC);
-  inotify_add_watch(watch, fido.out().c_str(), IN_CLOSE_WRITE);
+  inotify_add_watch(watch, fido.out().c_str(), IN_MOVED_TO);
   const pid_t dlward = Spawn({test::DlwardBinary(), "-LP", "-K3"}, DlwardEnvironment(),
                              fido.start(), dir / "dlward.out");
   const bool stopped = StopWhileHoldingFlag(dlward, watch);

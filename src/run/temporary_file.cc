@@ -1,4 +1,4 @@
-#include "netmail/temporary_file.h"
+#include "run/temporary_file.h"
 
 #include <cstdio>
 
