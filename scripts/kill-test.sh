@@ -78,7 +78,11 @@ while [ "$trial" -le "$trials" ]; do
   wait $! || status=$?
   problems=""
   [ "$status" -eq 0 ] || problems="$problems exit=$status"
-  state "$hub" | cmp -s - "$work/clean.state" || problems="$problems outbound-differs"
+  state "$hub" >"$work/trial.state"
+  if ! cmp -s "$work/trial.state" "$work/clean.state"; then
+    problems="$problems outbound-differs"
+    diff "$work/clean.state" "$work/trial.state" | head -20 || true
+  fi
   left=$(find "$hub/c" \( -iname '*.bsy' -o -iname '*.csy' -o -iname 'DLWARD.LCK' \
     -o -iname 'DLWARD??.$$$' -o -iname 'DLWARD.TMP' \) | wc -l)
   [ "$left" -eq 0 ] || problems="$problems $left-flags-or-temporaries-left"

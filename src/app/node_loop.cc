@@ -85,11 +85,15 @@ Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
 Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
-  if (!node.passive) return ProcessActiveNode(run, state, node);
-  if (!HasFlag(run.settings, kAutoDelete)) return Failure{};
-  NodeFindings findings;
   AutoDelParts parts{run.screen, run.log,       run.settings,     run.config,
                      run.today,  run.numbering, run.dryRunDeleted};
+  const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
+  if (run.afterKilledRun && !autoDel) {
+    if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
+  }
+  if (!node.passive) return ProcessActiveNode(run, state, node);
+  if (!autoDel) return Failure{};
+  NodeFindings findings;
   return AutoDeleteNode(parts, node, findings);
 }
 

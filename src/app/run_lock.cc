@@ -34,6 +34,7 @@ Failure TakeExistingLock(Run& run, const std::string& name) {
   if (!LeftByKilledRun(holder)) return EndAsSecondRun(run, name, holder);
   if (Failure f = RemoveFlag(name)) return f;
   LogLine(run.log, "Run lock " + name + " of a killed run taken over");
+  run.afterKilledRun = true;
   Failure failure = CreateFlag(name);
   // Another run took it over in the same moment.
   if (failure.number == kFileExists) return EndAsSecondRun(run, name, InspectFlag(name));

@@ -26,6 +26,9 @@ struct Run {
   // counted once, as the real deletion removes it once.
   std::set<std::string> dryRunDeleted;
   std::string runLock;  // the run lock this run holds; empty: none
+  // The lock was a killed run's: busy flags of that run may be left at
+  // nodes AutoDel does not come to.
+  bool afterKilledRun = false;
 };
 
 }  // namespace dlward

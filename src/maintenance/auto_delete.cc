@@ -398,6 +398,11 @@ Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFi
 
 }  // namespace
 
+Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
+  bool deletionBegun = false;
+  return RecoverFlagsOfKilledRun(parts, node, &deletionBegun);
+}
+
 int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
   const double remaining =
       static_cast<double>(node.passiveAfterDays) * deleteFactor - oldestAge + 1;

@@ -56,6 +56,13 @@ Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configurat
                       const CalendarToday& today, const NodeRecord& node, NodeFindings& findings,
                       AutoDelOutcome* outcome);
 
+// Removes the busy flags a killed run of ours left for the node, and the
+// temporary files such a flag was written under, deleting nothing else: for
+// the nodes AutoDel does not come to in this run (active ones, or every node
+// without kAutoDelete), once the run lock of a killed run was taken over. A
+// flag left would keep the mailer from the node for good.
+Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node);
+
 // Days left until deletion for a node whose oldest item is `oldestAge` days
 // old; never below 0.
 int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge);

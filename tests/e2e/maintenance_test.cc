@@ -343,6 +343,28 @@ TEST_F(HubTest, AKilledRunsBusyFlagAndRunLockAreRecoveredByTheNextRun) {
       << Log(hub);
 }
 
+// The nodes AutoDel does not come to (active ones, and all of them in a run
+// without -K) lose a killed run's flag too: it would keep the mailer away.
+TEST_F(HubTest, AKilledRunsFlagIsRemovedAlsoWhereAutoDelDoesNotGo) {
+  WriteHub({HubDownlink(100, 5, "Active Again"), Paused(101, "Still Paused")});
+  WriteWaitingBundle(hub, 100, 1);
+  PausedDownlinkFiles(hub, 101, 60);
+  WriteFile(hub.out() / "00f00064.bsy", kFlagOfKilledRun);
+  WriteFile(hub.out() / "00f00065.bsy", kFlagOfKilledRun);
+  WriteFile(hub.out() / "DLWARD.LCK", kFlagOfKilledRun);
+  const ProcessResult result = RunDlward(hub, {"-LP"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* flag : {"00f00064.bsy", "00f00065.bsy"}) {
+    EXPECT_FALSE(fs::exists(hub.out() / flag)) << flag;
+    EXPECT_NE(Log(hub).find(std::string(">  AutoDel : removed C:\\FIDO\\OUT\\") + flag +
+                            ", left by a killed run (process 999999999)\r\n"),
+              std::string::npos)
+        << Log(hub);
+  }
+  // Nothing else of the paused node goes without -K.
+  EXPECT_TRUE(fs::exists(hub.out() / "00F00065.HLO"));
+}
+
 // Killed after it deleted the bundles but before the flow file: the flow
 // file names only the dummy now, and the mail that made the node due is
 // gone. The killed run's flag tells that the deletion was under way: the
