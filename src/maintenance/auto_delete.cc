@@ -276,9 +276,11 @@ Failure FlagsOfKilledRun(const Configuration& config, const NodeRecord& node,
 }
 
 // A busy flag is written under a temporary name in its directory first: a
-// run killed before the rename left that file there (we hold the run lock,
-// so no other run of ours is writing one).
+// run killed before the rename left that file there. Removed only after a
+// killed run, whose lock this run holds now: no other run of ours is
+// writing one.
 Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
+  if (!parts.afterKilledRun) return Failure{};
   for (const std::string& address : ScannedAddresses(node)) {
     std::string base;
     if (Failure f = NodeFileBase(parts.config, address, &base)) return f;

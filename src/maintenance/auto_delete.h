@@ -33,6 +33,10 @@ struct AutoDelParts {
   const CalendarToday& today;
   MessageNumbering& numbering;
   std::set<std::string>& dryRunDeleted;
+  // This run took over the run lock of a killed run: temporary files that
+  // run wrote its busy flags under may be left. Only then, and only with
+  // the lock held, are they ours to remove.
+  bool afterKilledRun = false;
 };
 
 // What AutoDel reckons for a passive node before it acts.

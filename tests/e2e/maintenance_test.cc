@@ -378,8 +378,9 @@ TEST_F(HubTest, ADeletionAKilledRunBeganIsFinishedByTheNextRun) {
   }
   WriteFile(hub.out() / "00f00064.bsy", kFlagOfKilledRun);
   // A flag is written under a temporary name first; one a kill kept from
-  // being renamed.
+  // being renamed, and the lock the killed run held.
   WriteFile(hub.out() / "DLWARD03.$$$", kFlagOfKilledRun);
+  WriteFile(hub.out() / "DLWARD.LCK", kFlagOfKilledRun);
 
   const ProcessResult status = RunDlward(hub, {"--status", "-K3"});
   ASSERT_EQ(status.exitCode, 0) << status.err;
