@@ -19,17 +19,9 @@ OVERDUE=${OVERDUE:-5000}
 MESSAGES=${MESSAGES:-100000}
 WORK=${WORK:-/tmp/dlward-netmail.$$}
 
-install_missing() {
-  command -v "$1" >/dev/null 2>&1 && return 0
-  echo "installing $2" >&2
-  apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
-}
-install_missing strace strace
-install_missing /usr/bin/time time
-
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDLWARD_BENCH=ON \
-  -DDLWARD_TESTS=OFF >/dev/null
-cmake --build build-bench -j 2 >/dev/null
+# shellcheck source=bench/common.sh
+. bench/common.sh
+prepare_bench
 dlward=$(realpath "${1:-$root/build-bench/src/app/dlward}")
 generator=$root/build-bench/bench/make_bench_hub
 mkdir -p "$WORK"
@@ -71,8 +63,6 @@ timed() {
   echo "$user + $system" | bc >>"$WORK/$1.cpu"
 }
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-calls() { awk '/ total$/ { print $4 }' "$1"; }
 
 : >"$WORK/empty.times"
 : >"$WORK/full.times"

@@ -31,18 +31,10 @@ WORK=${WORK:-/tmp/dlward-bench.$$}
 compare=""
 if [ "${1:-}" = "--compare" ]; then compare=$(realpath "$2"); fi
 
-install_missing() {
-  command -v "$1" >/dev/null 2>&1 && return 0
-  echo "installing $2" >&2
-  apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
-}
-install_missing strace strace
-install_missing /usr/bin/time time
+# shellcheck source=bench/common.sh
+. bench/common.sh
 [ -z "$compare" ] || install_missing faketime faketime
-
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDLWARD_BENCH=ON \
-  -DDLWARD_TESTS=OFF >/dev/null
-cmake --build build-bench -j 2 >/dev/null
+prepare_bench
 dlward=$root/build-bench/src/app/dlward
 reference=$root/build-bench/bench/reference_reader
 generator=$root/build-bench/bench/make_bench_hub
@@ -82,11 +74,6 @@ run_dlward() {
 run_reference() { (cd "$WORK/hub/c/dlward" && "$@" "$reference" "$WORK/hub" "$1" >/dev/null); }
 
 now() { date +%s.%N; }
-
-median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-
-# Host calls of one run, from strace's summary.
-calls() { awk '/ total$/ { print $4 }' "$1"; }
 
 measure() {
   which=$1 size=$2
