@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/dos_names.h"
+
 namespace dlward::platform {
 namespace {
 
@@ -13,10 +15,8 @@ constexpr std::size_t kBlockLimit = std::numeric_limits<std::uint16_t>::max();
 constexpr std::size_t kFirstBlock = 64;
 constexpr std::size_t kMostBlocks = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
 
-unsigned char UpperAscii(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
+// Upper-cased letters compare as bytes unsigned.
+unsigned char UpperByte(char c) { return static_cast<unsigned char>(UpperAscii(c)); }
 
 // The order of the upper-cased names, as a comparison of the upper-cased
 // strings would give it (bytes unsigned): negative, 0 or positive. Sorting
@@ -26,8 +26,8 @@ int CompareUpper(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (a[i] == b[i]) continue;
-    const unsigned char x = UpperAscii(a[i]);
-    const unsigned char y = UpperAscii(b[i]);
+    const unsigned char x = UpperByte(a[i]);
+    const unsigned char y = UpperByte(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -82,8 +82,7 @@ bool ListingOrder::operator()(std::string_view a, std::string_view b) const {
 
 std::string UpperListingName(std::string_view name) {
   std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return static_cast<char>(UpperAscii(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return UpperAscii(c); });
   return upper;
 }
 
@@ -113,7 +112,7 @@ struct SortKey {
 std::uint64_t LeadingLetters(std::string_view name) {
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < sizeof key; ++i) {
-    key = (key << 8) | (i < name.size() ? UpperAscii(name[i]) : 0U);
+    key = (key << 8) | (i < name.size() ? UpperByte(name[i]) : 0U);
   }
   return key;
 }
