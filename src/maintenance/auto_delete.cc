@@ -102,8 +102,8 @@ std::string LowerCase(std::string text) {
 // as 00F004D2.BSY); elsewhere any spelling is the same name.
 std::string FlagName(const std::string& base) {
   if (!platform::NamesAreCaseSensitive()) return base + ".BSY";
-  const std::size_t split = base.find_last_of("\\/") + 1;
-  return base.substr(0, split) + LowerCase(base.substr(split)) + ".bsy";
+  const std::string directory = DirectoryPart(base);
+  return directory + LowerCase(base.substr(directory.size())) + ".bsy";
 }
 
 void ReportScreenAndLog(AutoDelParts& parts, const std::string& text) {
@@ -145,7 +145,7 @@ Failure NodeFlags(const std::string& base, const char* extension, FlagView view,
   const std::string pattern = base + extension;
   std::vector<platform::FoundFile> found;
   if (Failure f = SearchFailure(platform::FindFiles(pattern, &found), pattern)) return f;
-  const std::string directory = base.substr(0, base.find_last_of("\\/") + 1);
+  const std::string directory = DirectoryPart(base);
   for (const platform::FoundFile& file : found) {
     const char kind =
         static_cast<char>(std::toupper(static_cast<unsigned char>(file.name.end()[-3])));
@@ -178,7 +178,7 @@ std::string NameOnDisk(const std::string& name) {
   platform::RefreshDirectoryEntry(name);
   std::vector<platform::FoundFile> found;
   if (platform::FindFiles(name, &found) != kSearchFound) return name;
-  return name.substr(0, name.find_last_of("\\/") + 1) + found.front().name;
+  return DirectoryPart(name) + found.front().name;
 }
 
 // A dry run takes no flag: it names the flag a real run would take, or the
@@ -285,8 +285,7 @@ Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
     std::string base;
     if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
     std::vector<std::string> removed;
-    if (Failure f =
-            RemoveLeftoverTemporaryFiles(base.substr(0, base.find_last_of("\\/") + 1), &removed)) {
+    if (Failure f = RemoveLeftoverTemporaryFiles(DirectoryPart(base), &removed)) {
       return f;
     }
     for (const std::string& name : removed) {

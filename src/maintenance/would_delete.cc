@@ -14,7 +14,7 @@ namespace dlward {
 // search of the whole directory would look at every file in it, for every
 // node, while the name is a single lookup in its listing.
 Failure NarrateBusyFlag(RunLog& log, const std::string& name) {
-  const std::string directory = name.substr(0, name.find_last_of("\\/") + 1);
+  const std::string directory = DirectoryPart(name);
   std::vector<std::string> found;
   const int result = platform::FindNames(name, &found);
   if (Failure f = SearchFailure(result, directory)) return f;

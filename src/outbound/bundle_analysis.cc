@@ -10,6 +10,7 @@
 #include "common/calendar.h"
 #include "outbound/outbound_naming.h"
 #include "platform/system.h"
+#include "run/file_helpers.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
 
@@ -361,9 +362,7 @@ Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToda
   std::vector<std::string> names;
   const int result = platform::FindNames(pattern, &names);
   if (Failure f = SearchFailure(result, pattern)) return f;
-  const std::size_t separator = pattern.find_last_of("\\/");
-  const std::string directory =
-      separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+  const std::string directory = DirectoryPart(pattern);
   for (const std::string& found : names) {
     const std::string name = directory + found;
     Failure failure = analyse(log, settings, today, node, name, findings);

@@ -164,22 +164,21 @@ Failure SplitFile(const platform::File& file, LineSplitter& s) {
 }
 }  // namespace
 
+std::string DirectoryPart(std::string_view name) {
+  return std::string(name.substr(0, name.find_last_of("\\/") + 1));
+}
+
 Failure SearchFailure(int result, std::string_view pattern) {
   if (result != kSearchAccessDenied) return Failure{};
-  const std::size_t separator = pattern.find_last_of("\\/");
-  std::string directory = separator == std::string_view::npos
-                              ? std::string(".")
-                              : std::string(pattern.substr(0, separator + 1));
+  std::string directory = DirectoryPart(pattern);
+  if (directory.empty()) directory = ".";
   std::string hostPath;
   if (platform::ResolvePath(directory, &hostPath)) hostPath.clear();
   return FailAt(kAccessError, "search", std::move(directory), std::move(hostPath));
 }
 
 int FileFindFirst(FileProbe& probe, std::string_view pattern) {
-  const std::size_t separator = pattern.find_last_of("\\/");
-  probe.foundDir = separator == std::string_view::npos
-                       ? std::string()
-                       : std::string(pattern.substr(0, separator + 1));
+  probe.foundDir = DirectoryPart(pattern);
   probe.foundName.clear();
   probe.matches.clear();
   probe.nextMatch = 0;

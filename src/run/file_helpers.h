@@ -58,6 +58,10 @@ Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
 Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
                         const TextLineHandler& onLine, std::uint64_t* overlongLines = nullptr);
 
+// The directory part of a DOS name or pattern, its last separator included
+// ("C:\\FIDO\\OUT\\" of "C:\\FIDO\\OUT\\*.FLO"); empty when it has none.
+std::string DirectoryPart(std::string_view name);
+
 // 1-based position of the last occurrence of needle in text, 0 when none.
 int LastPos(std::string_view text, std::string_view needle);
 

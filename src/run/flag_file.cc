@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "run/file_helpers.h"
 #include "run/temporary_file.h"
 
 namespace dlward {
@@ -44,9 +45,8 @@ Failure CreateFlag(std::string_view name) {
 
 Failure PlaceFlag(std::string_view name) {
   const std::string flag(name);
-  const std::string directory = flag.substr(0, flag.find_last_of("\\/") + 1);
   std::string temporary;
-  if (Failure f = WriteTemporaryFile(directory, FlagText(), &temporary)) return f;
+  if (Failure f = WriteTemporaryFile(DirectoryPart(flag), FlagText(), &temporary)) return f;
   Failure failure = PutInPlace(temporary, flag);
   // Another program holds the flag: our copy goes.
   if (failure.number == kFileExists) DiscardTemporaryFile(temporary);
