@@ -9,6 +9,7 @@
 #include "common/calendar.h"
 #include "config/config_model.h"
 #include "netmail/message_stamp.h"
+#include "run/night_tally.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
 
@@ -21,6 +22,7 @@ struct Run {
   RunLog log;
   Configuration config;
   MessageNumbering numbering;
+  NightTally tally;  // what the run did, for the summary and the metrics
   // A dry run: the host paths of the files it has named for deletion, so
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.
