@@ -47,8 +47,8 @@ void ParseFileManager(RunSettings& settings, std::string_view value) {
 }
 
 void ParseDeleteFactor(RunSettings& settings, std::string_view value) {
-  // Rounded half to even, like the original's conversion; clamped to the
-  // 16 bits the factor is kept in.
+  // Rounded half to even, as batch files written for DOS expect of -K2.5;
+  // clamped to the 16 bits the factor is kept in.
   const double factor = std::nearbyint(std::clamp(LeadingNumber(value), -32768.0, 32767.0));
   settings.deleteFactor = static_cast<std::int16_t>(factor);
   if (settings.deleteFactor > 0) settings.flags |= kAutoDelete;

@@ -87,8 +87,8 @@ std::string StartDirectoryFileName(std::string_view fileName) {
     bestLength = directory.size();
     dosForm = std::string{drive.letter, ':', '\\'} + DosDirectory(below);
   }
-  // "C:\" + "" + "\" + name in a drive's root: the doubled backslash is the
-  // original's form.
+  // "C:\" + "" + "\" + name in a drive's root: the doubled backslash is kept
+  // for flow files and logs that already hold it.
   if (!dosForm.empty()) return dosForm + "\\" + std::string(fileName);
   return current + "/" + std::string(fileName);
 }

@@ -547,7 +547,7 @@ bool PathBelow(const std::string& path, const std::string& directory, std::strin
 }  // namespace
 
 // "C:\FIDO\DLWARD.DMY"; "C:\\DLWARD.DMY" in a drive's root, the doubled
-// backslash being the original's form on every host.
+// backslash kept on every host for flow files and logs that already hold it.
 std::string StartDirectoryFileName(std::string_view fileName) {
   const std::string current = CurrentDirectory();
   std::size_t bestLength = 0;

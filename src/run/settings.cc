@@ -10,8 +10,8 @@ RunSettings InitSettings(const std::string& feValue, const std::string& dummyPat
   settings.cfgPath = "FASTECHO.CFG";
   settings.feEnvText = "Not found";
   if (!feValue.empty()) {
-    // Used unchanged: a trailing "\" in FE gives a doubled one, as operators
-    // of the original have always seen it in the log.
+    // Used unchanged: a trailing "\" in FE gives a doubled one, kept so that
+    // logs read the same from night to night.
     settings.cfgPath = feValue + "\\FASTECHO.CFG";
     settings.feEnvText = feValue;
   }
