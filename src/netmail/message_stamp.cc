@@ -6,19 +6,9 @@
 namespace dlward {
 namespace {
 
-// The serial hides the plain clock words that the packet name shows.
-constexpr std::uint16_t kTimeWordMask = 0x07D4;
-constexpr std::uint16_t kCounterWordMask = 0x07A6;
-
 std::string DateText(const MessageStamp& stamp) {
   return TwoDigits(stamp.day) + " " + kMonthName[stamp.month - 1] + " " + stamp.year2Text + "  " +
          TwoDigits(stamp.hour) + ":" + TwoDigits(stamp.minute) + ":" + TwoDigits(stamp.second);
-}
-
-void SetCounter(MessageStamp& stamp, int counter) {
-  stamp.counter = counter;
-  stamp.msgidSerial = HexDigits(stamp.timeWord ^ kTimeWordMask, 4) +
-                      HexDigits(CounterWord(stamp) ^ kCounterWordMask, 4);
 }
 
 }  // namespace
@@ -40,7 +30,8 @@ MessageStamp MakeMessageStamp(const platform::LocalTime& time, int counter) {
   stamp.timeWord = static_cast<std::uint16_t>(time.hour * 256 + time.minute);
   stamp.secondWord = static_cast<std::uint16_t>(time.second * 256 + time.hundredths);
   stamp.dateText = DateText(stamp);
-  SetCounter(stamp, counter);
+  stamp.unixTime = time.unixTime;
+  stamp.counter = counter;
   return stamp;
 }
 
@@ -50,7 +41,7 @@ MessageStamp TakeMessageStamp(MessageNumbering& numbering) {
 }
 
 void AdvanceMessageCounter(MessageNumbering& numbering, MessageStamp& stamp) {
-  SetCounter(stamp, ++numbering.counter);
+  stamp.counter = ++numbering.counter;
 }
 
 }  // namespace dlward

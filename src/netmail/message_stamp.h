@@ -1,5 +1,6 @@
-// The clock snapshot, run-wide message counter and MSGID serial that every
-// packet and stored message takes when it is written.
+// The clock snapshot and run-wide message counter that every packet and
+// stored message takes when it is written; its MSGID serial comes from
+// msgid_serial.h.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,11 @@ namespace dlward {
 struct MessageNumbering {
   int counter = 0;
   std::int64_t lastMessageNumber = 0;  // 0: none yet
+  // MSGID serials (msgid_serial.h): the next one to give, and the end of
+  // the block this run has reserved in the serial file (0: none yet).
+  std::uint64_t nextSerial = 0;
+  std::uint64_t reservedSerialEnd = 0;
+  std::string serialFile;  // empty: DLWARD.SEQ in the start directory
 };
 
 struct MessageStamp {
@@ -30,8 +36,9 @@ struct MessageStamp {
   int hundredths = 0;
   std::uint16_t timeWord = 0;    // hour * 256 + minute
   std::uint16_t secondWord = 0;  // second * 256 + hundredths
+  long long unixTime = 0;        // the same moment in seconds since 1970 (UTC)
   int counter = 0;               // MessageNumbering::counter after this stamp's increment
-  std::string msgidSerial;       // 8 upper-case hexadecimal digits
+  std::string msgidSerial;       // 8 upper-case hexadecimal digits; empty until assigned
   std::string dateText;          // "05 Jan 00  07:08:09"
 };
 
@@ -43,12 +50,11 @@ MessageStamp TakeMessageStamp(MessageNumbering& numbering);
 MessageStamp MakeMessageStamp(const platform::LocalTime& time, int counter);
 
 // Keeps the stamp's time, advances the counter and gives the stamp
-// the new counter value with its serial: the next name for a packet whose
-// name is taken.
+// the new counter value: the next name for a packet whose name is taken.
 void AdvanceMessageCounter(MessageNumbering& numbering, MessageStamp& stamp);
 
-// The 16-bit word that, with the time word, names a packet and forms the
-// second half of the serial: counter + secondWord, modulo 65536.
+// The 16-bit word that, with the time word, names a packet:
+// counter + secondWord, modulo 65536.
 std::uint16_t CounterWord(const MessageStamp& stamp);
 
 }  // namespace dlward

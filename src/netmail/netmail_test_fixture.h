@@ -23,9 +23,10 @@
 
 namespace dlward::test {
 
-// 2024-03-07 12:34:56.78: with counter 1 the packet 0C22384F.PKT and the
-// serial 0BF63FE9.
-inline constexpr platform::LocalTime kExampleTime{2024, 3, 7, 12, 34, 56, 78};
+// 2024-03-07 12:34:56.78 UTC: with counter 1 the packet 0C22384F.PKT; the
+// first MSGID serial of a run without a serial file is the Unix time,
+// 65E9B470.
+inline constexpr platform::LocalTime kExampleTime{2024, 3, 7, 12, 34, 56, 78, 1709814896};
 
 inline platform::LocalTime& FixedTime() {
   static platform::LocalTime time = kExampleTime;

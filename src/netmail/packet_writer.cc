@@ -6,6 +6,7 @@
 #include "common/binary_fields.h"
 #include "common/digit_text.h"
 #include "netmail/kludge_lines.h"
+#include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
 #include "run/dry_run.h"
 #include "run/temporary_file.h"
@@ -14,7 +15,7 @@ namespace dlward {
 namespace {
 
 // Packet header, 58 bytes, little-endian 16-bit words unless noted:
-//   0 origin node        2 destination node    4 year (two digits)
+//   0 origin node        2 destination node    4 year (all four digits)
 //   6 month (0 = Jan)    8 day                10 hour
 //  12 minute            14 second             16 baud (0)
 //  18 packet type (2)   20 origin net         22 destination net
@@ -52,7 +53,7 @@ void PutHeader(std::string& out, const PacketRequest& request, const MessageStam
   const std::size_t start = out.size();
   PutInt16(out, request.orig.node);
   PutInt16(out, request.dest.node);
-  PutUint16(out, static_cast<std::uint16_t>(stamp.year % 100));
+  PutUint16(out, static_cast<std::uint16_t>(stamp.year));
   PutUint16(out, static_cast<std::uint16_t>(stamp.month - 1));
   PutUint16(out, static_cast<std::uint16_t>(stamp.day));
   PutUint16(out, static_cast<std::uint16_t>(stamp.hour));
@@ -136,19 +137,25 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
   if (LeavesDiskAlone(settings)) return NarratePacket(settings, config, log, numbering, request);
   const std::string& directory = config.system.inboundDir;
   MessageStamp stamp = TakeMessageStamp(numbering);
+  // Built once before the serial is taken: a request that cannot be written
+  // (an address text without a point) costs no serial and writes nothing.
+  std::string bytes;
+  if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
+  if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
+  if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
+  std::string temporaryName;
+  if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) {
+    return AboutFinalFile(f, directory + PacketFileName(stamp));
+  }
+  // A name taken by another packet: the next counter value names this one.
   Failure failure;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (attempt > 0) AdvanceMessageCounter(numbering, stamp);
-    std::string bytes;
-    if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
-    std::string temporaryName;
-    if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) return f;
     failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));
-    if (failure.number != kFileExists) return failure;
-    // The serial inside names the counter too: the packet is written anew.
-    DiscardTemporaryFile(temporaryName);
+    if (failure.number != kFileExists) break;
   }
-  return failure;
+  if (failure.number == kFileExists) DiscardTemporaryFile(temporaryName);
+  return failure ? AboutFinalFile(failure, directory + PacketFileName(stamp)) : failure;
 }
 
 }  // namespace dlward

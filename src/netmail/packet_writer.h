@@ -31,9 +31,10 @@ struct PacketRequest {
 // config.system.inboundDir under the name of PacketFileName. The packet
 // is written complete under a temporary name first and renamed without
 // replacing anything; when its name is taken, the next counter value gives
-// the next name (and serial). Failures: an address text without "." is
-// kInvalidArgument; a missing or unwritable inbound directory names the
-// directory. Nothing half-written stays behind.
+// the next name. The MSGID serial comes from AssignMsgidSerial. Failures: an
+// address text without "." is kInvalidArgument; a missing or unwritable
+// inbound directory names the packet that was to be written, with its host
+// path. Nothing half-written stays behind.
 Failure WritePacket(const RunSettings& settings, const Configuration& config, RunLog& log,
                     MessageNumbering& numbering, const PacketRequest& request);
 

@@ -41,6 +41,13 @@ class WritePacketTest : public test::NetmailTest {
 
   std::string Written(const std::string& name) const { return ReadFile(inbound() / name); }
 
+  // The example moment with counter 1 and the serial a first run gives it.
+  static MessageStamp Stamp() {
+    MessageStamp stamp = MakeMessageStamp(test::kExampleTime, 1);
+    stamp.msgidSerial = "65E9B470";
+    return stamp;
+  }
+
   // The message text: from after the subject to its terminating byte 0.
   std::string TextOf(const std::string& packet) const {
     return packet.substr(kMessageText, packet.find('\0', kMessageText) - kMessageText);
@@ -54,7 +61,7 @@ TEST_F(WritePacketTest, WritesTheWholePacketByteForByte) {
       // packet header
       "\xD2\x04"s          // origin node 1234
       "\xE8\x03"s          // destination node 1000
-      "\x18\x00"s          // year 24
+      "\xE8\x07"s          // year 2024, all four digits
       "\x02\x00"s          // month: March - 1
       "\x07\x00"s          // day 7
       "\x0C\x00"s          // hour 12
@@ -92,10 +99,12 @@ TEST_F(WritePacketTest, WritesTheWholePacketByteForByte) {
       "Joe Sysop\0"s                         // from
       "AFPW\0"s                              // subject: the AreaFix password
       "\x01INTL 2:2490/1000 2:2490/1234\r"s  // destination first
-      "\x01MSGID: 2:2490/1234 0BF63FE9\r"s   // counter 1
-      "\x01PID: DLWard  v0.35 \r"s
+      "\x01MSGID: 2:2490/1234 65E9B470\r"s   // the Unix time: no serial file yet
+      "\x01PID: "s +
+      kBanner + "\r"s +
       "%PAUSE\r"s
-      "--- DLWard  v0.35 \r"s
+      "--- "s +
+      kBanner + "\r"s +
       "\0"s     // end of text
       "\0\0"s;  // end of packet
   EXPECT_EQ(HexDump(Written("0C22384F.PKT")), HexDump(expected));
@@ -113,24 +122,21 @@ TEST_F(WritePacketTest, PointsGetTheirKludgeAndHeaderFields) {
   const Case cases[] = {
       {"2:2490/1234.5", "2:2490/1000.0",
        "\x01INTL 2:2490/1000 2:2490/1234\r\x01"
-       "FMPT 5\r\x01MSGID: 2:2490/1234.5 0BF63FE9\r",
+       "FMPT 5\r\x01MSGID: 2:2490/1234.5 65E9B470\r",
        5, 0},
       {"2:2490/1234.0", "2:2490/1000.0",
-       "\x01INTL 2:2490/1000 2:2490/1234\r\x01MSGID: 2:2490/1234 0BF63FE9\r", 0, 0},
+       "\x01INTL 2:2490/1000 2:2490/1234\r\x01MSGID: 2:2490/1234 65E9B470\r", 0, 0},
       {"2:2490/1234.0", "2:2490/1000.7",
-       "\x01INTL 2:2490/1000 2:2490/1234\r\x01TOPT 7\r\x01MSGID: 2:2490/1234 0BF63FE9\r", 0, 7},
+       "\x01INTL 2:2490/1000 2:2490/1234\r\x01TOPT 7\r\x01MSGID: 2:2490/1234 65E9B470\r", 0, 7},
       {"2:2490/1234.5", "2:2490/1000.7",
        "\x01INTL 2:2490/1000 2:2490/1234\r\x01"
        "FMPT 5\r\x01TOPT 7\r"
-       "\x01MSGID: 2:2490/1234.5 0BF63FE9\r",
+       "\x01MSGID: 2:2490/1234.5 65E9B470\r",
        5, 7},
   };
   for (const Case& c : cases) {
-    run.numbering.counter = 0;
     std::string packet;
-    ASSERT_FALSE(
-        PacketBytes(PauseRequest(c.node, c.own), TakeMessageStamp(run.numbering), kBanner, &packet))
-        << c.node;
+    ASSERT_FALSE(PacketBytes(PauseRequest(c.node, c.own), Stamp(), kBanner, &packet)) << c.node;
     EXPECT_EQ(packet.substr(kOrigPoint, 2), std::string({static_cast<char>(c.origPoint), 0}))
         << c.node << " " << c.own;
     EXPECT_EQ(packet.substr(kDestPoint, 2), std::string({static_cast<char>(c.destPoint), 0}))
@@ -154,28 +160,50 @@ TEST_F(WritePacketTest, PasswordFillsItsEightBytes) {
     PacketRequest request = PauseRequest();
     request.packetPassword = c.password;
     std::string packet;
-    ASSERT_FALSE(PacketBytes(request, TakeMessageStamp(run.numbering), kBanner, &packet))
-        << c.password;
+    ASSERT_FALSE(PacketBytes(request, Stamp(), kBanner, &packet)) << c.password;
     EXPECT_EQ(packet.substr(kPassword, 8), c.field) << c.password;
     EXPECT_EQ(packet.substr(kPassword + 8, 2), "\x02\x00"s) << c.password;  // origin zone
   }
 }
 
-TEST_F(WritePacketTest, HeaderOfTheYear2000HoldsYearZero) {
-  test::FixedTime() = {2000, 1, 5, 7, 8, 9, 10};
-  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
-  const std::string packet = Written("0708090B.PKT");
-  ASSERT_GE(packet.size(), 58u + 34u);
-  EXPECT_EQ(packet.substr(4, 6), "\x00\x00\x00\x00\x05\x00"s);  // year 0, month 0, day 5
-  EXPECT_EQ(packet.substr(58 + 14, 20), "05 Jan 00  07:08:09\0"s);
+// The header holds the whole year (FTS-0001); the date text of the message
+// keeps its two digits.
+TEST_F(WritePacketTest, HeaderHoldsTheFullYear) {
+  const struct {
+    platform::LocalTime time;
+    const char* name;
+    std::string yearMonthDay;  // header offsets 4 to 9
+    std::string dateText;
+  } cases[] = {
+      {{2000, 1, 5, 7, 8, 9, 10},
+       "0708090B.PKT",
+       "\xD0\x07\x00\x00\x05\x00"s,
+       "05 Jan 00  07:08:09\0"s},
+      {{1999, 12, 31, 23, 59, 0, 0},
+       "173B0002.PKT",
+       "\xCF\x07\x0B\x00\x1F\x00"s,
+       "31 Dec 99  23:59:00\0"s},
+      {{2026, 12, 17, 3, 15, 0, 0},
+       "030F0003.PKT",
+       "\xEA\x07\x0B\x00\x11\x00"s,
+       "17 Dec 26  03:15:00\0"s},
+  };
+  for (const auto& c : cases) {
+    test::FixedTime() = c.time;
+    ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
+    const std::string packet = Written(c.name);
+    ASSERT_GE(packet.size(), 58u + 34u) << c.name;
+    EXPECT_EQ(packet.substr(4, 6), c.yearMonthDay) << c.name;
+    EXPECT_EQ(packet.substr(58 + 14, 20), c.dateText) << c.name;
+  }
 }
 
 TEST_F(WritePacketTest, PacketsOfTheSameMomentDifferInNameAndSerial) {
   ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n0C223850.PKT\n");
-  EXPECT_NE(TextOf(Written("0C22384F.PKT")).find("0BF63FE9"), std::string::npos);
-  EXPECT_NE(TextOf(Written("0C223850.PKT")).find("0BF63FF6"), std::string::npos);
+  EXPECT_NE(TextOf(Written("0C22384F.PKT")).find("65E9B470"), std::string::npos);
+  EXPECT_NE(TextOf(Written("0C223850.PKT")).find("65E9B471"), std::string::npos);
 }
 
 TEST_F(WritePacketTest, TakenNameGivesTheNextCounterAndLeavesTheOtherPacketAlone) {
@@ -186,8 +214,8 @@ TEST_F(WritePacketTest, TakenNameGivesTheNextCounterAndLeavesTheOtherPacketAlone
   EXPECT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n0C223851.PKT\n0c223850.pkt\n");
   EXPECT_EQ(Written("0C22384F.PKT"), "someone else's packet");
   EXPECT_EQ(Written("0c223850.pkt"), "and another");
-  // Name and serial come from the same counter value: 0x3851 ^ 0x07A6.
-  EXPECT_NE(TextOf(Written("0C223851.PKT")).find("MSGID: 2:2490/1234 0BF63FF7\r"),
+  // The name steps on; the serial is the run's first, whatever name it gets.
+  EXPECT_NE(TextOf(Written("0C223851.PKT")).find("MSGID: 2:2490/1234 65E9B470\r"),
             std::string::npos);
   EXPECT_EQ(run.numbering.counter, 3);
 }
@@ -199,21 +227,21 @@ TEST_F(WritePacketTest, TemporaryNamesLeftByOthersAreNotTouched) {
   EXPECT_EQ(Written("DLWARD00.$$$"), "left by a crashed run");
 }
 
-TEST_F(WritePacketTest, MissingInboundFailsNamingTheDirectory) {
+TEST_F(WritePacketTest, MissingInboundFailsNamingThePacket) {
   run.config.system.inboundDir = (temp / "gone").string() + "/";
   const Failure failure =
       WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest());
   EXPECT_EQ(failure.number, kPathNotFound);
-  EXPECT_EQ(failure.file, run.config.system.inboundDir);
+  EXPECT_EQ(failure.file, run.config.system.inboundDir + "0C22384F.PKT");
   EXPECT_EQ(ListDirectory(temp / "gone"), "");
 }
 
-TEST_F(WritePacketTest, ReadOnlyInboundFailsNamingTheDirectoryAndLeavesNothing) {
+TEST_F(WritePacketTest, ReadOnlyInboundFailsNamingThePacketAndLeavesNothing) {
   if (!MakeReadOnly(inbound())) GTEST_SKIP() << "this user writes into read-only directories";
   const Failure failure =
       WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest());
   EXPECT_EQ(failure.number, kAccessError);
-  EXPECT_EQ(failure.file, run.config.system.inboundDir);
+  EXPECT_EQ(failure.file, run.config.system.inboundDir + "0C22384F.PKT");
   EXPECT_EQ(ListDirectory(inbound()), "");
 }
 

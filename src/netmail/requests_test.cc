@@ -137,8 +137,8 @@ TEST_F(SetNodePassiveTest, WritesTheThreeStoredMessagesByteForByte) {
   ASSERT_FALSE(SetNodePassive(run.settings, run.config, run.log, run.numbering, node));
   ASSERT_EQ(ListDirectory(inbound()), "0C22384F.PKT\n");  // counter 1
   ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n2.MSG\n3.MSG\n");
-  const std::string banner = "DLWard  v0.35 "s + std::string(22, '\0');  // from
-  const std::string toNode = "Joe Sysop"s + std::string(27, '\0');       // to
+  const std::string banner = kBanner + std::string(22, '\0');       // from
+  const std::string toNode = "Joe Sysop"s + std::string(27, '\0');  // to
   const std::string nodeAddresses =
       "07 Mar 24  12:34:56\0"s  // date text
       "\x00\x00"s               // times read
@@ -158,19 +158,21 @@ TEST_F(SetNodePassiveTest, WritesTheThreeStoredMessagesByteForByte) {
       "\x81\x03"s                            // attribute: private, kill, local, hold
       "\x00\x00"s                            // next reply
       "\x01INTL 2:2490/1234 2:2490/1000\r"s  // the node first
-      "\x01MSGID: 2:2490/1000 0BF63FF6\r"s   // counter 2: 0x3850 ^ 0x07A6
+      "\x01MSGID: 2:2490/1000 65E9B471\r"s   // the serial after the packet's
       "Hello Joe,\r"s                        // "$n$": the first name
       "you have not polled for 14 days.\r"s  // "$d$": the passive-after days
       "\r"s                                  // the line the writer adds
-      "--- DLWard  v0.35 \r\0"s;             // tear line, end of file
+      "--- "s +
+      kBanner + "\r\0"s;  // tear line, end of file
   const std::string dummySubject = "C:\\DLWARD.DMY"s + std::string(59, '\0');  // the dummy file
   const std::string attach = banner + toNode + dummySubject + nodeAddresses +  // same addresses
                              "\x91\x03"s                            // attribute: also file attached
                              "\x00\x00"s                            // next reply
                              "\x01INTL 2:2490/1234 2:2490/1000\r"s  // the node first
-                             "\x01MSGID: 2:2490/1000 0BF63FF7\r"s   // counter 3
+                             "\x01MSGID: 2:2490/1000 65E9B472\r"s   // one serial further
                              "\r"s                                  // the empty body's line
-                             "--- DLWard  v0.35 \r\0"s;             // tear line, end of file
+                             "--- "s +
+                             kBanner + "\r\0"s;  // tear line, end of file
   const std::string notice =
       banner + "SysOp"s + std::string(31, '\0') +    // to
       "Notify"s + std::string(66, '\0') +            // subject
@@ -189,7 +191,7 @@ TEST_F(SetNodePassiveTest, WritesTheThreeStoredMessagesByteForByte) {
       "\x01\x00"s                                    // attribute: private
       "\x00\x00"s                                    // next reply
       "\x01INTL 2:2490/1000 2:2490/1000\r"s          // the main address twice
-      "\x01MSGID: 2:2490/1000 0BF63FF4\r"s           // counter 4: 0x3852 ^ 0x07A6
+      "\x01MSGID: 2:2490/1000 65E9B473\r"s           // and one more
       "\r"s                                          // body: an empty line first
       "> Joe Sysop [2:2490/1234.0] <\r"s             // name and address of the node
       "\r"s                                          // an empty line
@@ -198,7 +200,8 @@ TEST_F(SetNodePassiveTest, WritesTheThreeStoredMessagesByteForByte) {
       " The DownLink didn't poll since 15 days.\r"s  // passive-after days + 1
       "\r\r"s                                        // two empty lines end the body
       "\r"s                                          // the line the writer adds
-      "--- DLWard  v0.35 \r\0"s;                     // tear line, end of file
+      "--- "s +
+      kBanner + "\r\0"s;  // tear line, end of file
   EXPECT_EQ(HexDump(ReadFile(netmail() / "1.MSG")), HexDump(notification));
   EXPECT_EQ(HexDump(ReadFile(netmail() / "2.MSG")), HexDump(attach));
   EXPECT_EQ(HexDump(ReadFile(netmail() / "3.MSG")), HexDump(notice));
@@ -324,7 +327,7 @@ TEST_F(SetNodePassiveTest, FailuresEndItAndWhatWasWrittenStays) {
   run.config.system.inboundDir = (temp / "gone").string() + "/";
   failure = SetNodePassive(run.settings, run.config, run.log, run.numbering, node);
   EXPECT_EQ(failure.number, kPathNotFound);
-  EXPECT_EQ(failure.file, run.config.system.inboundDir);
+  EXPECT_EQ(failure.file, run.config.system.inboundDir + "0C223851.PKT");
 
   run.config.system.inboundDir = inbound().string() + "/";
   run.config.akaTable[0].address = "";  // the node uses a vacant AKA

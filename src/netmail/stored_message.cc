@@ -5,7 +5,9 @@
 
 #include "common/binary_fields.h"
 #include "netmail/kludge_lines.h"
+#include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
+#include "platform/files.h"
 #include "run/dry_run.h"
 #include "run/file_helpers.h"
 #include "run/temporary_file.h"
@@ -106,7 +108,11 @@ Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
   const std::string pattern = netmailDir + "*.MSG";
   std::vector<std::string> names;
   const int result = platform::FindNames(pattern, &names);
-  if (result == kSearchNoPath) return Fail(kPathNotFound, "search", netmailDir);
+  if (result == kSearchNoPath) {
+    std::string hostPath;
+    if (platform::ResolvePath(netmailDir, &hostPath)) hostPath.clear();
+    return FailAt(kPathNotFound, "search", netmailDir, hostPath);
+  }
   if (Failure f = SearchFailure(result, pattern)) return f;
   std::int64_t highest = 0;
   for (const std::string& name : names) highest = std::max(highest, LeadingNumber(name));
@@ -135,8 +141,12 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
   if (LeavesDiskAlone(settings))
     return NarrateStoredMessage(settings, config, log, numbering, request);
   const std::string& netmailDir = config.system.netmailDir;
-  const MessageStamp stamp = TakeMessageStamp(numbering);
+  MessageStamp stamp = TakeMessageStamp(numbering);
   std::string bytes;
+  // Checked before the serial is taken: a request that cannot be written
+  // costs no serial and writes nothing.
+  if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
+  if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
   if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
   // The directory is searched once per run: what the search could show
   // later is only what this run wrote itself (a number another program
@@ -146,11 +156,13 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
     if (Failure f = NextMessageNumber(netmailDir, &number)) return f;
   }
   std::string temporaryName;
-  if (Failure f = WriteTemporaryFile(netmailDir, bytes, &temporaryName)) return f;
+  if (Failure f = WriteTemporaryFile(netmailDir, bytes, &temporaryName)) {
+    return AboutFinalFile(f, MessageFileName(netmailDir, number));
+  }
   std::string placedName;
-  if (Failure f = PutUnderFreeNumber(temporaryName, netmailDir, &number,
-                                     fileName != nullptr ? fileName : &placedName)) {
-    return f;
+  std::string& placed = fileName != nullptr ? *fileName : placedName;
+  if (Failure f = PutUnderFreeNumber(temporaryName, netmailDir, &number, &placed)) {
+    return AboutFinalFile(f, placed);
   }
   numbering.lastMessageNumber = number;
   return Failure{};

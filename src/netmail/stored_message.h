@@ -40,7 +40,7 @@ struct StoredMessageRequest {
 // The number for the next message in `netmailDir` (ending in a separator):
 // one above the highest number any *.MSG name there starts with, 1 when
 // there is none. Numbers are not limited to 16 bits. A directory that
-// cannot be searched is failure kPathNotFound naming it.
+// cannot be searched is failure kPathNotFound naming it and its host path.
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number);
 
 // Takes a message stamp and a number and writes the message as
@@ -49,7 +49,8 @@ Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number);
 // number taken meanwhile gives way to the next. A ToName or Subject over
 // its limit, or an address text without ".", is kInvalidArgument before
 // anything is written; a missing or unwritable netmail directory names the
-// directory. Nothing half-written stays behind. *fileName, when given, gets
+// message that was to be written, with its host path. The MSGID serial comes
+// from AssignMsgidSerial. Nothing half-written stays behind. *fileName, when given, gets
 // the name of the message written.
 Failure WriteStoredMessage(const RunSettings& settings, const Configuration& config, RunLog& log,
                            MessageNumbering& numbering, const StoredMessageRequest& request,

@@ -36,29 +36,30 @@ TEST_F(StoredMessageTest, WritesTheSysopNoticeByteForByte) {
       WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &fileName));
   EXPECT_EQ(fileName, run.config.system.netmailDir + "1.MSG");
   ASSERT_EQ(ListDirectory(netmail()), "1.MSG\n");
-  const std::string expected = "DLWard  v0.35 "s + std::string(22, '\0') +  // from: the banner
-                               "SysOp"s + std::string(31, '\0') +           // to
-                               "Notify"s + std::string(66, '\0') +          // subject
-                               "07 Mar 24  12:34:56\0"s                     // date text
-                               "\x00\x00"s                                  // times read
-                               "\xE8\x03"s                                  // destination node 1000
-                               "\xE8\x03"s                                  // origin node 1000
-                               "\x00\x00"s                                  // cost
-                               "\xBA\x09"s                                  // origin net 2490
-                               "\xBA\x09"s                                  // destination net 2490
-                               "\x02\x00"s                                  // destination zone 2
-                               "\x02\x00"s                                  // origin zone 2
-                               "\x00\x00"s                                  // destination point 0
-                               "\x00\x00"s                                  // origin point 0
-                               "\x00\x00"s                                  // reply-to
-                               "\x01\x00"s                                  // attribute: private
-                               "\x00\x00"s                                  // next reply
+  const std::string expected = kBanner + std::string(22, '\0') +      // from: the banner
+                               "SysOp"s + std::string(31, '\0') +     // to
+                               "Notify"s + std::string(66, '\0') +    // subject
+                               "07 Mar 24  12:34:56\0"s               // date text
+                               "\x00\x00"s                            // times read
+                               "\xE8\x03"s                            // destination node 1000
+                               "\xE8\x03"s                            // origin node 1000
+                               "\x00\x00"s                            // cost
+                               "\xBA\x09"s                            // origin net 2490
+                               "\xBA\x09"s                            // destination net 2490
+                               "\x02\x00"s                            // destination zone 2
+                               "\x02\x00"s                            // origin zone 2
+                               "\x00\x00"s                            // destination point 0
+                               "\x00\x00"s                            // origin point 0
+                               "\x00\x00"s                            // reply-to
+                               "\x01\x00"s                            // attribute: private
+                               "\x00\x00"s                            // next reply
                                "\x01INTL 2:2490/1000 2:2490/1000\r"s  // the main address twice
-                               "\x01MSGID: 2:2490/1000 0BF63FE9\r"s   // no FMPT, no TOPT
+                               "\x01MSGID: 2:2490/1000 65E9B470\r"s   // no FMPT, no TOPT
                                "Line one\r"s                          // the body
                                "\r"s                                  // the line the writer adds
-                               "--- DLWard  v0.35 \r"s                // tear line
-                               "\0"s;                                 // end of text and file
+                               "--- "s +
+                               kBanner + "\r"s +  // tear line
+                               "\0"s;             // end of text and file
   EXPECT_EQ(HexDump(Written("1.MSG")), HexDump(expected));
 }
 
@@ -67,7 +68,7 @@ TEST_F(StoredMessageTest, EmptyBodyGivesOneEmptyLine) {
   notice.body.clear();
   ASSERT_FALSE(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, notice));
   const std::string message = Written("1.MSG");
-  EXPECT_EQ(message.substr(message.size() - 22), "\r\r--- DLWard  v0.35 \r\0"s);
+  EXPECT_EQ(message.substr(message.size() - 22), "\r\r--- "s + kBanner + "\r\0"s);
 }
 
 TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
@@ -166,12 +167,12 @@ TEST_F(StoredMessageTest, MissingNetmailDirectoryFailsNamingIt) {
   EXPECT_EQ(failure.file, run.config.system.netmailDir);
 }
 
-TEST_F(StoredMessageTest, ReadOnlyNetmailDirectoryFailsNamingItAndLeavesNothing) {
+TEST_F(StoredMessageTest, ReadOnlyNetmailDirectoryFailsNamingTheMessageAndLeavesNothing) {
   if (!MakeReadOnly(netmail())) GTEST_SKIP() << "this user writes into read-only directories";
   const Failure failure =
       WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice());
   EXPECT_EQ(failure.number, kAccessError);
-  EXPECT_EQ(failure.file, run.config.system.netmailDir);
+  EXPECT_EQ(failure.file, run.config.system.netmailDir + "1.MSG");
   EXPECT_EQ(ListDirectory(netmail()), "");
 }
 

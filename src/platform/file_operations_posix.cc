@@ -75,6 +75,22 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   return {};
 }
 
+Failure RenameReplacing(std::string_view from, std::string_view to) {
+  std::string fromHost;
+  std::string toHost;
+  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
+  if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  int error = 0;
+  if (!FaultFires(FaultKind::kRename, toHost, &error) &&
+      Counted(std::rename(fromHost.c_str(), toHost.c_str())) != 0) {
+    error = errno;
+  }
+  if (error != 0) return RenameFailure(error, from, fromHost, to, toHost);
+  NoteRemoved(fromHost);
+  NoteCreated(toHost);
+  return {};
+}
+
 Failure GetFileAge(std::string_view name, std::int64_t* seconds) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;

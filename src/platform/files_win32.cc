@@ -463,6 +463,20 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   return {};
 }
 
+Failure RenameReplacing(std::string_view from, std::string_view to) {
+  std::string fromHost;
+  std::string toHost;
+  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
+  if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(),
+                           MOVEFILE_REPLACE_EXISTING))) {
+    return HostFailure(GetLastError(), "rename", to, toHost);
+  }
+  NoteRemoved(fromHost);
+  NoteCreated(toHost);
+  return {};
+}
+
 void CloseAllFiles() {
   for (HANDLE& handle : Handles()) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);

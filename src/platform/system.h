@@ -41,6 +41,7 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+  long long unixTime = 0;  // the same moment in seconds since 1970-01-01 UTC
 };
 
 // Local date and time (TZ is honoured).

@@ -138,6 +138,7 @@ LocalTime ReadLocalTime() {
   if (localtime_r(&now.tv_sec, &calendar) == nullptr) return LocalTime{};
   LocalTime local = FromCalendar(calendar);
   local.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  local.unixTime = static_cast<long long>(now.tv_sec);
   return local;
 }
 
@@ -145,7 +146,9 @@ LocalTime LocalTimeOf(long long unixTime) {
   const auto seconds = static_cast<time_t>(unixTime);
   std::tm calendar{};
   if (localtime_r(&seconds, &calendar) == nullptr) return LocalTime{};
-  return FromCalendar(calendar);
+  LocalTime local = FromCalendar(calendar);
+  local.unixTime = unixTime;
+  return local;
 }
 
 void ReplaceClock(LocalTime (*clock)()) { replacedClock = clock; }

@@ -245,6 +245,7 @@ LocalTime LocalTimeOf(long long unixTime) {
   local.hour = calendar.tm_hour;
   local.minute = calendar.tm_min;
   local.second = calendar.tm_sec;
+  local.unixTime = unixTime;
   return local;
 }
 

@@ -71,6 +71,12 @@ Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
   return Failure{};
 }
 
+Failure AboutFinalFile(Failure failure, const std::string& finalName) {
+  failure.file = finalName;
+  if (platform::ResolvePath(finalName, &failure.hostPath)) failure.hostPath.clear();
+  return failure;
+}
+
 void DiscardTemporaryFile(const std::string& temporaryName) {
   // The failure that brought us here is the one to report.
   (void)platform::DeleteFile(temporaryName);

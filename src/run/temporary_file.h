@@ -30,6 +30,11 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
                                      std::vector<std::string>* removed);
 
+// `failure` of writing or placing the file that was to be `finalName`, told
+// with that name and its host path: the temporary name means nothing to the
+// operator, and the file that was being written says where to look.
+Failure AboutFinalFile(Failure failure, const std::string& finalName);
+
 // Removes a temporary file that will not be put in place.
 void DiscardTemporaryFile(const std::string& temporaryName);
 
