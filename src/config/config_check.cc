@@ -29,7 +29,9 @@ Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   unsigned char bytes[2] = {0, 0};
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(*file, kRevisionOffset, bytes, sizeof bytes, &got)) return f;
-  if (got < sizeof bytes) return Fail(kInvalidArgument, "read the revision word of", path);
+  if (got < sizeof bytes) {
+    return FailAt(kInvalidArgument, "read the revision word of", path, file->hostPath);
+  }
   const std::int16_t revision = GetInt16(bytes);
   if (revision != kExpectedRevision) {
     // Opened for reading only: nothing can be lost by a failed close, and

@@ -135,12 +135,6 @@ TEST_F(DamagedConfigTest, EachDamageHasItsNumberAndItsLine) {
       {"AKA index beyond the table", [](ConfigSpec& s) { s.nodes[1].akaIndex = 2; },
        kIndexOutOfRange,
        "find AKA index 2 of node 1:234/7.0 (the own addresses are numbered 0 to 1)"},
-      {"zone 4096 outside the main zone",
-       [](ConfigSpec& s) { s.addresses[1].address = "4096:1/1.0"; }, kInvalidArgument,
-       "name the outbound of zone 4096 of address record 2 of 2"},
-      {"zone 32767 outside the main zone",
-       [](ConfigSpec& s) { s.addresses[1].address = "32767:1/1.0"; }, kInvalidArgument,
-       "zone 32767"},
       {"mailer type 1", [](ConfigSpec& s) { s.mailerType = 1; }, 3, ""},
       {"mailer type -16", [](ConfigSpec& s) { s.mailerType = -16; }, 3, ""},
   };

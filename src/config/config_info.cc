@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "run/exit_codes.h"
 #include "run/file_helpers.h"
 #include "run/screen_log.h"
@@ -58,11 +59,13 @@ Failure FindSysOpAddress(const RunSettings& settings, const Configuration& confi
     *address = akas[node.akaIndex].address;
     return Failure{};
   }
-  return Fail(kIndexOutOfRange,
-              "find AKA index " + std::to_string(node.akaIndex) + " of node " + node.address +
-                  " (the own addresses are numbered 0 to " + std::to_string(akas.size() - 1) +
-                  ") in",
-              settings.cfgPath);
+  Failure failure =
+      Fail(kIndexOutOfRange,
+           "find AKA index " + std::to_string(node.akaIndex) + " of node " + node.address +
+               " (the own addresses are numbered 0 to " + std::to_string(akas.size() - 1) + ") in",
+           settings.cfgPath);
+  if (platform::ResolvePath(settings.cfgPath, &failure.hostPath)) failure.hostPath.clear();
+  return failure;
 }
 
 void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node,

@@ -85,7 +85,6 @@ constexpr unsigned kStatusExportByName = 0x20;
 constexpr std::size_t kLongestField = kDirectorySize;
 constexpr int kMaxGroups = 32;                // group letters and membership bits
 constexpr int kDomainMailer = 16;             // the only mailer type with domain outbounds
-constexpr int kFirstFourDigitZone = 0x1000;   // zone extensions have three hex digits
 constexpr std::size_t kDomainLeafLength = 8;  // a DOS name
 
 // Reads of single fields, served from a window of the file read ahead: the
@@ -290,8 +289,9 @@ std::string DomainLeaf(const std::string& domain) {
   return "\\" + name;
 }
 
-// Zone 21 gives "015".
-std::string ZoneExtension(int zone) { return HexDigits(static_cast<unsigned>(zone) & 0xFFF, 3); }
+// Zone 21 gives "015", zone 4096 "1000": at least three hexadecimal digits,
+// as outbound naming and BSO mailers spell them.
+std::string ZoneExtension(int zone) { return HexDigits(static_cast<unsigned>(zone), 3); }
 
 // An address record whose zone is above 0, and the outbound directory that
 // belongs to it.
@@ -312,16 +312,7 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
     if (!domain.empty()) subdir = DomainLeaf(domain);
   }
   if (in.failure) return entry;
-  if (entry.zone != mainZone) {
-    if (entry.zone >= kFirstFourDigitZone) {
-      in.failure = Fail(kInvalidArgument,
-                        "name the outbound of zone " + std::to_string(entry.zone) + " of " + what +
-                            " (more than three hexadecimal digits) in",
-                        in.file.name);
-      return entry;
-    }
-    subdir += "." + ZoneExtension(entry.zone);
-  }
+  if (entry.zone != mainZone) subdir += "." + ZoneExtension(entry.zone);
   entry.outboundSubdir = UpperCase(subdir + "\\");
   return entry;
 }
@@ -498,14 +489,11 @@ Failure ReadNodeRecords(Reading& run, FieldReader& in) {
   return Failure{};
 }
 
-}  // namespace
-
 // The order of the reads and the blocks is fixed: a log cut short by a
 // damaged file shows how far the reading got, and an unsuitable mailer ends
 // the run after the System-Info block and before the tables are made.
-Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
-                          platform::File& file, Configuration* config) {
-  *config = Configuration{};
+Failure ReadInOrder(const RunSettings& settings, Screen& screen, RunLog& log, platform::File& file,
+                    Configuration* config) {
   Reading run{settings, screen, log, *config};
   SystemConfig& system = run.config.system;
   FieldReader in{file, Failure{}, std::string(), 0};
@@ -526,6 +514,18 @@ Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   if (Failure f = ReadGroupBlock(run, in, groups)) return f;
   if (Failure f = ReadNodeRecords(run, in)) return f;
   return platform::Close(file);
+}
+
+}  // namespace
+
+Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
+                          platform::File& file, Configuration* config) {
+  *config = Configuration{};
+  Failure failure = ReadInOrder(settings, screen, log, file, config);
+  // The damage is found in the file's DOS name; the operator mends it where
+  // it lies on this host.
+  if (failure.file == file.name && failure.hostPath.empty()) failure.hostPath = file.hostPath;
+  return failure;
 }
 
 }  // namespace dlward

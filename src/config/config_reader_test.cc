@@ -167,6 +167,15 @@ TEST_F(ConfigReaderTest, AZoneOf4096IsFineAsTheMainZone) {
   EXPECT_EQ(Subdirs(Config()), (std::vector<std::string>{"\\OUT\\", "\\OUT\\"}));
 }
 
+// Zones above 4095 get all their digits, as outbound naming gives them.
+TEST_F(ConfigReaderTest, ZoneExtensionsHaveAtLeastThreeDigits) {
+  ConfigSpec spec;
+  spec.addresses = {{"2:240/1.0", ""}, {"21:1/1.0", ""}, {"4096:1/1.0", ""}, {"32767:1/1.0", ""}};
+  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  EXPECT_EQ(Subdirs(Config()),
+            (std::vector<std::string>{"\\OUT\\", "\\OUT.015\\", "\\OUT.1000\\", "\\OUT.7FFF\\"}));
+}
+
 TEST_F(ConfigReaderTest, ReadsEveryNodeField) {
   ConfigSpec spec;
   spec.addresses = {{"2:240/1.0", ""}, {"2:240/2.0", ""}};
