@@ -49,7 +49,8 @@ void WriteResult(Run& run, int color, const char* result, const NodeFindings& fi
   WriteText(run.screen, result);
   EndLine(run.screen);
   if (!HasFlag(run.settings, kLogProcessing)) return;
-  LogLine(run.log, FileLengthLine(findings.totalBytes));
+  // The log keeps its seven-digit number form; --status gives the exact count.
+  LogLine(run.log, FileLengthLine(static_cast<float>(findings.totalBytes)));
   LogLine(run.log, std::string("Result     : ") + result);
 }
 
@@ -107,12 +108,19 @@ Failure WriteTrailer(Run& run) {
 }
 
 // The file attach of the dummy file carries its name as the subject, which
-// holds 72 characters: a longer start directory is refused before any node
-// is touched rather than halfway through pausing one.
+// holds 72 characters. The attach is written only beside a notification, so
+// only with a template is a longer start directory refused, before any node
+// is touched rather than halfway through pausing one; without one AutoDel
+// runs wherever the program starts.
 Failure CheckDummyPath(const RunSettings& settings) {
   if (!HasFlag(settings, kAutoDelete) || settings.dummyPath.size() <= kMaxSubject) {
     return Failure{};
   }
+  const std::string templateName = settings.progBaseName + "." + settings.templateExt;
+  FileProbe probe;
+  const int result = FileFindFirst(probe, templateName);
+  if (Failure f = SearchFailure(result, templateName)) return f;
+  if (result != kSearchFound) return Failure{};
   return Fail(kInvalidArgument, "name in a file attach (72 characters at most) the dummy file",
               settings.dummyPath);
 }

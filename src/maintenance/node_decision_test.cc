@@ -14,7 +14,7 @@ TEST(ShouldSetPassive, AppliesTheSizeAndExportConditions) {
     float minPacketKb;
     bool exportByName;
     bool overdue;
-    float totalBytes;
+    std::uint64_t totalBytes;
     bool passive;
   } cases[] = {
       {"not overdue", 0, 0, false, false, 500000, false},

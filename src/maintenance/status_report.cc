@@ -91,13 +91,11 @@ constexpr NextStep kAllSteps[] = {
 
 std::string Days(int days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
 
-long long Bytes(const DownlinkStatus& row) {
-  return static_cast<long long>(static_cast<double>(row.findings.totalBytes));
-}
+std::uint64_t Bytes(const DownlinkStatus& row) { return row.findings.totalBytes; }
 
 struct Summary {
   int count[std::size(kAllSteps)] = {};
-  long long passiveBytes = 0;
+  std::uint64_t passiveBytes = 0;
 };
 
 Summary Summarise(const std::vector<DownlinkStatus>& rows) {

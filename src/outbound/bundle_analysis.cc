@@ -228,7 +228,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
   std::uint64_t size = 0;
   if (Failure f = platform::GetFileSize(file, &size)) return f;
   if (size <= kLongestEmptyBundle) return Failure{};
-  scan.findings.totalBytes += static_cast<float>(size);
+  scan.findings.totalBytes += size;
   scan.findings.mailFound = true;
   LogDetail(scan, "Analyse    : " + UpperCase(path));
   unsigned char head[kArchiveHeadSize];
@@ -324,7 +324,7 @@ Failure MeasurePacket(Scan& scan, const platform::File& file, const std::string&
                       std::uint64_t size, std::optional<DayNumber>* day) {
   scan.findings.mailFound = true;
   LogDetail(scan, "Analyse    : " + name);
-  scan.findings.totalBytes += static_cast<float>(std::min(size, kLargestSearchSize));
+  scan.findings.totalBytes += std::min(size, kLargestSearchSize);
   return ReadPacketDay(file, scan.today, day);
 }
 

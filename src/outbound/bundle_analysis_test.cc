@@ -261,7 +261,7 @@ TEST_F(OutboundTest, DatesEveryFixtureFromItsOffset) {
     if (bytes.size() <= 24) {
       EXPECT_EQ(LogLines().size(), 1u) << file;
       EXPECT_FALSE(findings.mailFound) << file;
-      EXPECT_EQ(findings.totalBytes, 0) << file;
+      EXPECT_EQ(findings.totalBytes, 0u) << file;
       continue;
     }
     log.push_back("Analyse    : " + UpperOut() + UpperCase(file) + ".MO0");
@@ -287,7 +287,7 @@ TEST_F(OutboundTest, DatesEveryFixtureFromItsOffset) {
     }
     EXPECT_EQ(LogLines(), log) << file;
     EXPECT_TRUE(findings.mailFound) << file;
-    EXPECT_EQ(findings.totalBytes, static_cast<float>(bytes.size())) << file;
+    EXPECT_EQ(findings.totalBytes, bytes.size()) << file;
     EXPECT_EQ(findings.oldestAge, static_cast<float>(age)) << file;
     EXPECT_EQ(findings.overdue, age > 30) << file;
   }
@@ -389,7 +389,7 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
   EXPECT_TRUE(findings.overdue);
   EXPECT_EQ(findings.oldestAge, 99);
   // ZIP, ARJ, ZIP, LZH twice, LZH, ZIP, unknown, ZIP, then the packets.
-  EXPECT_EQ(findings.totalBytes, 163 + 179 + 163 + 92 * 2 + 94 + 163 + 40 + 163 + 9 + 60 + 60);
+  EXPECT_EQ(findings.totalBytes, 163u + 179 + 163 + 92 * 2 + 94 + 163 + 40 + 163 + 9 + 60 + 60);
   EXPECT_EQ(Snapshot(dir / "out"), before);
   EXPECT_FALSE(fs::exists(dir / "out" / "00F004D2.WE0"));
 }
@@ -404,7 +404,7 @@ TEST_F(OutboundTest, WithoutTheLetterPNothingIsLoggedButAllIsCounted) {
   EXPECT_EQ(ReadFile(dir / "DLWARD.LOG"), "");
   EXPECT_TRUE(findings.overdue);
   EXPECT_EQ(findings.oldestAge, 40);
-  EXPECT_EQ(findings.totalBytes, 163 + 60);
+  EXPECT_EQ(findings.totalBytes, 163u + 60);
 }
 
 TEST_F(OutboundTest, OverdueOnlyBeyondThePassiveDaysAndFutureDatesNeverLowerTheAge) {
@@ -461,7 +461,7 @@ TEST_F(OutboundTest, DatesPacketsByTheYearTheyHold) {
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"Analyse    : " + Out() + name, c.ageLine}))
         << name;
     EXPECT_TRUE(findings.mailFound) << name;
-    EXPECT_EQ(findings.totalBytes, static_cast<float>(c.bytes.size())) << name;
+    EXPECT_EQ(findings.totalBytes, c.bytes.size()) << name;
   }
 }
 
@@ -487,7 +487,7 @@ TEST_F(OutboundTest, ReadsFlowFilesWithAnyLineEnds) {
   for (const auto& c : cases) {
     findings = NodeFindings{};
     ASSERT_FALSE(AnalyseFlow(c.content)) << testing::PrintToString(c.content.substr(0, 80));
-    EXPECT_EQ(findings.totalBytes, 163.0f * static_cast<float>(c.bundles))
+    EXPECT_EQ(findings.totalBytes, 163u * static_cast<std::uint64_t>(c.bundles))
         << testing::PrintToString(c.content.substr(0, 80));
   }
 }
@@ -558,7 +558,7 @@ TEST_F(OutboundTest, FindsPointsAndOtherZonesWhateverTheCaseOnDisk) {
             std::vector<std::string>({Out() + "00F004D2.PNT\\00000005.hlo",
                                       Out() + "00F004D2.PNT\\00000005.out",
                                       Dos("OUT.001\\00ea0038.clo"), Dos("OUT.003\\0279010b.flo")}));
-  EXPECT_EQ(findings.totalBytes, 163 * 2 + 60);
+  EXPECT_EQ(findings.totalBytes, 163u * 2 + 60);
   EXPECT_EQ(findings.oldestAge, 4);
 }
 
@@ -589,17 +589,20 @@ TEST_F(OutboundTest, FilesSentSinceTheListingAreLoggedAsGone) {
                             ">      Age : 13 day(s)",
                         }));
   EXPECT_EQ(workList, (std::vector<std::string>{o + "00F004D2.FLO", o + "00F004D2.OUT"}));
-  EXPECT_EQ(findings.totalBytes, 163 + 60);
+  EXPECT_EQ(findings.totalBytes, 163u + 60);
 }
 
 TEST_F(OutboundTest, FilesThatCannotBeReadEndTheRunNamingThem) {
-  // Removed after the search found them.
+  // Removed after the search found them: "file not found", which the scan
+  // passes over as sent meanwhile; any other failure would end the run.
+  fs::create_directories(dir / "out");
+  FilesReady();
   Failure failure =
       AnalyseFlowFile(run.log, run.settings, run.today, node, Out() + "GONE.FLO", findings);
-  EXPECT_NE(failure.number, 0);
+  EXPECT_EQ(failure.number, kFileNotFound);
   EXPECT_EQ(failure.file, Out() + "GONE.FLO");
   failure = AnalysePacketFile(run.log, run.settings, run.today, node, Out() + "GONE.OUT", findings);
-  EXPECT_NE(failure.number, 0);
+  EXPECT_EQ(failure.number, kFileNotFound);
   EXPECT_EQ(failure.file, Out() + "GONE.OUT");
 
   failure = Scan("2:-1/1.0");
@@ -627,7 +630,7 @@ TEST_F(OutboundTest, ReadsEachDirectoryOnceForAWholeHub) {
     ASSERT_FALSE(Scan("2:240/" + std::to_string(n) + ".0"));
   }
   EXPECT_EQ(platform::DirectoryReadCount(), afterFirst);
-  EXPECT_EQ(findings.totalBytes, static_cast<float>(kNodes * (163 + 60)));
+  EXPECT_EQ(findings.totalBytes, static_cast<std::uint64_t>(kNodes * (163 + 60)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/settings.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +20,7 @@ using test::NodeSpec;
 using test::ProcessResult;
 
 const std::string kBannerLines =
-    Lines({"DLWard  v0.35 ", "   Keeps your downlinks polling - or pauses them, nightly   "});
+    Lines({kBanner, "   Keeps your downlinks polling - or pauses them, nightly   "});
 const std::string kRunHeader = Lines({"", "<stamp>", std::string(60, '='), "", ""});
 const std::string kTestTrailer = Lines({std::string(60, '*'), "", ""});
 
@@ -359,10 +360,33 @@ TEST_F(ConfigInfoTest, DamagedConfigurationsEndThroughErrorExit) {
     test::WriteFile(hub.fe() / "FASTECHO.CFG", bytes);
     const ProcessResult result = RunInTempDir({"-T"});
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    // The file is named where the operator mends it, too.
     EXPECT_EQ(result.err, "SystemError No.: " + std::to_string(c.exitCode) +
-                              " \nDOS-Error      : 0 \nFailed         : " + c.failed + "\n")
+                              " \nDOS-Error      : 0 \nFailed         : " + c.failed +
+                              "\nHost path      : " + (hub.fe() / "FASTECHO.CFG").string() + "\n")
         << c.name;
   }
+}
+
+// A zone above 4095 has an extension of four digits, in the AKA block as in
+// the outbound the run searches.
+TEST_F(ConfigInfoTest, AZoneOf4096IsOut1000InTheAkaBlockAndTheSearch) {
+  ConfigSpec spec;
+  spec.addresses = {{"2:240/5.0", ""}, {"4096:1/1.0", ""}};
+  spec.nodes = {NodeSpec{.address = "4096:1/2.0", .akaIndex = 1, .passiveAfterDays = 30}};
+  test::MakeHub(hub.drive);
+  const std::filesystem::path zoneOut = hub.drive / "fido" / "out.1000";
+  test::WriteFile(zoneOut / "00010002.FLO", "^C:\\FIDO\\OUT.1000\\00010002.MO0\r\n");
+  test::WriteFile(zoneOut / "00010002.MO0", test::ZipBundle(3));
+  test::WriteConfiguration(hub, spec);
+  const ProcessResult result = RunInTempDir({"-LIP"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string log = Log("DLWARD.LOG");
+  EXPECT_NE(log.find(Lines({"Your AKAs : 4096:1/1.0", "= OutBound: C:\\FIDO\\OUT.1000\\"})),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(Lines({"Found      : C:\\FIDO\\OUT.1000\\00010002.FLO"})), std::string::npos)
+      << log;
 }
 
 TEST_F(ConfigInfoTest, AnAkaIndexBeyondTheTableStopsTheNodeEntryAtTheSysOpLine) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,38 @@ using test::WriteWaitingBundle;
 using test::ZipBundle;
 
 std::string LogHeadingText() { return "-=[ Processing - Node ]=" + std::string(36, '-'); }
+
+// Whether every part is in `text`, each after the one before.
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) {
+      return ::testing::AssertionFailure() << "\"" << part << "\" missing or out of order in\n"
+                                           << text;
+    }
+    at += part.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether `dir` holds exactly `count` files, each a packet under its final
+// name (eight hexadecimal digits, .PKT): a temporary file never renamed
+// (DLWARD00.$$$) has the same length but is no packet.
+::testing::AssertionResult HoldsPackets(const fs::path& dir, std::size_t count) {
+  const std::string listing = test::ListDirectory(dir);
+  static const std::regex kPacketName("[0-9A-F]{8}\\.PKT");
+  std::size_t packets = 0;
+  for (std::size_t start = 0; start < listing.size(); start = listing.find('\n', start) + 1) {
+    const std::string name = listing.substr(start, listing.find('\n', start) - start);
+    if (!std::regex_match(name, kPacketName)) {
+      return ::testing::AssertionFailure() << name << " is no packet in\n" << listing;
+    }
+    ++packets;
+  }
+  if (packets == count) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << packets << " packets, not " << count << ":\n" << listing;
+}
 
 class HubTest : public ::testing::Test {
  protected:
@@ -81,7 +114,7 @@ TEST_F(HubTest, OkAtThePassiveAfterDaysAndSetPassiveOneDayOlder) {
             "Processing NODE > Eleven Days  2:240/101.0  Set PASSIVE\n");
   EXPECT_EQ(result.err, "");
   // One pause request, no template: no stored messages.
-  EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_TRUE(HoldsPackets(hub.inbound(), 1));
   EXPECT_EQ(test::ListDirectory(hub.netmail()), "");
 }
 
@@ -109,10 +142,8 @@ TEST_F(HubTest, ExportConditionSparesNodesExportedByName) {
   WriteWaitingBundle(hub, 100, 9);
   WriteWaitingBundle(hub, 101, 9);
   ASSERT_EQ(RunDlward(hub, {"-LP", "-X"}).exitCode, 0);
-  const std::string log = Log(hub);
-  EXPECT_LT(log.find("By Name"), log.find("Result     : OK"));
-  EXPECT_LT(log.find("Result     : OK"), log.find("To All"));
-  EXPECT_LT(log.find("To All"), log.find("Result     : Set PASSIVE"));
+  EXPECT_TRUE(
+      InOrder(Log(hub), {"By Name", "Result     : OK", "To All", "Result     : Set PASSIVE"}));
 }
 
 TEST_F(HubTest, NodesWithoutMailAndPassiveNodesWithoutAutoDel) {
@@ -181,7 +212,11 @@ TEST_F(HubTest, AReadOnlyInboundEndsTheRunNamingItAndLeavesNothingThere) {
   asOther.unprivileged = true;
   const ProcessResult result = test::RunProcess(asOther);
   EXPECT_EQ(result.exitCode, 75) << result.err;
-  EXPECT_NE(result.err.find("C:\\FIDO\\INBOUND\\"), std::string::npos) << result.err;
+  // The packet that was being written, not the temporary file.
+  static const std::regex kNamed(
+      "Failed         : create C:\\\\FIDO\\\\INBOUND\\\\[0-9A-F]{8}\\.PKT\n"
+      "Host path      : [^\n]*/fido/inbound/[0-9A-F]{8}\\.PKT\n");
+  EXPECT_TRUE(std::regex_search(result.err, kNamed)) << result.err;
   EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
 }
 
@@ -199,7 +234,7 @@ TEST_F(HubTest, AReadOnlyNetmailDirectoryEndsTheRunNamingItAfterThePauseRequest)
   EXPECT_EQ(result.exitCode, 75) << result.err;
   EXPECT_NE(result.err.find("C:\\FIDO\\NETMAIL\\"), std::string::npos) << result.err;
   EXPECT_EQ(test::ListDirectory(hub.netmail()), "");
-  EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_TRUE(HoldsPackets(hub.inbound(), 1));
 }
 
 // A directory the program may not list is no empty one: a point directory
@@ -466,7 +501,7 @@ TEST_F(HubTest, TemporaryFilesOfAKilledRunAreRemovedBeforeTheFirstPacket) {
   WriteFile(hub.netmail() / "OTHER.$$$", "not ours");
   const ProcessResult result = RunDlward(hub, {"-LN"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_TRUE(HoldsPackets(hub.inbound(), 1));
   EXPECT_EQ(test::ListDirectory(hub.netmail()), "1.MSG\n2.MSG\nOTHER.$$$\n");
   EXPECT_NE(Log(hub).find("Removed C:\\FIDO\\INBOUND\\DLWARD99.$$$, a temporary file left by a "
                           "killed run\r\n"),
@@ -559,17 +594,31 @@ TEST_F(HubTest, AClosedStandardOutputKeepsScreenLinesOutOfTheLog) {
   EXPECT_NE(Log(hub).find("Result     : Set PASSIVE"), std::string::npos);
 }
 
-TEST_F(HubTest, AStartDirectoryTooLongForTheAttachIsRefusedBeforeAnyNode) {
-  WriteHub({HubDownlink(100, 5, "Overdue")});
+// The dummy attach names the start directory in a subject of 72 characters.
+// With a template (the attach would be written) a longer one is refused
+// before any node; without one nothing needs the name, and AutoDel runs.
+TEST_F(HubTest, AStartDirectoryTooLongForTheAttachMattersOnlyWithATemplate) {
+  NodeSpec paused = HubDownlink(101, 5, "Paused Long Ago");
+  paused.passive = true;
+  WriteHub({HubDownlink(100, 5, "Overdue"), paused});
   WriteWaitingBundle(hub, 100, 9);
-  const fs::path longStart = dir / std::string(80, 'd');
+  test::WritePausedMail(hub, 101, {});  // the dummy never collected, mail 60 days old
+  const fs::path longStart = hub.drive / "fido" / std::string(40, 'd') / std::string(40, 'e');
   fs::create_directories(longStart);
-  test::ProcessSpec spec = DlwardSpec(hub, {"-LP", "-K3"});
-  spec.workingDir = longStart;
-  const ProcessResult result = test::RunProcess(spec);
-  EXPECT_EQ(result.exitCode, 5);
-  EXPECT_NE(result.err.find("DLWARD.DMY"), std::string::npos) << result.err;
+  WriteFile(longStart / "DLWARD.DWT", "Hello $n$\r\n");
+  test::ProcessSpec withTemplate = DlwardSpec(hub, {"-LP", "-K3"});
+  withTemplate.workingDir = longStart;
+  const ProcessResult refused = test::RunProcess(withTemplate);
+  EXPECT_EQ(refused.exitCode, 5);
+  EXPECT_NE(refused.err.find("DLWARD.DMY"), std::string::npos) << refused.err;
   EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
+  EXPECT_TRUE(fs::exists(hub.out() / (test::Base(101) + ".MO0")));
+
+  fs::remove(longStart / "DLWARD.DWT");
+  const ProcessResult result = test::RunProcess(withTemplate);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(HoldsPackets(hub.inbound(), 1));                       // the overdue downlink's pause
+  EXPECT_FALSE(fs::exists(hub.out() / (test::Base(101) + ".MO0")));  // AutoDel deleted
 }
 
 TEST_F(HubTest, SetPassiveWithTemplateWritesRequestsAndMessages) {
@@ -577,7 +626,7 @@ TEST_F(HubTest, SetPassiveWithTemplateWritesRequestsAndMessages) {
   WriteWaitingBundle(hub, 100, 20);
   WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
   ASSERT_EQ(RunDlward(hub, {"-LP", "-K3", "-D", "-FAllfix(passive)"}).exitCode, 0);
-  EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), 4 * std::string("XXXXXXXX.PKT\n").size());
+  EXPECT_TRUE(HoldsPackets(hub.inbound(), 4));
   EXPECT_EQ(test::ListDirectory(hub.netmail()), "1.MSG\n2.MSG\n3.MSG\n");
   EXPECT_NE(ReadFile(hub.netmail() / "1.MSG").find("Hello Joe,\rno poll for 14 days.\r"),
             std::string::npos);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "run/settings.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
@@ -282,20 +283,57 @@ TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
        dir.path,
        {}});
   ASSERT_EQ(parsed.exitCode, 0) << parsed.err << result.out;
-  EXPECT_EQ(parsed.out,
-            "DLWard  v0.35 19 True 3 AB\n"
-            "'Joe Overdue'|2:240/100.0|2:240/100.0|AC|active|2000|11|10|overdue|None|overdue\n"
-            "'Pending'|2:240/104.0|2:240/104.0|AC|passive|1760|25|10|autodel-pending|6|"
-            "passive, AutoDel in 6 days\n"
-            "'Q\"uo\\\\te\\x01\\xfcr\\x7f'|2:240/109.0|2:240/109.0|B|active|0|None|10|no-mail|None|"
-            "no mail\n"
-            "[('autodel-due', 0), ('autodel-pending', 1), ('downlinks', 3), ('due', 0), "
-            "('no-mail', 1), ('ok', 0), ('overdue', 1), ('passive', 0), "
-            "('passiveBytesWaiting', 1760), ('unreadable', 0)]\n");
+  EXPECT_EQ(
+      parsed.out,
+      std::string("DLWard  v") + kVersion + " 19 True 3 AB\n" +
+          "'Joe Overdue'|2:240/100.0|2:240/100.0|AC|active|2000|11|10|overdue|None|overdue\n"
+          "'Pending'|2:240/104.0|2:240/104.0|AC|passive|1760|25|10|autodel-pending|6|"
+          "passive, AutoDel in 6 days\n"
+          "'Q\"uo\\\\te\\x01\\xfcr\\x7f'|2:240/109.0|2:240/109.0|B|active|0|None|10|no-mail|None|"
+          "no mail\n"
+          "[('autodel-due', 0), ('autodel-pending', 1), ('downlinks', 3), ('due', 0), "
+          "('no-mail', 1), ('ok', 0), ('overdue', 1), ('passive', 0), "
+          "('passiveBytesWaiting', 1760), ('unreadable', 0)]\n");
 
   // The text form shows the same name without raw control characters.
   const ProcessResult text = RunDlward(hub, {"--status", "-K3", "-GAB"});
   EXPECT_NE(text.out.find("Q\"uo\\te^A\xC3\xBCr^?"), std::string::npos) << text.out;
+}
+
+// Byte counts are exact integers (through a float 16777217 would show as
+// 16777216), and a zone outbound that cannot be listed is a warning on its
+// downlink's row, never "no mail".
+TEST_F(ReadOnlyModesTest, StatusCountsEveryByteAndWarnsOfUnreadableDirectories) {
+  const Hub hub = test::MakeHub(dir / "c");
+  test::ConfigSpec spec;
+  spec.addresses = {{"2:240/1.0"}, {"1:234/5.0"}};
+  spec.nodes = {Downlink(100, "Paused Big", true), Downlink(101, "Behind A Lock")};
+  spec.nodes[1].address = "1:234/7.0";
+  spec.nodes[1].akaIndex = 1;
+  test::WriteConfiguration(hub, spec);
+  test::WriteWaitingBundle(hub, 100, 3);
+  fs::resize_file(hub.out() / (Base(100) + ".MO0"), 16777217);  // sparse
+  const fs::path closed = hub.drive / "fido" / "out.001";
+  fs::create_directories(closed);
+  fs::permissions(closed, fs::perms::none);
+  fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const std::string option : {"--status", "--status=json"}) {
+    test::ProcessSpec status = test::DlwardSpec(hub, {option});
+    status.unprivileged = true;
+    const ProcessResult result = test::RunProcess(status);
+    EXPECT_EQ(result.exitCode, 0) << option << "\n" << result.err;
+    const bool json = option.ends_with("json");
+    const std::string parts[] = {
+        json ? "\"bytesWaiting\": 16777217," : " 16777217 ",
+        json ? "\"passiveBytesWaiting\": 16777217\n" : "; 16777217 bytes wait for passive",
+        json ? "\"next\": \"unreadable\"" : "1 unreadable",
+        json ? "unreadable: search C:\\\\FIDO\\\\OUT.001\\\\ (75)"
+             : "unreadable: search C:\\FIDO\\OUT.001\\ (75)"};
+    for (const std::string& part : parts) {
+      EXPECT_NE(result.out.find(part), std::string::npos) << part << " in\n" << result.out;
+    }
+  }
+  fs::permissions(closed, fs::perms::owner_all);
 }
 
 TEST_F(ReadOnlyModesTest, ReadOnlyModesEndLikeTheRealRunOnStartUpFailures) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "run/settings.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,7 @@ using test::WithoutStamp;
 using test::WriteFile;
 
 const std::string kBannerLines =
-    "DLWard  v0.35 \r\n   Keeps your downlinks polling - or pauses them, nightly   \r\n";
+    kBanner + std::string("\r\n   Keeps your downlinks polling - or pauses them, nightly   \r\n");
 
 class StartupTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run/settings.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
@@ -40,8 +41,11 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 // A tree without the inbound and without `log`.
 std::map<std::string, std::string> Others(std::map<std::string, std::string> tree,
                                           const fs::path& log) {
+  // The packet goes to the inbound, and its MSGID serial is kept in the
+  // start directory; nothing else is written.
   std::erase_if(tree, [&](const auto& entry) {
-    return entry.first.starts_with("c/fido/inbound/") || fs::path(entry.first) == log;
+    return entry.first.starts_with("c/fido/inbound/") || entry.first == "c/dlward/DLWARD.SEQ" ||
+           fs::path(entry.first) == log;
   });
   return tree;
 }
@@ -66,6 +70,7 @@ class UnixHostTest : public ::testing::Test {
 
 TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
   const auto before = Tree(dir.path);
+  const std::string versionLine = std::string("dlward ") + kVersion + "\n";
   const struct {
     std::vector<std::string> arguments;
     int exitCode;
@@ -78,7 +83,7 @@ TEST_F(UnixHostTest, HelpVersionAndUsageErrorsLeaveTheHubAsItWas) {
       {{"-?"}, 0, "Usage: dlward [options]\n", ""},
       {{"/?"}, 0, "Usage: dlward [options]\n", ""},
       {{"-LSINP", "-K3", "--help"}, 0, "Usage: dlward [options]\n", ""},
-      {{"--version"}, 0, "dlward 0.35\n", ""},
+      {{"--version"}, 0, versionLine.c_str(), ""},
       {{"--bogus"},
        10,
        "",
