@@ -155,15 +155,17 @@ TEST_F(CrashmailTossTest, AllFourRequestsAreTossedAndTheAreaFixPausesTheNode) {
   std::vector<std::string> commands;
   for (const std::string& packet : written) {
     const Netmail sent = NetmailOfPacket(packet);
-    const std::size_t pid = sent.text.find("\x01PID: DLWard  v0.35 \r");
+    const std::string pidLine = std::string("\x01PID: ") + kBanner + "\r";
+    const std::size_t pid = sent.text.find(pidLine);
     ASSERT_NE(pid, std::string::npos);
-    commands.push_back(sent.to + ": " + sent.text.substr(pid + 21));
+    commands.push_back(sent.to + ": " + sent.text.substr(pid + pidLine.size()));
   }
+  const std::string tearLine = std::string("\r--- ") + kBanner + "\r";
   EXPECT_EQ(commands, (std::vector<std::string>{
-                          "AreaFix: %PAUSE\r--- DLWard  v0.35 \r",
-                          "Allfix: %PASSIVE\r--- DLWard  v0.35 \r",
-                          "Allfix: -*\r--- DLWard  v0.35 \r",
-                          "AreaFix: -*\r--- DLWard  v0.35 \r",
+                          "AreaFix: %PAUSE" + tearLine,
+                          "Allfix: %PASSIVE" + tearLine,
+                          "Allfix: -*" + tearLine,
+                          "AreaFix: -*" + tearLine,
                       }));
   // crashmail's own AreaFix acted on "%PAUSE" and "-*"; it has no file
   // manager, so the Allfix requests are plain imported netmail.

@@ -21,17 +21,26 @@ The path of the written file is printed on stdout.
 import argparse
 import datetime
 import os
+import re
 import struct
 import sys
 
 MONTH_NAMES = ["Jan", "Feb", "Mar", "Apr", "May", "Jun",
                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
-BANNER = "DLWard  v0.35 "
+def project_version():
+    """The version of project() in the top CMakeLists.txt, as the banner has it."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top, encoding="utf-8") as cmake:
+        match = re.search(r"project\(dlward\s+VERSION\s+([0-9.]+)", cmake.read())
+    return match.group(1)
+
+
+BANNER = "DLWard  v%s " % project_version()
 
 # Packet header, 58 bytes, little-endian 16-bit words unless noted.
 HDR_ORIG_NODE = 0
 HDR_DEST_NODE = 2
-HDR_YEAR = 4            # two-digit year as a number
+HDR_YEAR = 4            # the whole year
 HDR_MONTH = 6           # 0 = January
 HDR_DAY = 8
 HDR_HOUR = 10
@@ -92,7 +101,7 @@ def put16(buf, offset, value):
 def build_header(orig, dest, when, password, capability):
     hdr = bytearray(HDR_SIZE)
     for off, val in ((HDR_ORIG_NODE, orig[2]), (HDR_DEST_NODE, dest[2]),
-                     (HDR_YEAR, when.year % 100), (HDR_MONTH, when.month - 1),
+                     (HDR_YEAR, when.year), (HDR_MONTH, when.month - 1),
                      (HDR_DAY, when.day), (HDR_HOUR, when.hour),
                      (HDR_MINUTE, when.minute), (HDR_SECOND, when.second),
                      (HDR_BAUD, 0), (HDR_PKT_TYPE, 2),
@@ -116,9 +125,9 @@ def date_text(when):
         when.hour, when.minute, when.second)
 
 
-def serial(time_word, counter, second_word):
-    return "%04X%04X" % (time_word ^ 0x07D4,
-                         ((counter + second_word) & 0xFFFF) ^ 0x07A6)
+def serial(when, counter):
+    """Seconds since 1970 at the run's first message, one up per message."""
+    return "%08X" % ((int(when.timestamp()) + counter - 1) & 0xFFFFFFFF)
 
 
 def build_text(orig, dest, msgid_serial, body):
@@ -178,7 +187,7 @@ def main():
     orig, dest = parse_address(args.orig), parse_address(args.dest)
     time_word = when.hour * 256 + when.minute
     second_word = when.second * 256 + when.microsecond // 10000
-    msgid_serial = serial(time_word, args.counter, second_word)
+    msgid_serial = serial(when, args.counter)
     data = (bytes(build_header(orig, dest, when, args.pkt_password,
                                     args.capability))
             + build_message(orig, dest, when, args, msgid_serial) + b"\0\0")
