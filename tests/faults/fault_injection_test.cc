@@ -59,11 +59,13 @@ std::set<std::string> LoggedDeletions(const std::string& log) {
 }
 
 // A file the run may create and keep: a packet in the inbound, a message in
-// the netmail directory, the log; each complete (a packet ends in its two
-// zero bytes, a message's text in its zero byte after the 190-byte header).
+// the netmail directory, the log, the MSGID serial file; each complete (a
+// packet ends in its two zero bytes, a message's text in its zero byte after
+// the 190-byte header, the serial file holds eight digits and CR LF).
 bool IsCompleteOutput(const std::string& path, const std::string& bytes) {
   const std::string name = Lower(path);
   if (name == "c/dlward/dlward.log") return true;
+  if (name == "c/dlward/dlward.seq") return bytes.size() == 10 && bytes.ends_with("\r\n");
   if (name.starts_with("c/fido/inbound/") && name.ends_with(".pkt")) {
     return bytes.size() >= 60 && bytes.ends_with(std::string(2, '\0'));
   }
@@ -117,6 +119,10 @@ TEST(FaultInjection, RunEndsCleanlyWhenAFileOperationFails) {
        FaultKind::kRename, 2, EACCES, "/inbound/", 75, "rename C:\\FIDO\\INBOUND\\"},
       {"closing a message fails", test::HubCase::kOverdue, "-LSINP", FaultKind::kClose, 1, EIO,
        "/netmail/", 57, "close C:\\FIDO\\NETMAIL\\"},
+      {"the MSGID serial file cannot be written", test::HubCase::kOverdue, "-LSINP",
+       FaultKind::kCreate, 1, EACCES, "/dlward/DLWARD00", 75, "create C:\\DLWARD\\"},
+      {"the MSGID serial file cannot be given its name", test::HubCase::kOverdue, "-LSINP",
+       FaultKind::kRename, 1, EACCES, "DLWARD.SEQ", 75, "rename C:\\DLWARD\\DLWARD.SEQ"},
       {"AutoDel cannot delete a bundle", test::HubCase::kAutoDel, "-LSINP -K3", FaultKind::kDelete,
        2, EACCES, ".we2", 75, "delete C:\\FIDO\\OUT.001\\00640001.WE2"},
       {"a busy flag cannot be written in its directory", test::HubCase::kAutoDel, "-LSINP -K3",
