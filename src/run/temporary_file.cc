@@ -19,6 +19,13 @@ std::string TemporaryName(const std::string& directory, int index) {
   return directory + leaf;
 }
 
+// A failure told by the directory, with the directory's host path: the
+// temporary name is gone or was never made, and means nothing to the operator.
+void NameTheDirectory(Failure& failure, const std::string& directory) {
+  failure.file = directory;
+  if (platform::ResolvePath(directory, &failure.hostPath)) failure.hostPath.clear();
+}
+
 Failure CreateTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
   Failure failure;
   for (int index = 0; index < kTemporaryNames; ++index) {
@@ -27,7 +34,7 @@ Failure CreateTemporaryFile(const std::string& directory, platform::File* file, 
     if (failure.number != kFileExists) break;
   }
   // A missing or read-only directory is what the operator has to mend.
-  if (failure) failure.file = directory;
+  if (failure) NameTheDirectory(failure, directory);
   return failure;
 }
 
@@ -43,7 +50,7 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
   if (!failure) failure = closed;
   if (failure) {
     DiscardTemporaryFile(*name);
-    failure.file = directory;  // the temporary name is gone and means nothing to the operator
+    NameTheDirectory(failure, directory);
   }
   return failure;
 }

@@ -143,6 +143,9 @@ TEST(FaultInjection, RunEndsCleanlyWhenAFileOperationFails) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_NE(result.err.find(std::string("Failed         : ") + c.failedLine), std::string::npos)
         << result.err;
+    // The operator is told the file or directory to mend, never a temporary
+    // name that is gone by the time the line is read.
+    EXPECT_EQ(result.err.find("$$$"), std::string::npos) << result.err;
 
     const auto after = Files(dir.path);
     const std::set<std::string> deleted = LoggedDeletions(after.at("c/dlward/DLWARD.LOG"));
