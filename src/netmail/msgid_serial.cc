@@ -66,14 +66,13 @@ std::string SerialFileName(const MessageNumbering& numbering) {
 }
 
 Failure AssignMsgidSerial(MessageNumbering& numbering, MessageStamp& stamp) {
-  const std::string name = SerialFileName(numbering);
   std::uint64_t next = numbering.nextSerial;
   if (numbering.reservedSerialEnd == 0) {
-    if (Failure f = ReadSerialFile(name, &next)) return f;
+    if (Failure f = ReadSerialFile(SerialFileName(numbering), &next)) return f;
     next = std::max(next, static_cast<std::uint64_t>(std::max(stamp.unixTime, 0LL)));
   }
   if (next >= numbering.reservedSerialEnd) {
-    if (Failure f = WriteSerialFile(name, next + kSerialBlock)) return f;
+    if (Failure f = WriteSerialFile(SerialFileName(numbering), next + kSerialBlock)) return f;
     numbering.reservedSerialEnd = next + kSerialBlock;
   }
   stamp.msgidSerial = HexDigits(static_cast<unsigned>(next % kSerialRange), 8);
