@@ -1,6 +1,9 @@
 #include "app/rehearsal.h"
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/directory_check.h"
 #include "maintenance/auto_delete.h"
@@ -41,11 +44,52 @@ void RehearseDirectoryWrites(Run& run) {
   }
 }
 
+namespace {
+
+// The host paths of the written directories the real run could not write
+// into: the files in them are not named one by one again.
+std::set<std::string> UnwritableDirectories(const Run& run) {
+  std::set<std::string> unwritable;
+  for (const WrittenDirectory& directory : WrittenDirectories(run)) {
+    if (platform::CheckWritableDirectory(*directory.path)) {
+      std::string hostPath = platform::FullHostPath(*directory.path);
+      while (hostPath.size() > 1 && (hostPath.back() == '/' || hostPath.back() == '\\')) {
+        hostPath.pop_back();
+      }
+      unwritable.insert(hostPath);
+    }
+  }
+  return unwritable;
+}
+
+std::string ParentOf(const std::string& hostPath) {
+  const std::size_t separator = hostPath.find_last_of("/\\");
+  return separator == std::string::npos ? "." : hostPath.substr(0, separator);
+}
+
+}  // namespace
+
 void RehearseDeletions(Run& run) {
+  // One line per directory: a directory the run may not change would
+  // otherwise give a line for every file in it.
+  std::map<std::string, std::vector<std::string>> refused;
+  Failure first;
   for (const std::string& hostPath : run.dryRunDeleted) {
     const Failure failure = platform::CheckDeletable(hostPath);
-    if (failure) WarnRehearsal(run, "delete " + hostPath, failure);
+    if (!failure) continue;
+    if (!first) first = failure;
+    refused[ParentOf(hostPath)].push_back(hostPath);
   }
+  const std::set<std::string> told = UnwritableDirectories(run);
+  for (const auto& [directory, files] : refused) {
+    if (told.contains(directory)) continue;
+    std::string what = "delete " + files.front();
+    if (files.size() > 1) {
+      what += " and " + std::to_string(files.size() - 1) + " more in " + directory;
+    }
+    WarnRehearsal(run, what, first);
+  }
+  if (!run.rehearsalFailure && first) run.rehearsalFailure = first;
 }
 
 Failure RehearseStatusDeletions(Run& run) {

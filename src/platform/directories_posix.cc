@@ -15,7 +15,7 @@ namespace dlward::platform {
 
 std::string DriveMappingHint() {
   const char* value = std::getenv("DLWARD_DRIVES");
-  const std::string example = "LETTER=host directory, ';' between, e.g. C=/srv/fido/c;D=/mnt/hub";
+  const std::string example = "LETTER=host directory, ';' between, e.g. 'C=/srv/fido/c;D=/mnt/hub'";
   if (value == nullptr || *value == '\0') {
     return "DLWARD_DRIVES is not set, so no drive letter is mapped (" + example + ")";
   }

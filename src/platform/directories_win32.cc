@@ -11,7 +11,7 @@ namespace dlward::platform {
 std::string DriveMappingHint() {
   const std::string value = EnvironmentValue("DLWARD_DRIVES");
   const std::string example =
-      "LETTER=directory, ';' between, e.g. C=D:\\HUBCOPY;E=\\\\server\\fido";
+      "LETTER=directory, ';' between, e.g. \"C=D:\\HUBCOPY;E=\\\\server\\fido\"";
   if (value.empty()) {
     return "DLWARD_DRIVES is not set, so drive letters are this machine's own (" + example + ")";
   }

@@ -79,7 +79,7 @@ TEST_F(StartupTest, FeWithADriveMapping) {
                 (dir / "FE" / "FASTECHO.CFG").string() +
                 "\nDrives         : drives are mapped by DLWARD_DRIVES=C=" + dir.path.string() +
                 " (LETTER=host directory, ';' between, e.g. "
-                "C=/srv/fido/c;D=/mnt/hub)\nErrorCode 1\n");
+                "'C=/srv/fido/c;D=/mnt/hub')\nErrorCode 1\n");
 }
 
 TEST_F(StartupTest, AOneByteConfigurationEndsThroughErrorExit) {
