@@ -219,12 +219,15 @@ Failure CheckDummyPath(const RunSettings& settings) {
 // One line for the cron mail: what the night did, and where the log is.
 void WriteNightSummary(Run& run) {
   const NightTally& tally = run.tally;
-  std::string line = "Night: " + std::to_string(tally.downlinksLookedAt) +
-                     " downlinks looked at, " + std::to_string(tally.paused) + " paused, " +
+  const auto count = [](std::int64_t n, const char* what) {
+    return Grouped(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  std::string line = "Night: " + count(tally.downlinksLookedAt, "downlink") + " looked at, " +
+                     std::to_string(tally.paused) + " paused, " +
                      std::to_string(tally.countingDown) + " counting down to AutoDel, " +
                      std::to_string(tally.deletedDownlinks) + " deleted (" +
-                     Grouped(tally.filesDeleted) + " files, " + Grouped(tally.bytesDeleted) +
-                     " bytes), " + std::to_string(tally.warnings) + " warnings; ";
+                     count(tally.filesDeleted, "file") + ", " + Grouped(tally.bytesDeleted) +
+                     " bytes), " + count(tally.warnings, "warning") + "; ";
   const std::string log = run.log.open ? platform::FullHostPath(run.settings.logName) : "";
   line += log.empty() ? "no log (-L keeps one)" : "log " + log;
   MoveCursor(run.screen, kLastNodeRow + 1, 1);

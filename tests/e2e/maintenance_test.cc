@@ -80,8 +80,8 @@ TEST_F(HubTest, OkAtThePassiveAfterDaysAndSetPassiveOneDayOlder) {
             "Processing NODE > Ten Days  2:240/100.0  OK\n"
             "Processing NODE > Eleven Days  2:240/101.0  Set PASSIVE\n"
             "Night: 2 downlinks looked at, 1 paused, 0 counting down to AutoDel, 0 deleted (0 "
-            "files, 0 bytes), 1 warnings; log " +
-                (hub.start() / "DLWARD.LOG").string() + "\n");
+            "files, 0 bytes), 1 warning; log " +
+                test::HostPathOf(hub.start() / "DLWARD.LOG") + "\n");
   EXPECT_EQ(test::WithoutTemplateWarning(result.err), "");
   // One pause request, no template: no stored messages.
   EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size());

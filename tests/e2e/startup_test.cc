@@ -36,7 +36,8 @@ const std::string kFeNotSet =
 
 // The lines that follow "Can't find FASTECHO.CFG !" when FE is not set.
 std::string NotFoundInCurrentDirectory(const TempDir& dir, const char* lineEnd) {
-  return "Host path      : " + (dir / "FASTECHO.CFG").string() + lineEnd + kFeNotSet + lineEnd;
+  return "Host path      : " + test::HostPathOf(dir / "FASTECHO.CFG") + lineEnd + kFeNotSet +
+         lineEnd;
 }
 
 TEST_F(StartupTest, MissingConfigurationWithoutOptionsWritesNoFile) {

@@ -162,7 +162,7 @@ TEST_F(SysopMistakesTest, OptionValueMistakesAreWarnedAboutOnScreenAndInTheLog) 
     EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.err;
     EXPECT_EQ(result.err, c.warning + "\n") << name;
     EXPECT_TRUE(Contains(Log(hub), "\r\n" + c.warning + "\r\n")) << name << "\n" << Log(hub);
-    EXPECT_TRUE(Contains(result.out, "1 warnings;")) << name << "\n" << result.out;
+    EXPECT_TRUE(Contains(result.out, "1 warning;")) << name << "\n" << result.out;
     if (name == "-FFileFix(%PASSIVE)") {
       std::string packets;
       for (const auto& entry : fs::directory_iterator(hub.inbound())) {
@@ -239,7 +239,7 @@ TEST_F(SysopMistakesTest, ConfigurationNotFoundSaysHowToMendIt) {
 TEST_F(SysopMistakesTest, AMissingTemplateIsNamedByEveryRun) {
   const std::string warning =
       "Warning: no notification template C:\\DLWARD\\DLWARD.DWT (host path " +
-      (hub.start() / "DLWARD.DWT").string() + "): a downlink paused gets no notification";
+      test::HostPathOf(hub.start() / "DLWARD.DWT") + "): a downlink paused gets no notification";
   const std::string withAutoDel =
       warning +
       " and no dummy attach (so AutoDel never counts down for it), and the sysop gets "
@@ -368,8 +368,8 @@ TEST_F(SysopMistakesTest, ANightEndsWithItsSummary) {
       "Processing NODE > Long Gone  2:240/101.0  AutoDel: 4 files, 260 bytes deleted\n"
       "Processing NODE > Soon Gone  2:240/102.0  \n"
       "Night: 3 downlinks looked at, 1 paused, 1 counting down to AutoDel, 1 deleted (4 files, "
-      "260 bytes), 1 warnings; log " +
-      (hub.start() / "DLWARD.LOG").string() + "\n"))
+      "260 bytes), 1 warning; log " +
+      test::HostPathOf(hub.start() / "DLWARD.LOG") + "\n"))
       << result.out;
 }
 
