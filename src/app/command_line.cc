@@ -151,9 +151,15 @@ bool HasLongOptionShape(std::string_view body) {
 bool LooksLikeMisspeltLongOption(std::string_view word) {
   const std::string_view body = WithoutPrefix(word);
   if (body.empty()) return false;
+  const std::string upper = UpperCase(word);
+  const bool holdsName =
+      upper.find_first_of("-/") == 0 &&
+      (upper.find("-I") != std::string::npos || upper.find("/I") != std::string::npos ||
+       upper.find("-F") != std::string::npos || upper.find("/F") != std::string::npos);
   const char mark = static_cast<char>(body[0] & ~0x20);
   if (!word.starts_with("--") && (mark == 'I' || mark == 'F')) return false;
-  if (HasLongOptionShape(body)) return true;
+  // A log name or command glued on behind other marks has dashes of its own.
+  if (!holdsName && HasLongOptionShape(body)) return true;
   if (body.size() < 4) return false;
   const std::string lower = LowerAscii(body);
   for (const std::string_view name : kLongNames) {

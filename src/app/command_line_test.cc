@@ -163,6 +163,7 @@ TEST(ParseCommandLine, LongOptionsComeFirst) {
       {"-GA-LP -LSINP-K3 -Ffile-fix(pause) -I/var/log/dry-run.log", CommandAction::kRun, "", false,
        StatusReport::kNone},
       {"-LSIP -K3 -D -X -P100", CommandAction::kRun, "", false, StatusReport::kNone},
+      {"-LSINP-Ilog-file", CommandAction::kRun, "", false, StatusReport::kNone},
   };
   for (const auto& c : cases) {
     RunSettings s = InitSettings("", "C:\\DLWARD.DMY");

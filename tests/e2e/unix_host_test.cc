@@ -150,10 +150,19 @@ TEST_F(UnixHostTest, HelpNamesEveryOptionAndVariable) {
         "-G<letters>", "--dry-run", "--status[=json]", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
-  for (const char* text :
-       {"FE ", "DLWARD_DRIVES ", "NO_COLOR ", "TZ ", "\n  10 ", "\n  76", "* * * cd "}) {
+  for (const char* text : {"FE ", "DLWARD_DRIVES ", "NO_COLOR ", "TZ ", "\n  10 ", "\n  76"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
+  // The examples are this host's: a crontab line or batch-file lines, and
+  // a drive table with ";" quoted as the host's command line needs it.
+  const bool windows = test::DlwardRunsOnWindows();
+  for (const char* text :
+       windows ? std::vector<const char*>{"\n  cd /d C:\\DLWARD\n", "\n  set FE=C:\\FE\n",
+                                          "\"C=D:\\HUBCOPY;E="}
+               : std::vector<const char*>{"* * * cd ", "'C=/srv/fido/c;D=/mnt/hub'"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+  }
+  EXPECT_EQ(help.find(windows ? "* * *" : "set FE="), std::string::npos) << help;
 }
 
 // -I takes the name as written: its "/" never become marks (-T, -D), and
