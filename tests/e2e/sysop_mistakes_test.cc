@@ -350,11 +350,17 @@ TEST_F(SysopMistakesTest, ASecondRunBeforeTheTossWritesTheRequestsOnce) {
       << log;
   EXPECT_TRUE(Contains(log, " still waits in the inbound (C:\\FIDO\\INBOUND\\")) << log;
 
-  // Once the processor has tossed them, the next night asks again.
+  // Once the processor has tossed them, the next night asks again; the
+  // same request written by another program (its PID) is not ours.
+  std::string foreign = inbound.begin()->second;
+  const std::size_t pid = foreign.find("\x01PID: DLWard");
+  ASSERT_NE(pid, std::string::npos);
+  foreign.replace(pid + 6, 6, "Others");
   fs::remove_all(hub.inbound());
   fs::create_directories(hub.inbound());
+  WriteFile(hub.inbound() / "FOREIGN0.PKT", foreign);
   EXPECT_EQ(RunDlward(hub, nightly).exitCode, 0);
-  EXPECT_EQ(Tree(hub.inbound()).size(), 4u);
+  EXPECT_EQ(Tree(hub.inbound()).size(), 5u);
 }
 
 // The cron mail of a night: one line per downlink AutoDel emptied, and a
