@@ -18,17 +18,21 @@ build=${BUILD_DIR:-build-demo}
 
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
+# The build shows its progress: the first one takes a minute or two, and a
+# silent wait looks like a hang.
+echo "Building in $build/ (release build of dlward and the demo hub maker) ..."
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # shellcheck disable=SC2086
   cmake -S . -B "$build" $generator -DDLWARD_TESTS=OFF >/dev/null
 fi
 if [ -n "${DLWARD:-}" ]; then
   dlward=$DLWARD
-  cmake --build "$build" --target make_demo_hub -j 2 >/dev/null
+  cmake --build "$build" --target make_demo_hub -j 2
 else
   dlward="$root/$build/src/app/dlward"
-  cmake --build "$build" --target dlward make_demo_hub -j 2 >/dev/null
+  cmake --build "$build" --target dlward make_demo_hub -j 2
 fi
+echo "The program: $dlward"
 
 hub="$root/demo/hub"
 rm -rf "$hub"
@@ -74,4 +78,5 @@ done
 
 heading "Files AutoDel deleted from the outbound ($c/fido/out)"
 ( cd "$c/fido/out" && ls ) | comm -23 "$hub/outbound-before.txt" - || true
+printf '\nThe program is %s; the demo hub is %s.\n' "$dlward" "$hub"
 exit "$status"

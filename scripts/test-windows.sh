@@ -74,6 +74,10 @@ posix_only="$posix_only:UnixHostTest.TheReadmeCronLineRunsInBinSh"
 posix_only="$posix_only:UnixHostTest.OddCommandLinesEndInOrder"
 posix_only="$posix_only:HubTest.ASecondRunEndsAtOnceWhileAnotherHoldsTheRunLock"
 posix_only="$posix_only:LimitsTest.AFullLogStopsTheDeletingAtTheLineItCouldNotWrite"
+# Host messages and runs as another user (POSIX permissions).
+posix_only="$posix_only:SysopMistakesTest.ConfigurationNotFoundSaysHowToMendIt"
+posix_only="$posix_only:SysopMistakesTest.AFailureEndsTheLogWithItsLines"
+posix_only="$posix_only:SysopMistakesTest.RehearsalsCheckWhatTheRealRunWouldWriteAndDelete"
 DLWARD_TEST_BINARY="$PWD/$exe" build/tests/dlward_e2e_tests --gtest_filter="-$posix_only:WindowsParity.*"
 
 # Both builds on the same hub at the same faked moment: the same bytes.

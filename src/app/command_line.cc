@@ -19,10 +19,8 @@ std::size_t DigitsAt(std::string_view text, std::size_t i) {
   return end - i;
 }
 
-// The value of a mark: from behind the mark to the first blank or the end.
 std::string_view ValueOf(std::string_view cmdLine, std::size_t markPos) {
-  const std::string_view rest = cmdLine.substr(markPos + 2);
-  return rest.substr(0, rest.find(' '));
+  return MarkValue(cmdLine, markPos);
 }
 
 void ParseLogLetters(RunSettings& settings, std::string_view letters) {
@@ -43,7 +41,9 @@ void ParseFileManager(RunSettings& settings, std::string_view value) {
   if (close == std::string_view::npos) return;
   settings.flags |= kFileMgrPause;
   settings.fileMgrName = std::string(value.substr(0, open));
-  settings.fileMgrPassiveCmd = "%" + std::string(value.substr(open + 1, close - open - 1));
+  // A command written with its "%" is sent as written, not as "%%...".
+  const std::string_view command = value.substr(open + 1, close - open - 1);
+  settings.fileMgrPassiveCmd = (command.starts_with('%') ? "" : "%") + std::string(command);
 }
 
 void ParseDeleteFactor(RunSettings& settings, std::string_view value) {
@@ -85,25 +85,115 @@ bool IsHelpAlias(const std::string& word) {
          word == "/H";
 }
 
+constexpr const char* kLongNames[] = {"help", "version", "dry-run", "status", "status=json"};
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// The word after its leading "--", "-" or "/"; empty when it has none.
+std::string_view WithoutPrefix(std::string_view word) {
+  if (word.starts_with("--")) return word.substr(2);
+  if (word.starts_with("-") || word.starts_with("/")) return word.substr(1);
+  return {};
+}
+
+// The long option a word spells in any case after its prefix, or "".
+std::string LongName(std::string_view word) {
+  const std::string body = LowerAscii(WithoutPrefix(word));
+  for (const char* name : kLongNames) {
+    if (body == name) return name;
+  }
+  return {};
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Edits (insert, delete, replace, swap of two neighbours) between two short
+// texts.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// A run of three or more letters, "-", two or more letters ("stat-us",
+// "no-log"): the shape of a long option, never of marks such as -GA-LP.
+bool HasLongOptionShape(std::string_view body) {
+  if (body.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-=") !=
+      std::string_view::npos) {
+    return false;
+  }
+  const std::size_t dash = body.find('-');
+  if (dash == std::string_view::npos || dash < 3) return false;
+  std::size_t after = dash + 1;
+  while (after < body.size() && IsLetter(body[after])) ++after;
+  return after - dash - 1 >= 2;
+}
+
+// A word that was meant as a long option and would otherwise be read as
+// marks: "/dry-runn" holds the mark -D, which unsubscribes every area. The
+// values of -I and -F are names and commands, never long options.
+bool LooksLikeMisspeltLongOption(std::string_view word) {
+  const std::string_view body = WithoutPrefix(word);
+  if (body.empty()) return false;
+  const std::string upper = UpperCase(word);
+  const bool holdsName =
+      upper.find_first_of("-/") == 0 &&
+      (upper.find("-I") != std::string::npos || upper.find("/I") != std::string::npos ||
+       upper.find("-F") != std::string::npos || upper.find("/F") != std::string::npos);
+  const char mark = static_cast<char>(body[0] & ~0x20);
+  if (!word.starts_with("--") && (mark == 'I' || mark == 'F')) return false;
+  // A log name or command glued on behind other marks has dashes of its own.
+  if (!holdsName && HasLongOptionShape(body)) return true;
+  if (body.size() < 4) return false;
+  const std::string lower = LowerAscii(body);
+  for (const std::string_view name : kLongNames) {
+    // "help" is short: two edits would reach words such as -LSIP.
+    const std::size_t allowed = name.size() > 4 ? 2 : 1;
+    if (EditDistance(lower, name) <= allowed) return true;
+  }
+  return false;
+}
+
+void TakeLongOption(RunSettings& settings, const std::string& name, bool* help, bool* version) {
+  if (name == "help") *help = true;
+  if (name == "version") *version = true;
+  if (name == "dry-run") settings.dryRun = true;
+  if (name == "status") settings.statusReport = StatusReport::kText;
+  if (name == "status=json") settings.statusReport = StatusReport::kJson;
+}
+
 // Takes the long options and help aliases off `words`; the first unknown
-// long option makes the whole command line a usage error.
+// long option makes the whole command line a usage error. A long option
+// may be written in any case, after "--", "-" or "/", as batch files
+// written for DOS spell their options.
 CommandLineResult TakeLongOptions(RunSettings& settings, std::vector<std::string>& words) {
   CommandLineResult result;
   bool help = false;
   bool version = false;
   std::vector<std::string> rest;
   for (const std::string& word : words) {
-    if (IsHelpAlias(word) || word == "--help") {
+    const std::string name = LongName(word);
+    if (IsHelpAlias(word)) {
       help = true;
-    } else if (word == "--version") {
-      version = true;
-    } else if (word == "--dry-run") {
-      settings.dryRun = true;
-    } else if (word == "--status") {
-      settings.statusReport = StatusReport::kText;
-    } else if (word == "--status=json") {
-      settings.statusReport = StatusReport::kJson;
-    } else if (word.starts_with("--")) {
+    } else if (!name.empty()) {
+      TakeLongOption(settings, name, &help, &version);
+    } else if (word.starts_with("--") || LooksLikeMisspeltLongOption(word)) {
       if (result.badWord.empty()) result.badWord = word;
     } else {
       rest.push_back(word);
@@ -156,7 +246,12 @@ std::vector<std::string> UnusedWords(const std::vector<Word>& words,
 
 }  // namespace
 
-double LeadingNumber(std::string_view text) {
+std::string_view MarkValue(std::string_view cmdLine, std::size_t markPos) {
+  const std::string_view rest = cmdLine.substr(markPos + 2);
+  return rest.substr(0, rest.find(' '));
+}
+
+std::size_t LeadingNumberLength(std::string_view text) {
   std::size_t end = 0;
   if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
   const std::size_t whole = DigitsAt(text, end);
@@ -170,6 +265,12 @@ double LeadingNumber(std::string_view text) {
     if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+')) ++exponent;
     if (const std::size_t digits = DigitsAt(text, exponent); digits > 0) end = exponent + digits;
   }
+  return end;
+}
+
+double LeadingNumber(std::string_view text) {
+  const std::size_t end = LeadingNumberLength(text);
+  if (end == 0) return 0;
   std::string number(text.substr(0, end));
   std::replace(number.begin(), number.end(), 'D', 'E');
   return std::strtod(number.c_str(), nullptr);

@@ -59,7 +59,7 @@ TEST(ParseCommandLine, SetsFlagsAndValues) {
       {"-FFM()", 64, "DLWARD.LOG", 0, 0, 0, "", "FM", "%"},
       {"-FFM(PASSIVE", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
       {"-FFM)X(", 0, "DLWARD.LOG", 0, 0, 0, "", "", ""},
-      {"-FFileFix(%pause)x(y)", 64, "DLWARD.LOG", 0, 0, 0, "", "FILEFIX", "%%PAUSE"},
+      {"-FFileFix(%pause)x(y)", 64, "DLWARD.LOG", 0, 0, 0, "", "FILEFIX", "%PAUSE"},
   };
   for (const auto& c : cases) {
     const RunSettings s = Parse(c.tail);
@@ -142,10 +142,28 @@ TEST(ParseCommandLine, LongOptionsComeFirst) {
       {"--status", CommandAction::kRun, "", false, StatusReport::kText},
       {"--status=json -K3", CommandAction::kRun, "", false, StatusReport::kJson},
       {"--help --bogus", CommandAction::kUsageError, "--bogus", false, StatusReport::kNone},
-      {"-LP --DRY-RUN", CommandAction::kUsageError, "--DRY-RUN", false, StatusReport::kNone},
+      {"-LP --DRY-RUN", CommandAction::kRun, "", true, StatusReport::kNone},
+      {"/dry-run -LSINP -K3", CommandAction::kRun, "", true, StatusReport::kNone},
+      {"-Dry-Run", CommandAction::kRun, "", true, StatusReport::kNone},
+      {"/STATUS", CommandAction::kRun, "", false, StatusReport::kText},
+      {"-status=JSON", CommandAction::kRun, "", false, StatusReport::kJson},
+      {"/help -K3", CommandAction::kShowHelp, "", false, StatusReport::kNone},
+      {"--HELP", CommandAction::kShowHelp, "", false, StatusReport::kNone},
+      {"-Version", CommandAction::kShowVersion, "", false, StatusReport::kNone},
+      {"/dry-runn -LSINP", CommandAction::kUsageError, "/dry-runn", false, StatusReport::kNone},
+      {"-stat-us", CommandAction::kUsageError, "-stat-us", false, StatusReport::kNone},
+      {"/dryrun", CommandAction::kUsageError, "/dryrun", false, StatusReport::kNone},
+      {"-verison", CommandAction::kUsageError, "-verison", false, StatusReport::kNone},
+      {"/hlep", CommandAction::kUsageError, "/hlep", false, StatusReport::kNone},
+      {"-log-off", CommandAction::kUsageError, "-log-off", false, StatusReport::kNone},
       {"--", CommandAction::kUsageError, "--", false, StatusReport::kNone},
       {"--status=xml", CommandAction::kUsageError, "--status=xml", false, StatusReport::kNone},
       {"-hx", CommandAction::kRun, "", false, StatusReport::kNone},
+      // Marks and values that only resemble long options stay what they are.
+      {"-GA-LP -LSINP-K3 -Ffile-fix(pause) -I/var/log/dry-run.log", CommandAction::kRun, "", false,
+       StatusReport::kNone},
+      {"-LSIP -K3 -D -X -P100", CommandAction::kRun, "", false, StatusReport::kNone},
+      {"-LSINP-Ilog-file", CommandAction::kRun, "", false, StatusReport::kNone},
   };
   for (const auto& c : cases) {
     RunSettings s = InitSettings("", "C:\\DLWARD.DMY");
@@ -154,8 +172,8 @@ TEST(ParseCommandLine, LongOptionsComeFirst) {
     EXPECT_EQ(result.badWord, c.badWord) << c.tail;
     EXPECT_EQ(s.dryRun, c.dryRun) << c.tail;
     EXPECT_EQ(s.statusReport, c.status) << c.tail;
-    if (c.action == CommandAction::kRun) {
-      EXPECT_EQ(s.flags & kUnlinkAll, 0) << c.tail << ": the D of --dry-run is no mark";
+    if (c.action == CommandAction::kRun && s.dryRun) {
+      EXPECT_EQ(s.flags & kUnlinkAll, 0) << c.tail << ": the D of dry-run is no mark";
     }
   }
 }

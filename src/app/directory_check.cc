@@ -1,15 +1,11 @@
 #include "app/directory_check.h"
 
 #include "platform/files.h"
+#include "platform/system.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
 namespace {
-
-struct Directory {
-  const char* field;  // as the System-Info section of the log labels it
-  const std::string* path;
-};
 
 bool TemplateExists(const Run& run) {
   FileProbe probe;
@@ -19,15 +15,33 @@ bool TemplateExists(const Run& run) {
 
 }  // namespace
 
-std::vector<Failure> MissingDirectories(const Run& run) {
+std::vector<WrittenDirectory> WrittenDirectories(const Run& run) {
   const SystemConfig& system = run.config.system;
-  std::vector<Directory> directories = {{"Main Outbound", &system.outboundDir},
-                                        {"InBound - Dir", &system.inboundDir}};
+  std::vector<WrittenDirectory> directories = {{"Main Outbound", &system.outboundDir},
+                                               {"InBound - Dir", &system.inboundDir}};
   if (HasFlag(run.settings, kAutoDelete) || TemplateExists(run)) {
     directories.push_back({"NetMail - Dir", &system.netmailDir});
   }
+  return directories;
+}
+
+void WarnAboutMissingTemplate(Run& run) {
+  if (TemplateExists(run)) return;
+  const std::string name = run.settings.progBaseName + "." + run.settings.templateExt;
+  const std::string dosName = platform::StartDirectoryFileName(name);
+  const std::string hostPath = platform::FullHostPath(name);
+  std::string line = "Warning: no notification template " + dosName;
+  if (hostPath != dosName) line += " (host path " + hostPath + ")";
+  line += ": a downlink paused gets no notification";
+  if (HasFlag(run.settings, kAutoDelete) || HasFlag(run.settings, kTestMode)) {
+    line += " and no dummy attach (so AutoDel never counts down for it)";
+  }
+  Warn(run, line + ", and the sysop gets no notice");
+}
+
+std::vector<Failure> MissingDirectories(const Run& run) {
   std::vector<Failure> missing;
-  for (const Directory& directory : directories) {
+  for (const WrittenDirectory& directory : WrittenDirectories(run)) {
     Failure failure = platform::CheckDirectory(*directory.path);
     if (!failure) continue;
     failure.operation =

@@ -12,6 +12,20 @@
 
 namespace dlward {
 
+// A directory the run writes into, by the label of the System-Info section.
+struct WrittenDirectory {
+  const char* field;
+  const std::string* path;  // in the configuration model
+};
+
+// The main outbound and the inbound always; the netmail directory when the
+// notification template exists or AutoDel is on.
+std::vector<WrittenDirectory> WrittenDirectories(const Run& run);
+
+// One warning line when the notification template is not in the current
+// directory: its name there and what the run therefore does not write.
+void WarnAboutMissingTemplate(Run& run);
+
 // The main outbound and the inbound always; the netmail directory when the
 // notification template exists or AutoDel is on. One entry per directory
 // that is missing or on an unmapped drive, in that order.

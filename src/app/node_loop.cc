@@ -1,12 +1,18 @@
 #include "app/node_loop.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/rehearsal.h"
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
+#include "netmail/waiting_requests.h"
 #include "outbound/bundle_analysis.h"
+#include "platform/files.h"
+#include "run/dry_run.h"
 #include "run/file_helpers.h"
 
 namespace dlward {
@@ -19,7 +25,24 @@ struct LoopState {
   int screenRow = kFirstNodeRow;
   bool logHeaderWritten = false;
   NotificationTemplate notification;  // read once, for the first node paused
+  // Our pause requests still in the inbound, read when the first downlink
+  // is due to be paused.
+  bool waitingLookedFor = false;
+  std::vector<WaitingRequest> waiting;
 };
+
+// Shown on a line that stays, as the lines of downlinks set passive do.
+void KeepRow(LoopState& state) {
+  // Rows 4 to 24 list the nodes set passive; the 22nd starts at row 4 again.
+  if (++state.screenRow > kLastNodeRow) state.screenRow = kFirstNodeRow;
+}
+
+// 12345 as "12,345": the summary is read by people.
+std::string Grouped(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
 
 void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
   ClearRow(screen, row);
@@ -54,18 +77,58 @@ void WriteResult(Run& run, int color, const char* result, const NodeFindings& fi
   LogLine(run.log, std::string("Result     : ") + result);
 }
 
+// What a pause wrote: the requests, and with the template the messages.
+void CountPause(Run& run, const LoopState& state) {
+  const bool fileMgr = HasFlag(run.settings, kFileMgrPause);
+  const bool unlinkAll = HasFlag(run.settings, kUnlinkAll);
+  ++run.tally.paused;
+  run.tally.requestsWritten +=
+      1 + (fileMgr ? 1 : 0) + (fileMgr && unlinkAll ? 1 : 0) + (unlinkAll ? 1 : 0);
+  if (state.notification.found) {
+    run.tally.messagesWritten += HasFlag(run.settings, kAutoDelete) ? 3 : 2;
+  }
+}
+
 Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
                    const NodeFindings& findings) {
   WriteResult(run, run.screen.palette.colorAlert, "Set PASSIVE", findings);
   if (HasFlag(run.settings, kLogProcessing) && HasFlag(run.settings, kFileMgrPause)) {
     LogLine(run.log, "FileMgr    : Set PASSIVE");
   }
-  // Rows 4 to 24 list the nodes set passive; the 22nd starts at row 4 again.
-  if (++state.screenRow > kLastNodeRow) state.screenRow = kFirstNodeRow;
+  KeepRow(state);
   Failure failure =
       SetNodePassive(run.settings, run.config, run.log, run.numbering, state.notification, node);
   SetColor(run.screen, run.screen.palette.colorText);
+  if (!failure) CountPause(run, state);
   return failure;
+}
+
+// The request to the area manager, or with -F to the file manager, that a
+// run before this one left for `node` and that is not tossed yet.
+Failure FindWaitingPause(Run& run, LoopState& state, const NodeRecord& node,
+                         const WaitingRequest** found) {
+  if (!state.waitingLookedFor) {
+    if (Failure f = FindWaitingRequests(run.config, &state.waiting)) return f;
+    state.waitingLookedFor = true;
+  }
+  *found = WaitingRequestOf(state.waiting, node.address, "AreaFix");
+  if (*found == nullptr && HasFlag(run.settings, kFileMgrPause)) {
+    *found = WaitingRequestOf(state.waiting, node.address, run.settings.fileMgrName);
+  }
+  return Failure{};
+}
+
+// Asking again before the first request is tossed would pause twice and
+// tell the downlink and the sysop twice.
+void ReportWaitingPause(Run& run, LoopState& state, const WaitingRequest& waiting,
+                        const NodeFindings& findings) {
+  WriteResult(run, run.screen.palette.colorAlert, "Pause request waits", findings);
+  KeepRow(state);
+  if (HasFlag(run.settings, kLogProcessing)) {
+    LogLine(run.log, "Waiting    : pause request of " + waiting.dateText +
+                         " still waits in the inbound (" + waiting.packet + ")");
+  }
+  SetColor(run.screen, run.screen.palette.colorText);
 }
 
 Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
@@ -76,6 +139,12 @@ Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
     return Failure{};
   }
   if (ShouldSetPassive(run.settings, node, findings)) {
+    const WaitingRequest* waiting = nullptr;
+    if (Failure f = FindWaitingPause(run, state, node, &waiting)) return f;
+    if (waiting != nullptr) {
+      ReportWaitingPause(run, state, *waiting, findings);
+      return Failure{};
+    }
     return SetPassive(run, state, node, findings);
   }
   WriteResult(run, run.screen.palette.colorOk, "OK", findings);
@@ -83,19 +152,49 @@ Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
   return Failure{};
 }
 
+void ShowDeletion(Run& run, LoopState& state, std::int64_t files, std::int64_t bytes) {
+  const std::string counted =
+      Grouped(files) + (files == 1 ? " file, " : " files, ") + Grouped(bytes) + " bytes";
+  WriteText(run.screen, run.settings.dryRun ? "AutoDel: would delete " + counted
+                                            : "AutoDel: " + counted + " deleted");
+  EndLine(run.screen);
+  KeepRow(state);
+}
+
+Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRecord& node) {
+  NodeFindings findings;
+  AutoDelOutcome outcome;
+  const std::int64_t filesBefore = run.tally.filesDeleted;
+  const std::size_t namedBefore = run.dryRunDeleted.size();
+  Failure failure = AutoDeleteNode(parts, node, findings, &outcome);
+  if (outcome.dummyNamed && outcome.remainingDays >= 1) ++run.tally.countingDown;
+  const auto named = static_cast<std::int64_t>(run.dryRunDeleted.size() - namedBefore);
+  const std::int64_t files = run.tally.filesDeleted - filesBefore + named;
+  if (files == 0) return failure;
+  // The bytes of the waiting mail as the scan measured it.
+  const auto bytes = static_cast<std::int64_t>(findings.totalBytes);
+  if (!run.settings.dryRun) {
+    run.tally.bytesDeleted += bytes;
+    ++run.tally.deletedDownlinks;
+    ++run.tally.messagesWritten;  // the notice to the sysop
+  }
+  ShowDeletion(run, state, files, bytes);
+  return failure;
+}
+
 Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
-  AutoDelParts parts{run.screen, run.log,       run.settings,      run.config,
-                     run.today,  run.numbering, run.dryRunDeleted, run.afterKilledRun};
+  ++run.tally.downlinksLookedAt;
+  AutoDelParts parts{run.screen,    run.log,           run.settings,       run.config, run.today,
+                     run.numbering, run.dryRunDeleted, run.afterKilledRun, &run.tally};
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
   }
   if (!node.passive) return ProcessActiveNode(run, state, node);
   if (!autoDel) return Failure{};
-  NodeFindings findings;
-  return AutoDeleteNode(parts, node, findings);
+  return AutoDelete(run, state, parts, node);
 }
 
 Failure WriteTrailer(Run& run) {
@@ -125,6 +224,24 @@ Failure CheckDummyPath(const RunSettings& settings) {
               settings.dummyPath);
 }
 
+// One line for the cron mail: what the night did, and where the log is.
+void WriteNightSummary(Run& run) {
+  const NightTally& tally = run.tally;
+  const auto count = [](std::int64_t n, const char* what) {
+    return Grouped(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  std::string line = "Night: " + count(tally.downlinksLookedAt, "downlink") + " looked at, " +
+                     std::to_string(tally.paused) + " paused, " +
+                     std::to_string(tally.countingDown) + " counting down to AutoDel, " +
+                     std::to_string(tally.deletedDownlinks) + " deleted (" +
+                     count(tally.filesDeleted, "file") + ", " + Grouped(tally.bytesDeleted) +
+                     " bytes), " + count(tally.warnings, "warning") + "; ";
+  const std::string log = run.log.open ? platform::FullHostPath(run.settings.logName) : "";
+  line += log.empty() ? "no log (-L keeps one)" : "log " + log;
+  MoveCursor(run.screen, kLastNodeRow + 1, 1);
+  WriteLine(run.screen, line);
+}
+
 }  // namespace
 
 Failure ProcessNodes(Run& run) {
@@ -139,6 +256,8 @@ Failure ProcessNodes(Run& run) {
     if (failure) return failure;
     if (run.log.failure) return run.log.failure;
   }
+  if (run.settings.dryRun) RehearseDeletions(run);
+  if (!LeavesDiskAlone(run.settings)) WriteNightSummary(run);
   return WriteTrailer(run);
 }
 

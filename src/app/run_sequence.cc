@@ -6,6 +6,8 @@
 #include "app/command_line.h"
 #include "app/directory_check.h"
 #include "app/node_loop.h"
+#include "app/option_check.h"
+#include "app/rehearsal.h"
 #include "app/run_lock.h"
 #include "app/run_state.h"
 #include "app/usage.h"
@@ -90,8 +92,11 @@ void WarnAboutUnusedWords(Run& run, const std::vector<std::string>& words) {
   std::string line = "Warning: no option uses";
   for (const std::string& word : words) line += " \"" + word + "\"";
   line += "; dlward --help lists the options";
-  WriteMessageLine(run.screen, line);
-  LogLine(run.log, line);
+  Warn(run, line);
+}
+
+void WarnAll(Run& run, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) Warn(run, line);
 }
 
 bool StatusRun(const Run& run) { return run.settings.statusReport != StatusReport::kNone; }
@@ -111,14 +116,23 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
     }
   }
   WarnAboutUnusedWords(run, unusedWords);
+  WarnAll(run, OptionWarnings(run.settings));
   platform::File configuration;
   if (Failure f = OpenConfiguration(run.settings, run.screen, run.log, &configuration)) return f;
   if (Failure f = ReadConfiguration(run.settings, run.screen, run.log, configuration, &run.config))
     return f;
+  WarnAll(run, GroupWarnings(run.settings, run.config.nodeTable));
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
-  if (StatusRun(run)) return WriteStatusReport(run.log, run.settings, run.config, run.today);
+  WarnAboutMissingTemplate(run);
+  if (LeavesDiskAlone(run.settings) && !HasFlag(run.settings, kTestMode)) {
+    RehearseDirectoryWrites(run);
+  }
+  if (StatusRun(run)) {
+    if (Failure f = WriteStatusReport(run.log, run.settings, run.config, run.today)) return f;
+    return RehearseStatusDeletions(run);
+  }
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   // A dry run changes nothing on disk, the lock and the leftovers included.
   if (!LeavesDiskAlone(run.settings)) {
@@ -139,15 +153,20 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
+std::vector<std::string> FailureLines(const Failure& failure) {
+  std::vector<std::string> lines = {"SystemError No.:" + FieldText(failure.number),
+                                    "DOS-Error      :" + FieldText(0),
+                                    "Failed         : " + failure.operation + " " + failure.file};
+  if (!failure.hostPath.empty() && failure.hostPath != failure.file) {
+    lines.push_back("Host path      : " + failure.hostPath);
+  }
+  if (!failure.hint.empty()) lines.push_back("Drives         : " + failure.hint);
+  return lines;
+}
+
 int ErrorExit(Screen& screen, const Failure& failure) {
   SetColors(screen, 7, 0);
-  WriteMessageLine(screen, "SystemError No.:" + FieldText(failure.number));
-  WriteMessageLine(screen, "DOS-Error      :" + FieldText(0));
-  WriteMessageLine(screen, "Failed         : " + failure.operation + " " + failure.file);
-  if (!failure.hostPath.empty() && failure.hostPath != failure.file) {
-    WriteMessageLine(screen, "Host path      : " + failure.hostPath);
-  }
-  if (!failure.hint.empty()) WriteMessageLine(screen, "Drives         : " + failure.hint);
+  for (const std::string& line : FailureLines(failure)) WriteMessageLine(screen, line);
   platform::CloseAllFiles();
   return failure.number;
 }
@@ -169,7 +188,13 @@ int RunProgram(std::string_view commandTail) {
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
   const bool ownMessage = failure.number <= kExitLastOwnMessage || failure.number == kExitRunLocked;
-  const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
+  // The log of an unattended night ends with why it ended.
+  if (!ownMessage) {
+    for (const std::string& line : FailureLines(failure)) LogLine(run.log, line);
+    FlushLog(run.log);
+  }
+  int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
+  if (exitCode == kExitOk && run.rehearsalFailure) exitCode = run.rehearsalFailure.number;
   platform::CloseAllFiles();
   FinishScreen(run.screen);
   // A dry run's log follows the screen, as far as the run got.

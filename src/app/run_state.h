@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
@@ -31,6 +32,16 @@ struct Run {
   // The lock was a killed run's: busy flags of that run may be left at
   // nodes AutoDel does not come to.
   bool afterKilledRun = false;
+  // A rehearsal: the first failure the real run would meet, its exit code.
+  Failure rehearsalFailure;
 };
+
+// A warning: one line on the screen (standard error in plain mode) and in
+// the log, counted for the night's summary.
+inline void Warn(Run& run, std::string_view line) {
+  WriteMessageLine(run.screen, line);
+  LogLine(run.log, line);
+  ++run.tally.warnings;
+}
 
 }  // namespace dlward

@@ -1,27 +1,31 @@
 #include "app/usage.h"
 
+#include "platform/system.h"
 #include "run/settings.h"
 
 namespace dlward {
 
+namespace {
+
 // Each option stands on a line of its own that begins with two blanks and
 // the option as typed, so that the list can be compared with the manual.
-std::string UsageText() {
-  return R"(Usage: dlward [options]
+// The places marked @LOG@, @DRIVES@, @NIGHTLY@ take this host's examples.
+constexpr const char* kUsage = R"(Usage: dlward [options]
 
 Pauses FidoNet downlinks that stopped polling and deletes their waiting mail
 once they stay away too long. Reads FASTECHO.CFG (never writes it) and the
 Binkley-style outbound.
 
 Options are marks found anywhere on the command line; "/" may stand for "-",
-case does not matter, a value is glued to its mark (-K3, not -K 3).
+case does not matter, a value is glued to its mark (-K3, not -K 3). A long
+option may be written with "--", "-" or "/" in any case (/dry-run, --HELP).
   -T            test run: read the configuration, log all that is understood
                 to DLW_TEST.LOG, touch nothing else; other options are ignored
   -L<letters>   keep a log: S system and groups, I own addresses, N downlinks,
                 P processing details, K start the log afresh, G only switch
                 the log on
   -I<file>      with -L: the log file instead of DLWARD.LOG, taken as written
-                (a host path such as /var/log/dlward.log, a name relative to
+                (a host path such as @LOG@, a name relative to
                 the current directory, or a DOS path on a mapped drive)
   -X            with -L: pause only downlinks whose mail is exported to "All"
   -F<name>(<command>)  also ask the file manager <name> to pause:
@@ -40,12 +44,19 @@ case does not matter, a value is glued to its mark (-K3, not -K 3).
   --help        this text (also -h, -?, /h, /?)
   --version     name and version
 
-Words that no option uses are named in a warning; the run goes on.
+Words that no option uses, and option values the run takes otherwise than
+perhaps meant (-K0, -Gz, -X without -L, ...), are named in a warning line
+(standard error and the log); the run goes on. A word that looks like a
+misspelt long option (/dry-runn) is a usage error, never taken as marks.
+--dry-run and --status also check that the real run could write into the
+outbound, inbound and netmail directories and delete what AutoDel would
+delete; each problem is a warning, and the exit code is the failure number
+the real run would end with.
 
 Environment:
   FE             directory of FASTECHO.CFG; without it, the current directory
   DLWARD_DRIVES  where the DOS drives of the configuration live on this host,
-                 e.g. C=/srv/fido/c;D=/mnt/hub
+                 e.g. @DRIVES@
   NO_COLOR       plain text on the screen even on a terminal
   TZ             the local time used for ages, logs and message dates
 
@@ -54,7 +65,7 @@ Exit codes:
   1    FASTECHO.CFG not found
   2    FASTECHO.CFG is not of the FastEcho 1.46 layout
   3    the configured mailer is not a Binkley-style one
-  10   usage error: an unknown long option
+  10   usage error: an unknown or misspelt long option
   11   another dlward run holds the run lock
   other  a failure number; the lines on standard error name the operation,
        the file and the host path tried. The common ones:
@@ -67,9 +78,21 @@ Exit codes:
   76   path not found (a missing directory)
   5, 9, 80  damaged configuration
 
-Example crontab line (every night at 03:15; cron's PATH lacks /usr/local/bin):
-  15 3 * * * cd /srv/fido/c/dlward && FE='C:\FE' DLWARD_DRIVES=C=/srv/fido/c /usr/local/bin/dlward -LSINP -K3 '-FFileFix(PASSIVE)'
-)";
+@NIGHTLY@)";
+
+void Replace(std::string& text, std::string_view place, std::string_view value) {
+  text.replace(text.find(place), place.size(), value);
+}
+
+}  // namespace
+
+std::string UsageText() {
+  const platform::HostExamples examples = platform::HelpExamples();
+  std::string text = kUsage;
+  Replace(text, "@LOG@", examples.logFile);
+  Replace(text, "@DRIVES@", examples.drives);
+  Replace(text, "@NIGHTLY@", examples.nightlyHeading + "\n" + examples.nightlyLines);
+  return text;
 }
 
 std::string VersionText() { return std::string("dlward ") + kVersion + "\n"; }

@@ -1,8 +1,12 @@
 #include "config/config_check.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/binary_fields.h"
+#include "platform/dos_names.h"
+#include "platform/files.h"
 #include "run/exit_codes.h"
 #include "run/file_helpers.h"
 
@@ -11,6 +15,41 @@ namespace {
 
 constexpr std::uint64_t kRevisionOffset = 0;
 constexpr int kExpectedRevision = 6;
+
+// What the operator needs to mend a configuration that cannot be found: the
+// host path tried, how drives are mapped, what of DLWARD_DRIVES was ignored,
+// and that FE is not set.
+std::vector<std::string> WhereLookedFor(const RunSettings& settings) {
+  std::vector<std::string> lines;
+  const std::string hostPath = platform::FullHostPath(settings.cfgPath);
+  lines.push_back("Host path      : " +
+                  (hostPath.empty() ? "none, its drive is not mapped" : hostPath));
+  if (platform::HasDrive(settings.cfgPath)) {
+    lines.push_back("Drives         : " + platform::DriveMappingHint());
+  }
+  for (const std::string& problem : platform::DriveTableProblems()) {
+    lines.push_back("DLWARD_DRIVES  : " + problem);
+  }
+  if (settings.feEnvText == "Not found") {
+    lines.push_back(
+        "FE             : not set, so FASTECHO.CFG is looked for in the current directory; set FE "
+        "to its directory, as in FE=C:\\FE");
+  }
+  return lines;
+}
+
+Failure EndRunWithoutConfiguration(const RunSettings& settings, Screen& screen, RunLog& log) {
+  const std::string message = "Can't find " + settings.cfgPath + " !";
+  WriteMessageLine(screen, message);
+  LogLine(log, message);
+  for (const std::string& line : WhereLookedFor(settings)) {
+    WriteMessageLine(screen, line);
+    LogLine(log, line);
+  }
+  WriteMessageLine(screen, "ErrorCode " + std::to_string(kExitNoConfiguration));
+  if (Failure f = CloseLog(log)) return f;
+  return Fail(kExitNoConfiguration, "", "");
+}
 
 }  // namespace
 
@@ -23,7 +62,7 @@ Failure OpenConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   const int result = FileFindFirst(probe, path);
   if (Failure f = SearchFailure(result, path)) return f;
   if (result != kSearchFound) {
-    return EndRunWithMessage(screen, log, kExitNoConfiguration, "Can't find " + path + " !");
+    return EndRunWithoutConfiguration(settings, screen, log);
   }
   if (Failure f = platform::OpenForReading(path, file)) return f;
   unsigned char bytes[2] = {0, 0};

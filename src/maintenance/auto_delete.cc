@@ -342,6 +342,10 @@ Failure LogDeletion(AutoDelParts& parts, const std::string& name) {
   return parts.log.failure;
 }
 
+void CountDeleted(AutoDelParts& parts) {
+  if (parts.tally != nullptr) ++parts.tally->filesDeleted;
+}
+
 Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
   return ForEachFlowLine(parts.log, flowFile, [&parts](std::string_view line) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
@@ -353,7 +357,9 @@ Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
     bool normal = false;
     if (Failure f = IsNormalFile(named, &normal)) return f;
     if (!normal) return Failure{};
-    if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
+    Failure deleted = platform::DeleteFile(named);
+    if (deleted && deleted.number != kFileNotFound) return deleted;
+    if (!deleted) CountDeleted(parts);
     return Failure{};
   });
 }
@@ -369,7 +375,9 @@ Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& w
     }
     if (Failure f = LogDeletion(parts, path)) return f;
     // Gone already (a flow-file line named it too): what was asked for holds.
-    if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
+    Failure deleted = platform::DeleteFile(path);
+    if (deleted && deleted.number != kFileNotFound) return deleted;
+    if (!deleted) CountDeleted(parts);
   }
   return Failure{};
 }

@@ -18,6 +18,38 @@ std::vector<DriveMapping> ParseDriveMappings(std::string_view value, HostDirecto
   return mappings;
 }
 
+namespace {
+
+const char* WhyIgnored(std::string_view entry) {
+  const std::size_t equals = entry.find('=');
+  if (equals == std::string_view::npos) {
+    if (HasDrive(entry)) return "a drive is mapped as LETTER=directory, not with \":\"";
+    return "no \"=\": an entry is LETTER=directory";
+  }
+  if (equals != 1) return "blanks or more than one letter before \"=\"";
+  if (UpperAscii(entry[0]) < 'A' || UpperAscii(entry[0]) > 'Z')
+    return "no drive letter before \"=\"";
+  return "no directory after \"=\"";
+}
+
+}  // namespace
+
+std::vector<std::string> IgnoredDriveEntries(std::string_view value) {
+  std::vector<std::string> ignored;
+  std::string_view rest = value;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(';'), rest.size());
+    const std::string_view entry = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const char letter = entry.empty() ? '\0' : UpperAscii(entry[0]);
+    if (entry.empty() || (entry.size() >= 3 && entry[1] == '=' && letter >= 'A' && letter <= 'Z')) {
+      continue;
+    }
+    ignored.push_back("\"" + std::string(entry) + "\" is ignored: " + WhyIgnored(entry));
+  }
+  return ignored;
+}
+
 const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char letter) {
   for (const auto& mapping : mappings) {
     if (mapping.letter == UpperAscii(letter)) return &mapping;

@@ -42,6 +42,11 @@ struct DriveMapping {
 using HostDirectoryForm = std::string (*)(std::string directory);
 std::vector<DriveMapping> ParseDriveMappings(std::string_view value, HostDirectoryForm hostForm);
 
+// The entries of DLWARD_DRIVES that ParseDriveMappings ignores, each as
+// "\"entry\" is ignored: why". Empty entries (";;", a trailing ";") are
+// harmless and not named.
+std::vector<std::string> IgnoredDriveEntries(std::string_view value);
+
 // The mapping of `letter` (either case); nullptr when it is not mapped.
 const DriveMapping* FindDrive(const std::vector<DriveMapping>& mappings, char letter);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory_cache.h"
 #include "platform/directory_search.h"
@@ -30,6 +31,24 @@ Failure CheckDirectory(std::string_view name);
 // How DOS drive letters reach host directories here: the value of
 // DLWARD_DRIVES, or that it is not set, with an example.
 std::string DriveMappingHint();
+
+// What is wrong with DLWARD_DRIVES, one text each: the entries that are
+// ignored and why, and mapped directories that do not exist.
+std::vector<std::string> DriveTableProblems();
+
+// The full host path `name` leads to (the current directory put in front
+// of a relative one); "" when its drive is not mapped.
+std::string FullHostPath(std::string_view name);
+
+// Whether the run could create and delete files in the directory `name`
+// (an existing one): the failure number the attempt would end with
+// (kAccessError, kPermissionDenied for a read-only file system), with the
+// host path.
+Failure CheckWritableDirectory(std::string_view name);
+
+// Whether the file at `hostPath` could be deleted: its directory must let
+// the run remove entries (and, on Windows, the file must not be read-only).
+Failure CheckDeletable(const std::string& hostPath);
 
 // For the host-call test: how many calls to the host the file operations
 // have made since the program started.

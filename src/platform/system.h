@@ -57,6 +57,17 @@ bool ConsoleIsTerminal();
 void WriteConsole(std::string_view text);       // standard output
 void WriteErrorConsole(std::string_view text);  // standard error
 
+// Examples in the terms of this host, for the help text: a log file, a
+// DLWARD_DRIVES value written as this host's command line needs it (";"
+// splits a Unix shell line unless quoted), and how a nightly run is started.
+struct HostExamples {
+  std::string logFile;
+  std::string drives;
+  std::string nightlyHeading;  // ends with ":"
+  std::string nightlyLines;    // each indented by two blanks, ended by "\n"
+};
+HostExamples HelpExamples();
+
 // The failure number of a host error code (errno) for `path`: ENOENT is 53,
 // or 76 when a directory of the path is missing.
 int HostFailureNumber(int hostError, std::string_view hostPath);

@@ -195,4 +195,11 @@ int HostFailureNumber(int hostError, std::string_view hostPath) {
   }
 }
 
+HostExamples HelpExamples() {
+  return {"/var/log/dlward.log", "'C=/srv/fido/c;D=/mnt/hub'",
+          "Example crontab line (every night at 03:15; cron's PATH lacks /usr/local/bin):",
+          "  15 3 * * * cd /srv/fido/c/dlward && FE='C:\\FE' DLWARD_DRIVES=C=/srv/fido/c "
+          "/usr/local/bin/dlward -LSINP -K3 '-FFileFix(PASSIVE)'\n"};
+}
+
 }  // namespace dlward::platform

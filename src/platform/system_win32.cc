@@ -307,4 +307,15 @@ int HostFailureNumber(int hostError, std::string_view /*hostPath*/) {
   }
 }
 
+// In a batch file "set NAME=value && ..." would keep the blank before "&&"
+// in the value: each setting stands on a line of its own.
+HostExamples HelpExamples() {
+  return {"C:\\LOGS\\DLWARD.LOG", "\"C=D:\\HUBCOPY;E=\\\\server\\fido\"",
+          "Example lines of the nightly batch file (started in the directory of DLWARD.DWT):",
+          "  cd /d C:\\DLWARD\n"
+          "  set FE=C:\\FE\n"
+          "  dlward.exe -LSINP -K3 -FFileFix(PASSIVE)\n"
+          "  if errorlevel 1 echo dlward failed with %errorlevel%\n"};
+}
+
 }  // namespace dlward::platform

@@ -1,5 +1,7 @@
 #include "run/settings.h"
 
+#include "run/file_helpers.h"
+
 namespace dlward {
 
 RunSettings InitSettings(const std::string& feValue, const std::string& dummyPath) {
@@ -9,11 +11,14 @@ RunSettings InitSettings(const std::string& feValue, const std::string& dummyPat
   settings.description = kDescription;
   settings.cfgPath = "FASTECHO.CFG";
   settings.feEnvText = "Not found";
-  if (!feValue.empty()) {
-    // Used unchanged: a trailing "\" in FE gives a doubled one, kept so that
-    // logs read the same from night to night.
-    settings.cfgPath = feValue + "\\FASTECHO.CFG";
-    settings.feEnvText = feValue;
+  // Blanks around the value are a slip of "set FE=C:\FE " in a batch file,
+  // never part of a directory name.
+  const std::string fe = TrimText(feValue);
+  if (!fe.empty()) {
+    // Otherwise used unchanged: a trailing "\" in FE gives a doubled one, kept
+    // so that logs read the same from night to night.
+    settings.cfgPath = fe + "\\FASTECHO.CFG";
+    settings.feEnvText = fe;
   }
   settings.progBaseName = "DLWARD";
   settings.templateExt = "DWT";

@@ -167,6 +167,7 @@ const std::string kNodeHeading = Lines({Heading("Node - Info", 42)});
 const std::string kNodeTail = Lines({"", ""});
 
 TEST_F(ConfigInfoTest, ATestRunLogsEveryBlock) {
+  test::WriteFile(dir / "DLWARD.DWT", "Hello $n$\r\n");  // no warning about a missing one
   const ProcessResult result = Run(ExampleHub(), {"-T"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -191,19 +192,25 @@ TEST_F(ConfigInfoTest, ProcessedGroupsChooseTheNodesShown) {
     const char* groupOption;
     const char* procGroups;
     std::string entries;
+    std::string warning;  // after the run header
   } cases[] = {
-      {"-GA", "A", SampleEntry()},
-      {"-GBC", "BC", SampleEntry() + PassiveEntry() + MemberOfCEntry()},
-      {"-G6", "6", Group32Entry()},
-      {"-GC?X", "C?X", MemberOfCEntry()},
-      {"-G", "ALL", ""},  // groups asked for, but no letter given: no node
+      {"-GA", "A", SampleEntry(), ""},
+      {"-GBC", "BC", SampleEntry() + PassiveEntry() + MemberOfCEntry(), ""},
+      {"-G6", "6", Group32Entry(), ""},
+      {"-GC?X", "C?X", MemberOfCEntry(),
+       "Warning: \"-GC?X\": \"?\" is no group letter (A-Z, 1-6) and selects no downlink\r\n"},
+      // Groups asked for, but no letter given: no node.
+      {"-G", "ALL", "",
+       "Warning: \"-G\" without group letters: no downlink is processed; name the groups, as in "
+       "-GAB\r\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = Run(ExampleHub(), {"-LSN", c.groupOption});
     ASSERT_EQ(result.exitCode, 0) << c.groupOption << result.err;
     const std::string heading = c.entries.empty() ? "" : kNodeHeading;
-    const std::string expected = kBannerLines + kRunHeader + SystemInfo(c.procGroups, kNoFileMgr) +
-                                 kMailerInfo + kGroupInfo + heading + c.entries + kNodeTail;
+    const std::string expected = kBannerLines + kRunHeader + c.warning +
+                                 SystemInfo(c.procGroups, kNoFileMgr) + kMailerInfo + kGroupInfo +
+                                 heading + c.entries + kNodeTail;
     const std::string log = Log("DLWARD.LOG");
     EXPECT_EQ(log.substr(0, expected.size()), expected) << c.groupOption;
     std::filesystem::remove(dir / "DLWARD.LOG");
@@ -231,12 +238,16 @@ TEST_F(ConfigInfoTest, NodeEntriesShowTheSizeAndExportConditions) {
       {{"-LN", "-P1.5", "-X"}, {sizeFraction, exportAll}},
       {{"-LN", "-P0"}, {}},
   };
+  const std::string zeroSizeWarning =
+      "Warning: \"-P0\": every overdue downlink is paused, whatever waits: -P needs a number of "
+      "kbytes above 0, as in -P100\r\n";
   for (const auto& c : cases) {
     ConfigSpec spec = ExampleHub();
     spec.nodes.resize(2);
     const ProcessResult result = Run(spec, c.arguments);
     ASSERT_EQ(result.exitCode, 0) << c.arguments[1] << result.err;
-    const std::string expected = kBannerLines + kRunHeader + kNodeHeading +
+    const std::string warning = c.arguments[1] == "-P0" ? zeroSizeWarning : "";
+    const std::string expected = kBannerLines + kRunHeader + warning + kNodeHeading +
                                  SampleEntry(c.conditions) + PassiveEntry(c.conditions) + kNodeTail;
     const std::string log = Log("DLWARD.LOG");
     EXPECT_EQ(log.substr(0, expected.size()), expected) << c.arguments[1];
@@ -395,9 +406,13 @@ TEST_F(ConfigInfoTest, AnAkaIndexBeyondTheTableStopsTheNodeEntryAtTheSysOpLine) 
   const ProcessResult result = Run(spec, {"-T"});
   EXPECT_EQ(result.exitCode, 9);
   const std::string log = Log("DLW_TEST.LOG");
+  // The failure's lines end the log, after the last line written before it.
   const std::string end =
       kNodeHeading + Lines({"", "Node - Name  : A. Sample", "Node - Addr. : 2:240/10.0",
-                            "Mail - Addr. : 2:240/10.0", "Sec. - Level : 10"});
+                            "Mail - Addr. : 2:240/10.0", "Sec. - Level : 10", "SystemError No.: 9 ",
+                            "DOS-Error      : 0 ",
+                            "Failed         : find AKA index 5 of node 2:240/10.0 (the own "
+                            "addresses are numbered 0 to 4) in C:\\FE\\FASTECHO.CFG"});
   ASSERT_GE(log.size(), end.size());
   EXPECT_EQ(log.substr(log.size() - end.size()), end);
 }

@@ -176,7 +176,9 @@ TEST_F(LimitsTest, AFullLogStopsTheDeletingAtTheLineItCouldNotWrite) {
     PausedNodeFiles(h, 101);
     WriteFile(h.start() / "DLWARD.LOG", oldLog + "\r\n");
   };
-  const Hub probe = test::MakeHub(dir / "probe");
+  // Host paths in the log (the warning about the template) are as long as
+  // the hub's: the probe's drive is named with one letter as well.
+  const Hub probe = test::MakeHub(dir / "p");
   build(probe);
   ASSERT_EQ(Dlward(probe, {"-LP", "-K3"}).exitCode, 0);
   const std::string second = "Deleting: C:\\FIDO\\OUT\\00F00064.TU0\r\n";

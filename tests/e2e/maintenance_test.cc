@@ -111,8 +111,11 @@ TEST_F(HubTest, OkAtThePassiveAfterDaysAndSetPassiveOneDayOlder) {
   EXPECT_TRUE(Log(hub).ends_with(std::string(60, '*') + "\r\n\r\n\r\n"));
   EXPECT_EQ(result.out.substr(result.out.find("Processing")),
             "Processing NODE > Ten Days  2:240/100.0  OK\n"
-            "Processing NODE > Eleven Days  2:240/101.0  Set PASSIVE\n");
-  EXPECT_EQ(result.err, "");
+            "Processing NODE > Eleven Days  2:240/101.0  Set PASSIVE\n"
+            "Night: 2 downlinks looked at, 1 paused, 0 counting down to AutoDel, 0 deleted (0 "
+            "files, 0 bytes), 1 warning; log " +
+                test::HostPathOf(hub.start() / "DLWARD.LOG") + "\n");
+  EXPECT_EQ(test::WithoutTemplateWarning(result.err), "");
   // One pause request, no template: no stored messages.
   EXPECT_TRUE(HoldsPackets(hub.inbound(), 1));
   EXPECT_EQ(test::ListDirectory(hub.netmail()), "");

@@ -31,10 +31,21 @@ class StartupTest : public ::testing::Test {
 
 const std::string kRunHeader = "\r\n<stamp>\r\n" + std::string(60, '=') + "\r\n\r\n\r\n";
 
+const std::string kFeNotSet =
+    "FE             : not set, so FASTECHO.CFG is looked for in the current directory; set FE "
+    "to its directory, as in FE=C:\\FE";
+
+// The lines that follow "Can't find FASTECHO.CFG !" when FE is not set.
+std::string NotFoundInCurrentDirectory(const TempDir& dir, const char* lineEnd) {
+  return "Host path      : " + test::HostPathOf(dir / "FASTECHO.CFG") + lineEnd + kFeNotSet +
+         lineEnd;
+}
+
 TEST_F(StartupTest, MissingConfigurationWithoutOptionsWritesNoFile) {
   const ProcessResult result = Run({});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Can't find FASTECHO.CFG !\nErrorCode 1\n");
+  EXPECT_EQ(result.err, "Can't find FASTECHO.CFG !\n" + NotFoundInCurrentDirectory(dir, "\n") +
+                            "ErrorCode 1\n");
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "plain output has no escapes";
   EXPECT_EQ(test::ListDirectory(dir.path), "");
 }
@@ -43,7 +54,8 @@ TEST_F(StartupTest, MissingConfigurationIsLoggedWithALog) {
   const ProcessResult result = Run({"-LS"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(WithoutStamp(ReadFile(dir / "DLWARD.LOG")),
-            kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n");
+            kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n" +
+                NotFoundInCurrentDirectory(dir, "\r\n"));
 }
 
 TEST_F(StartupTest, FeNamesTheConfigurationDirectory) {
@@ -57,13 +69,19 @@ TEST_F(StartupTest, FeNamesTheConfigurationDirectory) {
 
 TEST_F(StartupTest, EmptyFeMeansTheCurrentDirectory) {
   const ProcessResult result = Run({}, {"FE="});
-  EXPECT_EQ(result.err, "Can't find FASTECHO.CFG !\nErrorCode 1\n");
+  EXPECT_EQ(result.err, "Can't find FASTECHO.CFG !\n" + NotFoundInCurrentDirectory(dir, "\n") +
+                            "ErrorCode 1\n");
 }
 
 TEST_F(StartupTest, FeWithADriveMapping) {
   const ProcessResult result = Run({}, {"FE=C:\\FE\\", "DLWARD_DRIVES=C=" + dir.path.string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Can't find C:\\FE\\\\FASTECHO.CFG !\nErrorCode 1\n");
+  EXPECT_EQ(result.err,
+            "Can't find C:\\FE\\\\FASTECHO.CFG !\nHost path      : " +
+                (dir / "FE" / "FASTECHO.CFG").string() +
+                "\nDrives         : drives are mapped by DLWARD_DRIVES=C=" + dir.path.string() +
+                " (LETTER=host directory, ';' between, e.g. "
+                "'C=/srv/fido/c;D=/mnt/hub')\nErrorCode 1\n");
 }
 
 TEST_F(StartupTest, AOneByteConfigurationEndsThroughErrorExit) {
@@ -79,7 +97,8 @@ TEST_F(StartupTest, ExistingLogIsAppendedAtItsEndOfFileMark) {
   WriteFile(dir / "DLWARD.LOG", "old run\r\n\x1a\x1a");
   Run({"-LS"});
   EXPECT_EQ(WithoutStamp(ReadFile(dir / "DLWARD.LOG")),
-            "old run\r\n" + kRunHeader + "Can't find FASTECHO.CFG !\r\n");
+            "old run\r\n" + kRunHeader + "Can't find FASTECHO.CFG !\r\n" +
+                NotFoundInCurrentDirectory(dir, "\r\n"));
 }
 
 TEST_F(StartupTest, NewLogAndTestModeStartTheLogAfresh) {
@@ -87,8 +106,9 @@ TEST_F(StartupTest, NewLogAndTestModeStartTheLogAfresh) {
     const std::string logName = option[1] == 'T' ? "DLW_TEST.LOG" : "DLWARD.LOG";
     WriteFile(dir / logName, "old run\r\n");
     const ProcessResult result = Run({option});
-    EXPECT_EQ(WithoutStamp(ReadFile(dir / logName)),
-              kBannerLines + kRunHeader + "Can't find FASTECHO.CFG !\r\n")
+    EXPECT_EQ(WithoutStamp(ReadFile(dir / logName)), kBannerLines + kRunHeader +
+                                                         "Can't find FASTECHO.CFG !\r\n" +
+                                                         NotFoundInCurrentDirectory(dir, "\r\n"))
         << option;
   }
 }

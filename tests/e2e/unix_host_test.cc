@@ -155,10 +155,19 @@ TEST_F(UnixHostTest, HelpNamesEveryOptionAndVariable) {
         "-G<letters>", "--dry-run", "--status[=json]", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
-  for (const char* text :
-       {"FE ", "DLWARD_DRIVES ", "NO_COLOR ", "TZ ", "\n  10 ", "\n  76", "* * * cd "}) {
+  for (const char* text : {"FE ", "DLWARD_DRIVES ", "NO_COLOR ", "TZ ", "\n  10 ", "\n  76"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
+  // The examples are this host's: a crontab line or batch-file lines, and
+  // a drive table with ";" quoted as the host's command line needs it.
+  const bool windows = test::DlwardRunsOnWindows();
+  for (const char* text :
+       windows ? std::vector<const char*>{"\n  cd /d C:\\DLWARD\n", "\n  set FE=C:\\FE\n",
+                                          "\"C=D:\\HUBCOPY;E="}
+               : std::vector<const char*>{"* * * cd ", "'C=/srv/fido/c;D=/mnt/hub'"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+  }
+  EXPECT_EQ(help.find(windows ? "* * *" : "set FE="), std::string::npos) << help;
 }
 
 // -I takes the name as written: its "/" never become marks (-T, -D), and
@@ -180,7 +189,7 @@ TEST_F(UnixHostTest, TheLogNameIsTakenAsWritten) {
     const auto before = Tree(dir.path);
     const ProcessResult result = RunDlward(hub, {"-LP", c.option});
     ASSERT_EQ(result.exitCode, 0) << c.option << "\n" << result.err;
-    EXPECT_EQ(result.err, "") << c.option;
+    EXPECT_EQ(test::WithoutTemplateWarning(result.err), "") << c.option;
     const std::string log = ReadFile(c.log);
     EXPECT_NE(log.find("Result     : Set PASSIVE"), std::string::npos) << c.option << log;
     // One packet: no -D (a second packet) and no test run switched on.
@@ -200,7 +209,7 @@ TEST_F(UnixHostTest, WordsNoOptionUsesAreWarnedAboutAndTheRunGoesOn) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string warning =
       "Warning: no option uses \"A\" \"-Q\"; dlward --help lists the options";
-  EXPECT_EQ(result.err, warning + "\n");
+  EXPECT_TRUE(result.err.starts_with(warning + "\n")) << result.err;
   EXPECT_NE(Log(hub).find(warning + "\r\n"), std::string::npos);
 }
 
@@ -257,7 +266,7 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
     const std::string warning =
         "Warning: cannot " + failed + " (host path " + c.hostPath + "; " + drives;
     if (c.field == "NetMail - Dir") {  // a test run takes no -K: no template, no check
-      EXPECT_EQ(result.err, "") << c.name;
+      EXPECT_EQ(test::WithoutTemplateWarning(result.err), "") << c.name;
       continue;
     }
     EXPECT_TRUE(result.err.starts_with(warning)) << c.name << "\n" << result.err;
@@ -316,7 +325,7 @@ TEST_F(UnixHostTest, TheReadmeCronLineRunsInBinSh) {
   const ProcessResult result =
       test::RunProcess({"/bin/sh", {(dir / "nightly.sh").string()}, dir.path, {}});
   ASSERT_EQ(result.exitCode, 0) << script << "\n" << result.err;
-  EXPECT_EQ(result.err, "") << script;
+  EXPECT_EQ(test::WithoutTemplateWarning(result.err), "") << script;
   const std::string log = Log(hub);
   EXPECT_NE(log.find("FileMgr    : Set PASSIVE"), std::string::npos) << log;
   EXPECT_NE(log.find("FileMgr - Name   : FILEFIX"), std::string::npos) << log;

@@ -82,7 +82,12 @@ TEST(WindowsParity, BothBuildsWriteTheSameBytes) {
   EXPECT_NE(ReadFile(dir / "posix" / "DLWARD" / "DLWARD.LOG").find("Set PASSIVE"),
             std::string::npos);
   EXPECT_EQ(Contents(dir / "windows"), Contents(dir / "posix"));
-  EXPECT_EQ(win.out, posix.out);
+  // The summary ends with the log's path on each host.
+  const auto withoutLogPath = [](std::string out) {
+    const std::size_t at = out.rfind("; log ");
+    return at == std::string::npos ? out : out.substr(0, at);
+  };
+  EXPECT_EQ(withoutLogPath(win.out), withoutLogPath(posix.out));
   EXPECT_EQ(win.err, posix.err);
 }
 

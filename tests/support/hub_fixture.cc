@@ -113,4 +113,11 @@ void WritePausedMail(const Hub& hub, int node, const PausedMail& mail) {
   WriteFile(hub.out() / (base + ".OUT"), std::string(60, '\0'));
 }
 
+std::string WithoutTemplateWarning(std::string err) {
+  const std::size_t at = err.find("Warning: no notification template ");
+  if (at == std::string::npos || (at > 0 && err[at - 1] != '\n')) return err;
+  const std::size_t end = err.find('\n', at);
+  return err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+}
+
 }  // namespace dlward::test

@@ -52,6 +52,10 @@ std::string Log(const Hub& hub);
 // A log with the date and time of its first run header replaced by
 // "<stamp>", for comparing whole logs.
 std::string WithoutStamp(std::string log);
+// Standard error without the warning line about a missing notification
+// template, which every run of a hub without DLWARD.DWT writes.
+std::string WithoutTemplateWarning(std::string err);
+
 // Lines joined with CR LF, each ended by it.
 std::string Lines(const std::vector<std::string>& lines);
 

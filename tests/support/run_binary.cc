@@ -140,4 +140,8 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   return result;
 }
 
+std::string HostPathOf(const std::filesystem::path& path) {
+  return DlwardRunsOnWindows() ? WindowsPath(path.string()) : path.string();
+}
+
 }  // namespace dlward::test

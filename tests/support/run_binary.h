@@ -40,5 +40,7 @@ std::string DlwardBinary();
 // True when that binary is a Windows build (dlward.exe, run under Wine):
 // host paths are then native and flags spelt in capitals.
 bool DlwardRunsOnWindows();
+// `path` as that binary names it on its host: "Z:\tmp\x" under Wine.
+std::string HostPathOf(const std::filesystem::path& path);
 
 }  // namespace dlward::test
