@@ -85,8 +85,8 @@ Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
 Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
-  AutoDelParts parts{run.screen, run.log,       run.settings,      run.config,
-                     run.today,  run.numbering, run.dryRunDeleted, run.afterKilledRun};
+  AutoDelParts parts{run.screen,    run.log,           run.settings,       run.config, run.today,
+                     run.numbering, run.dryRunDeleted, run.afterKilledRun, &run.tally};
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;

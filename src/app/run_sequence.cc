@@ -8,6 +8,7 @@
 #include "app/node_loop.h"
 #include "app/run_lock.h"
 #include "app/run_state.h"
+#include "app/safety_steps.h"
 #include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
@@ -79,6 +80,8 @@ void PrepareReadOnlyRun(Run& run) {
 
 void StartUp(Run& run) {
   run.screen.terminal = platform::ConsoleIsTerminal();
+  // A restore logs every file it puts back, with or without -L.
+  if (!run.settings.restoreTarget.empty()) run.settings.flags |= kLetterG;
   PrepareReadOnlyRun(run);
   ClearScreen(run.screen);
   CheckScreen(run.screen);
@@ -118,12 +121,19 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
-  if (StatusRun(run)) return WriteStatusReport(run.log, run.settings, run.config, run.today);
+  if (StatusRun(run)) {
+    Failure failure = WriteStatusReport(run.log, run.settings, run.config, run.today);
+    ReportHoldingAndGuard(run);
+    return failure;
+  }
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  if (!run.settings.restoreTarget.empty()) return RestoreMode(run);
   // A dry run changes nothing on disk, the lock and the leftovers included.
   if (!LeavesDiskAlone(run.settings)) {
     if (Failure f = TakeRunLock(run)) return f;
   }
+  if (Failure f = TendHolding(run)) return f;
+  if (Failure f = GuardAgainstMassAction(run)) return f;
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
 }
@@ -168,7 +178,8 @@ int RunProgram(std::string_view commandTail) {
   // Released on every way out; the terminating signals remove it too.
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
-  const bool ownMessage = failure.number <= kExitLastOwnMessage || failure.number == kExitRunLocked;
+  const bool ownMessage = failure.number <= kExitLastOwnMessage ||
+                          failure.number == kExitRunLocked || failure.number == kExitMassAction;
   const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   platform::CloseAllFiles();
   FinishScreen(run.screen);

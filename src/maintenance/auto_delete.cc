@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/holding.h"
 #include "maintenance/would_delete.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
@@ -382,7 +383,11 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
     ReportHeldByOther(parts, flags);
   } else if (!failure) {
     failure = WriteDeletionNotice(parts, node);
-    if (!failure) failure = DeleteWaitingMail(parts, workList);
+    // With a holding area the mail is moved aside instead, to be restored.
+    const bool hold = parts.settings.holdDays > 0 && !LeavesDiskAlone(parts.settings);
+    if (!failure) {
+      failure = hold ? HoldWaitingMail(parts, node, workList) : DeleteWaitingMail(parts, workList);
+    }
   }
   Failure released = ReleaseBusyFlags(flags);
   return failure ? failure : released;

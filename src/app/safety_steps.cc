@@ -1,0 +1,73 @@
+#include "app/safety_steps.h"
+
+#include <string>
+#include <vector>
+
+#include "app/run_lock.h"
+#include "maintenance/holding.h"
+#include "maintenance/mass_guard.h"
+#include "maintenance/status_report.h"
+#include "run/dry_run.h"
+#include "run/exit_codes.h"
+
+namespace dlward {
+namespace {
+
+// The decisions of the status report, reckoned without a log: the node
+// loop writes the run's log lines itself afterwards.
+MassReckoning Reckon(const Run& run) {
+  RunLog silent;
+  return ReckonMassAction(run.settings, CollectStatus(silent, run.settings, run.config, run.today));
+}
+
+}  // namespace
+
+Failure GuardAgainstMassAction(Run& run) {
+  if (!MassGuardOn(run.settings)) return Failure{};
+  const MassReckoning reckoning = Reckon(run);
+  if (!MassActionHeldBack(reckoning)) return Failure{};
+  const std::string line = MassActionWarning(reckoning);
+  ++run.tally.warnings;
+  WriteMessageLine(run.screen, line);
+  LogLine(run.log, line);
+  if (Failure f = CloseLog(run.log)) return f;
+  return Fail(kExitMassAction, "", "");
+}
+
+Failure TendHolding(Run& run) {
+  if (LeavesDiskAlone(run.settings)) return Failure{};
+  Failure failure = TendHoldingArea(run.log, run.today, run.settings.holdDays);
+  FlushLog(run.log);
+  return failure ? failure : run.log.failure;
+}
+
+void ReportHoldingAndGuard(Run& run) {
+  std::vector<HeldDownlink> held;
+  if (run.settings.statusReport == StatusReport::kText && !ListHeldDownlinks(run.today, &held) &&
+      !held.empty()) {
+    platform::WriteConsole(HeldListing(held));
+  }
+  if (!MassGuardOn(run.settings)) return;
+  const MassReckoning reckoning = Reckon(run);
+  if (MassActionHeldBack(reckoning)) {
+    platform::WriteErrorConsole(MassActionWarning(reckoning) + "\n");
+  }
+}
+
+Failure RestoreMode(Run& run) {
+  // A dry run names what is held and puts nothing back.
+  if (LeavesDiskAlone(run.settings)) {
+    std::vector<HeldDownlink> held;
+    if (Failure f = ListHeldDownlinks(run.today, &held)) return f;
+    platform::WriteConsole(HeldListing(held));
+    return CloseLog(run.log);
+  }
+  if (Failure f = TakeRunLock(run)) return f;
+  if (Failure f = TendHolding(run)) return f;
+  Failure failure = RestoreHeld(run.screen, run.log, run.today, run.settings.restoreTarget);
+  FlushLog(run.log);
+  if (failure) return failure;
+  return CloseLog(run.log);
+}
+
+}  // namespace dlward
