@@ -62,8 +62,9 @@ Failure RestoreMode(Run& run) {
     platform::WriteConsole(HeldListing(held));
     return CloseLog(run.log);
   }
+  // A restore a stopped run began is finished by the restore itself, so
+  // the holding area is not tended first: the same command simply goes on.
   if (Failure f = TakeRunLock(run)) return f;
-  if (Failure f = TendHolding(run)) return f;
   Failure failure = RestoreHeld(run.screen, run.log, run.today, run.settings.restoreTarget);
   FlushLog(run.log);
   if (failure) return failure;
