@@ -348,7 +348,7 @@ Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
     const std::string named(line.substr(1));
     if (LeavesDiskAlone(parts.settings)) {
-      return NarrateDeletion(parts.log, parts.dryRunDeleted, named);
+      return NarrateDeletion(parts.log, parts.dryRunDeleted, named, parts.settings.holdDays > 0);
     }
     if (Failure f = LogDeletion(parts, named)) return f;
     bool normal = false;
@@ -365,7 +365,9 @@ Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& w
       if (Failure f = DeleteMarkedFiles(parts, path)) return f;
     }
     if (LeavesDiskAlone(parts.settings)) {
-      if (Failure f = NarrateDeletion(parts.log, parts.dryRunDeleted, path)) return f;
+      if (Failure f =
+              NarrateDeletion(parts.log, parts.dryRunDeleted, path, parts.settings.holdDays > 0))
+        return f;
       continue;
     }
     if (Failure f = LogDeletion(parts, path)) return f;

@@ -95,6 +95,12 @@ TEST_F(HoldingTest, AutoDelHoldsTheMailAndRestoreBringsItBackByteForByte) {
   WriteAutoDelHub();
   const std::map<std::string, std::string> before = Files(hub.out());
 
+  const ProcessResult dry = RunDlward(hub, {"--dry-run", "-K3", "--hold=30"});
+  EXPECT_NE(dry.out.find("Would hold  : C:\\FIDO\\OUT\\00F00064.MO0 (100 bytes)"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_FALSE(fs::exists(hub.start() / "DLWARD.HLD"));
+
   const ProcessResult held = RunDlward(hub, {"-LP", "-K3", "--hold=30"});
   ASSERT_EQ(held.exitCode, 0) << held.err;
   // Held, not deleted: gone from the outbound but the file kept to send.

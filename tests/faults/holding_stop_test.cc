@@ -67,13 +67,15 @@ HubState StateOf(const test::Hub& hub) {
 }
 
 // The program in-process, started in the hub's start directory; a fault
-// armed for the `nth` rename whose host path holds `pathPart` (0: none).
-int RunOn(const test::Hub& hub, const char* options, int nth = 0, const char* pathPart = "") {
+// armed for the `nth` call of `kind` whose host path holds `pathPart`
+// (0: none).
+int RunOn(const test::Hub& hub, const char* options, int nth = 0, const char* pathPart = "",
+          FaultKind kind = FaultKind::kRename, int hostError = EIO) {
   const test::ScopedWorkingDirectory start(hub.start());
   const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + hub.drive.string());
   const test::ScopedEnvironment fe("FE", "C:\\FE");
   platform::ForgetDirectoryListings();
-  if (nth > 0) platform::InjectFault(FaultKind::kRename, nth, EIO, pathPart);
+  if (nth > 0) platform::InjectFault(kind, nth, hostError, pathPart);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int exitCode = RunProgram(options);
@@ -113,6 +115,14 @@ TEST(HoldingStop, AHoldStoppedAtAnyStepIsFinishedByTheNextRun) {
     EXPECT_EQ(RunOn(hub, kHold), 0);
     EXPECT_EQ(StateOf(hub), held);
   }
+}
+
+TEST(HoldingStop, AFullDiskForTheManifestEndsTheRunAndMovesNothing) {
+  test::TempDir dir;
+  const test::Hub hub = WriteHub(dir / "c");
+  const FileMap original = Files(hub.out());
+  EXPECT_EQ(RunOn(hub, kHold, 1, "DLWARD.HLD", FaultKind::kWrite, ENOSPC), 61);
+  EXPECT_EQ(StateOf(hub), (HubState{original, {}}));
 }
 
 TEST(HoldingStop, ARestoreStoppedAtAnyStepIsFinishedByTheSameCommand) {
