@@ -26,10 +26,11 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 "$build/tests/make_large_hub" "$work/pristine" "$downlinks"
 
-# Starts dlward on hub $1 in the background; $! is dlward itself.
+# Starts dlward on hub $1 in the background; $! is dlward itself. The
+# guard against mass action is off: the hub is made to pause and delete a lot.
 start() {
   (cd "$1/c/dlward" && DLWARD_DRIVES="C=$1/c" FE='C:\FE' NO_COLOR=1 \
-    exec "$dlward" -LP -K3 >>"$1/screen.txt" 2>&1) &
+    exec "$dlward" -LP -K3 --max-pause=0 --max-delete=0 >>"$1/screen.txt" 2>&1) &
 }
 # Everything but the inbound, the netmail directory and the log: names and sizes.
 state() { (cd "$1/c" && find . -type f ! -name DLWARD.LOG ! -path './fido/inbound/*' \
