@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "app/run_lock.h"
+#include "maintenance/auto_delete.h"
 #include "maintenance/holding.h"
 #include "maintenance/mass_guard.h"
+#include "maintenance/node_decision.h"
 #include "maintenance/status_report.h"
 #include "run/dry_run.h"
 #include "run/exit_codes.h"
@@ -20,6 +22,20 @@ MassReckoning Reckon(const Run& run) {
   return ReckonMassAction(run.settings, CollectStatus(silent, run.settings, run.config, run.today));
 }
 
+// A night held back still frees the downlinks from the busy flags a killed
+// run left: they would keep the mailer away from them until a night that
+// passes the guard.
+Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
+  if (!run.afterKilledRun || LeavesDiskAlone(run.settings)) return Failure{};
+  AutoDelParts parts{run.screen,    run.log,           run.settings,       run.config, run.today,
+                     run.numbering, run.dryRunDeleted, run.afterKilledRun, &run.tally};
+  for (const NodeRecord& node : run.config.nodeTable) {
+    if (!HandledNode(node)) continue;
+    if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
+  }
+  return Failure{};
+}
+
 }  // namespace
 
 Failure GuardAgainstMassAction(Run& run) {
@@ -30,6 +46,7 @@ Failure GuardAgainstMassAction(Run& run) {
   ++run.tally.warnings;
   WriteMessageLine(run.screen, line);
   LogLine(run.log, line);
+  if (Failure f = RemoveFlagsOfKilledRunEverywhere(run)) return f;
   if (Failure f = CloseLog(run.log)) return f;
   return Fail(kExitMassAction, "", "");
 }

@@ -278,8 +278,8 @@ Failure CollectHeldFiles(RunLog& log, const std::vector<std::string>& workList,
   for (const std::string& path : workList) {
     if (IsFlowName(path)) {
       Failure failure = ForEachTextLine(path, kLongestFlowLine, [&](std::string_view line) {
+        if (!line.empty()) manifest->lines.emplace_back(path, std::string(line));
         if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
-        manifest->lines.emplace_back(path, std::string(line));
         const std::string named(line.substr(1));
         if (IsNormalFile(named)) AddFile(manifest, &seen, named);
         return Failure{};

@@ -235,8 +235,14 @@ TEST_F(GuardTest, AHubWhoseEveryDownlinkIsOverdueIsHeldBackUntilLifted) {
       "paused (limit 4), AutoDel would delete for 0 (limit 4); check the clock, a mailer "
       "outage, an outbound restored from a backup; --max-pause=N and --max-delete=N (0: no "
       "limit) lift it for one run";
+  // A killed run's lock and busy flag: held back or not, the night frees
+  // the downlink for the mailer.
+  WriteFile(hub.out() / "DLWARD.LCK", "999999999 DLWard\n");
+  WriteFile(hub.out() / "00f00064.bsy", "999999999 DLWard\n");
   const ProcessResult held = RunDlward(hub, {"-LP", "-K3"});
   EXPECT_EQ(held.exitCode, kExitMassAction);
+  EXPECT_FALSE(fs::exists(hub.out() / "00f00064.bsy"));
+  EXPECT_FALSE(fs::exists(hub.out() / "DLWARD.LCK"));
   EXPECT_NE(held.err.find(warning), std::string::npos) << held.err;
   EXPECT_NE(Log(hub).find(warning + "\r\n"), std::string::npos) << Log(hub);
   EXPECT_EQ(Log(hub).find("Set PASSIVE"), std::string::npos);
@@ -251,6 +257,9 @@ TEST_F(GuardTest, AHubWhoseEveryDownlinkIsOverdueIsHeldBackUntilLifted) {
   // A limit of its own, or none at all.
   EXPECT_EQ(RunDlward(hub, {"--max-pause=6", "--dry-run"}).exitCode, 0);
   ExpectNothingWritten();
+  for (const char* odd : {"--max-pause=-1", "--max-pause=", "--hold=0", "--hold=x", "--restore="}) {
+    EXPECT_EQ(RunDlward(hub, {"-LP", odd}).exitCode, 10) << odd;
+  }
   const ProcessResult lifted = RunDlward(hub, {"-LP", "--max-pause=0"});
   ASSERT_EQ(lifted.exitCode, 0) << lifted.err;
   EXPECT_EQ(Files(hub.inbound()).size(), 6u);
