@@ -396,19 +396,7 @@ Failure RemoveIfThere(const std::string& name) {
   return failure.number == kFileNotFound ? Failure{} : failure;
 }
 
-// The directory of a restored downlink goes, its manifest before the mark
-// of the restore, so a stopped run leaves nothing a later run would
-// restore twice.
-Failure ClearRestored(const std::string& directory) {
-  for (const char* leaf : {kHeldMark, kManifestLeaf, kRestoreMark}) {
-    if (Failure f = RemoveIfThere(Join(directory, leaf))) return f;
-  }
-  if (Failure f = platform::RemoveEmptyDirectory(directory)) return f;
-  // The day's directory goes with its last downlink.
-  const std::string day = DirectoryPart(directory);
-  (void)platform::RemoveEmptyDirectory(day.substr(0, day.size() - 1));
-  return Failure{};
-}
+Failure ClearRestored(const std::string& directory);
 
 Failure PutEverythingBack(Screen* screen, RunLog& log, const std::string& directory,
                           const Manifest& manifest) {
@@ -477,6 +465,19 @@ Failure ClearUnlisted(const std::string& directory,
   return platform::RemoveEmptyDirectory(directory);
 }
 
+// The directory of a restored downlink goes, its manifest first, so a
+// stopped run leaves nothing a later run would restore twice; the day's
+// directory goes with its last downlink.
+Failure ClearRestored(const std::string& directory) {
+  if (Failure f = RemoveIfThere(Join(directory, kManifestLeaf))) return f;
+  std::vector<platform::DirectoryEntry> entries;
+  if (Failure f = platform::ListEntries(directory, &entries)) return f;
+  if (Failure f = ClearUnlisted(directory, entries)) return f;
+  const std::string day = DirectoryPart(directory);
+  (void)platform::RemoveEmptyDirectory(day.substr(0, day.size() - 1));
+  return Failure{};
+}
+
 Failure FinishHold(RunLog& log, const std::string& directory) {
   Manifest manifest;
   if (Failure f = ReadManifest(directory, &manifest)) return f;
@@ -493,15 +494,25 @@ Failure FinishHold(RunLog& log, const std::string& directory) {
   return failure ? failure : released;
 }
 
-Failure TendDownlink(RunLog& log, const std::string& directory) {
-  std::vector<platform::DirectoryEntry> entries;
-  if (Failure f = platform::ListEntries(directory, &entries)) return f;
-  if (!Has(entries, kManifestLeaf)) return ClearUnlisted(directory, entries);
+Failure FinishStopped(RunLog& log, const std::string& directory,
+                      const std::vector<platform::DirectoryEntry>& entries) {
   if (Has(entries, kRestoreMark)) {
     LogAndFlush(log, "Holding    : finishing the restore a stopped run began in " + directory);
     return RestoreDirectory(nullptr, log, directory);
   }
   if (!Has(entries, kHeldMark)) return FinishHold(log, directory);
+  return Failure{};
+}
+
+// A damaged manifest is the operator's to look at; it does not keep the
+// night from its work.
+Failure TendDownlink(RunLog& log, const std::string& directory) {
+  std::vector<platform::DirectoryEntry> entries;
+  if (Failure f = platform::ListEntries(directory, &entries)) return f;
+  if (!Has(entries, kManifestLeaf)) return ClearUnlisted(directory, entries);
+  Failure failure = FinishStopped(log, directory, entries);
+  if (failure.number != kReadPastEnd) return failure;
+  LogLine(log, "Holding    : " + failure.file + " is damaged; " + directory + " is left as it is");
   return Failure{};
 }
 

@@ -195,6 +195,23 @@ TEST_F(HoldingTest, RestoreRefusesAndChangesNothing) {
   }
 }
 
+// A manifest cut short by a disk fault: the night goes on and leaves it.
+TEST_F(HoldingTest, ANightLeavesADamagedManifestAsItIs) {
+  WriteAutoDelHub();
+  ASSERT_EQ(RunDlward(hub, {"-K3", "--hold=30"}).exitCode, 0);
+  fs::remove(Held(100) / "HELD.OK");  // as if the hold had not finished
+  const std::string manifest = ReadFile(Held(100) / "MANIFEST.TXT");
+  WriteFile(Held(100) / "MANIFEST.TXT", manifest.substr(0, 40));
+  const auto holding = Files(hub.start() / "DLWARD.HLD");
+  const ProcessResult result = RunDlward(hub, {"-LP", "-K3", "--hold=30"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Files(hub.start() / "DLWARD.HLD"), holding);
+  EXPECT_NE(Log(hub).find("MANIFEST.TXT is damaged; DLWARD.HLD\\" + TodayDirectory() +
+                          "\\2.240.100.0 is left as it is\r\n"),
+            std::string::npos)
+      << Log(hub);
+}
+
 TEST_F(HoldingTest, HeldMailIsPurgedAfterTheDaysOfHold) {
   if (!fs::exists(kFakeTime) || test::DlwardRunsOnWindows()) GTEST_SKIP() << "no libfaketime";
   WriteAutoDelHub();
