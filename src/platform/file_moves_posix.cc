@@ -95,6 +95,9 @@ int CopyAndSync(const std::string& from, const std::string& to) {
 Failure CopyAcross(std::string_view from, const std::string& fromHost, std::string_view to,
                    const std::string& toHost) {
   const std::string part = toHost + ".$$$";
+  // One of this name was left by a run killed while it copied: ours, and
+  // never given its final name.
+  unlink(part.c_str());
   if (const int error = CopyAndSync(fromHost, part); error != 0) {
     unlink(part.c_str());
     return HostFailure(error, "copy", to, toHost);

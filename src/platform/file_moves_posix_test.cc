@@ -40,6 +40,8 @@ TEST_F(FileMovesTest, AMoveAcrossFileSystemsIsWholeOrNotAtAll) {
   EXPECT_EQ(test::ListDirectory(dir / "Hold"), "TAKEN\n");
   EXPECT_EQ(ReadFile(dir / "Out/00F00064.MO0").size(), 100000u);
 
+  // A copy a killed run left half is no obstacle.
+  WriteFile(dir / "Hold/001.$$$", "half");
   InjectFault(FaultKind::kRename, 1, EXDEV);
   ASSERT_FALSE(MoveFileWhole(R"(C:\OUT\00F00064.MO0)", R"(C:\HOLD\001)"));
   EXPECT_EQ(test::ListDirectory(dir / "Out"), "");

@@ -49,7 +49,7 @@ test::NodeSpec Paused(int node) {
 }
 
 test::Hub WriteHub(const fs::path& drive) {
-  const test::Hub hub = test::MakeHub(drive);
+  test::Hub hub = test::MakeHub(drive);
   test::ConfigSpec spec;
   spec.addresses = {{"2:240/1.0"}};
   spec.groups = {"Backbone"};
