@@ -328,6 +328,14 @@ Failure MoveIntoHolding(RunLog& log, bool logLines, const std::string& directory
   return WriteWhole(directory, Join(directory, kHeldMark), "");
 }
 
+// A run stopped while it wrote a manifest or a mark left the temporary
+// file; only the run lock's holder comes here, so no other run of ours is
+// writing one.
+Failure RemoveTemporaries(const std::string& directory) {
+  std::vector<std::string> removed;
+  return RemoveLeftoverTemporaryFiles(directory + "\\", &removed);
+}
+
 // ---------------------------------------------------------------- restoring
 
 void Tell(Screen* screen, RunLog& log, const std::string& line) {
@@ -412,6 +420,7 @@ Failure PutEverythingBack(Screen* screen, RunLog& log, const std::string& direct
 }
 
 Failure RestoreDirectory(Screen* screen, RunLog& log, const std::string& directory) {
+  if (Failure f = RemoveTemporaries(directory)) return f;
   Manifest manifest;
   if (Failure f = ReadManifest(directory, &manifest)) return f;
   bool continuing = false;
@@ -510,6 +519,7 @@ Failure TendDownlink(RunLog& log, const std::string& directory) {
   std::vector<platform::DirectoryEntry> entries;
   if (Failure f = platform::ListEntries(directory, &entries)) return f;
   if (!Has(entries, kManifestLeaf)) return ClearUnlisted(directory, entries);
+  if (Failure f = RemoveTemporaries(directory)) return f;
   Failure failure = FinishStopped(log, directory, entries);
   if (failure.number != kReadPastEnd) return failure;
   LogLine(log, "Holding    : " + failure.file + " is damaged; " + directory + " is left as it is");

@@ -117,6 +117,24 @@ TEST(HoldingStop, AHoldStoppedAtAnyStepIsFinishedByTheNextRun) {
   }
 }
 
+// Killed while it wrote the mark of a finished hold: the mark's temporary
+// file is left beside the manifest, and goes with the next run.
+TEST(HoldingStop, AKillWhileTheMarkIsWrittenLeavesNothingAfterTheNextRun) {
+  test::TempDir dir;
+  const test::Hub hub = WriteHub(dir / "c");
+  ASSERT_EQ(RunOn(hub, kHold), 0);
+  const HubState held = StateOf(hub);
+  const fs::path holding = hub.start() / "DLWARD.HLD";
+  for (const auto& entry : fs::recursive_directory_iterator(holding)) {
+    if (entry.path().filename() != "HELD.OK") continue;
+    fs::rename(entry.path(), entry.path().parent_path() / "DLWARD00.$$$");
+    break;
+  }
+  ASSERT_NE(StateOf(hub), held);
+  EXPECT_EQ(RunOn(hub, kHold), 0);
+  EXPECT_EQ(StateOf(hub), held);
+}
+
 TEST(HoldingStop, AFullDiskForTheManifestEndsTheRunAndMovesNothing) {
   test::TempDir dir;
   const test::Hub hub = WriteHub(dir / "c");
