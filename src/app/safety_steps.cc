@@ -36,10 +36,16 @@ Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
   return Failure{};
 }
 
+bool GuardCanTrip(const Run& run) {
+  int lookedAt = 0;
+  for (const NodeRecord& node : run.config.nodeTable) lookedAt += HandledNode(node) ? 1 : 0;
+  return MassGuardCanTrip(run.settings, lookedAt);
+}
+
 }  // namespace
 
 Failure GuardAgainstMassAction(Run& run) {
-  if (!MassGuardOn(run.settings)) return Failure{};
+  if (!GuardCanTrip(run)) return Failure{};
   const MassReckoning reckoning = Reckon(run);
   if (!MassActionHeldBack(reckoning)) return Failure{};
   const std::string line = MassActionWarning(reckoning);
@@ -64,7 +70,7 @@ void ReportHoldingAndGuard(Run& run) {
       !held.empty()) {
     platform::WriteConsole(HeldListing(held));
   }
-  if (!MassGuardOn(run.settings)) return;
+  if (!GuardCanTrip(run)) return;
   const MassReckoning reckoning = Reckon(run);
   if (MassActionHeldBack(reckoning)) {
     platform::WriteErrorConsole(MassActionWarning(reckoning) + "\n");

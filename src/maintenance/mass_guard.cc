@@ -15,8 +15,10 @@ std::string LimitText(int limit) { return limit > 0 ? std::to_string(limit) : "n
 
 int DefaultMassLimit(int lookedAt) { return std::max(lookedAt / 4, 4); }
 
-bool MassGuardOn(const RunSettings& settings) {
-  return settings.maxPause != 0 || settings.maxDelete != 0;
+bool MassGuardCanTrip(const RunSettings& settings, int lookedAt) {
+  const auto canTrip = [lookedAt](int limit) { return limit > 0 && lookedAt > limit; };
+  return canTrip(LimitOf(settings.maxPause, lookedAt)) ||
+         canTrip(LimitOf(settings.maxDelete, lookedAt));
 }
 
 MassReckoning ReckonMassAction(const RunSettings& settings,

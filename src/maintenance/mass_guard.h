@@ -37,7 +37,8 @@ bool MassActionHeldBack(const MassReckoning& reckoning);
 // behind the newest mail is named) and how to lift the guard.
 std::string MassActionWarning(const MassReckoning& reckoning);
 
-// Whether the run has a limit at all; without one the counting is skipped.
-bool MassGuardOn(const RunSettings& settings);
+// Whether a run looking at `lookedAt` downlinks could go above a limit at
+// all; when not, the counting (a second scan of every downlink) is skipped.
+bool MassGuardCanTrip(const RunSettings& settings, int lookedAt);
 
 }  // namespace dlward
