@@ -50,7 +50,7 @@ run() {
   hub=$1
   shift
   touch "$WORK/marker"
-  (cd "$hub/c/dlward" && DLWARD_DRIVES="C=$hub/c" FE='C:\FE' "$@" "$dlward" -LSINP \
+  (cd "$hub/c/dlward" && DLWARD_DRIVES="C=$hub/c" FE='C:\FE' "$@" "$dlward" -LSINP --max-pause=0 \
     >/dev/null 2>&1) || true
 }
 

@@ -41,12 +41,14 @@ generator=$root/build-bench/bench/make_bench_hub
 mkdir -p "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
-# The options of a case; autodel-status runs on the AutoDel hub.
+# The options of a case; autodel-status runs on the AutoDel hub. The guard
+# against mass action is off: it would hold back the hubs where every
+# downlink acts (its own cost is counted by the host-call test).
 options() {
   case $1 in
-    autodel) echo "-LSINP -K3" ;;
+    autodel) echo "-LSINP -K3 --max-pause=0 --max-delete=0" ;;
     autodel-status) echo "--status -K3" ;;
-    *) echo "-LSINP" ;;
+    *) echo "-LSINP --max-pause=0 --max-delete=0" ;;
   esac
 }
 

@@ -7,11 +7,14 @@
 # Not part of the test suite: it takes minutes.
 #   scripts/kill-test.sh                     3,000 downlinks, 20 kills
 #   DOWNLINKS=500 TRIALS=5 scripts/kill-test.sh
+#   HOLD=30 scripts/kill-test.sh             AutoDel holds (--hold=30) instead,
+#                                            the holding area compared too
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 downlinks=${DOWNLINKS:-3000}
 trials=${TRIALS:-20}
+hold=${HOLD:+--hold=$HOLD}
 
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
@@ -26,10 +29,11 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 "$build/tests/make_large_hub" "$work/pristine" "$downlinks"
 
-# Starts dlward on hub $1 in the background; $! is dlward itself.
+# Starts dlward on hub $1 in the background; $! is dlward itself. The
+# guard against mass action is off: the hub is made to pause and delete a lot.
 start() {
   (cd "$1/c/dlward" && DLWARD_DRIVES="C=$1/c" FE='C:\FE' NO_COLOR=1 \
-    exec "$dlward" -LP -K3 >>"$1/screen.txt" 2>&1) &
+    exec "$dlward" -LP -K3 --max-pause=0 --max-delete=0 $hold >>"$1/screen.txt" 2>&1) &
 }
 # Everything but the inbound, the netmail directory and the log: names and sizes.
 state() { (cd "$1/c" && find . -type f ! -name DLWARD.LOG ! -path './fido/inbound/*' \

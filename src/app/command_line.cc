@@ -178,6 +178,30 @@ void TakeLongOption(RunSettings& settings, const std::string& name, bool* help, 
   if (name == "status=json") settings.statusReport = StatusReport::kJson;
 }
 
+// A whole number from 0 to 99999 behind `name=`; false for anything else.
+bool CountValue(std::string_view word, std::string_view name, int* value) {
+  if (!word.starts_with(name) || word.size() <= name.size() || word.size() > name.size() + 5)
+    return false;
+  *value = 0;
+  for (const char c : word.substr(name.size())) {
+    if (c < '0' || c > '9') return false;
+    *value = *value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// The options of the holding area and the guard against mass action;
+// false when `word` is none of them or its value is not understood.
+bool TakeSafetyOption(RunSettings& settings, const std::string& word) {
+  if (word.starts_with("--restore=") && word.size() > 10) {
+    settings.restoreTarget = word.substr(10);
+    return true;
+  }
+  return (CountValue(word, "--hold=", &settings.holdDays) && settings.holdDays > 0) ||
+         CountValue(word, "--max-pause=", &settings.maxPause) ||
+         CountValue(word, "--max-delete=", &settings.maxDelete);
+}
+
 // Takes the long options and help aliases off `words`; the first unknown
 // long option makes the whole command line a usage error. A long option
 // may be written in any case, after "--", "-" or "/", as batch files
@@ -193,6 +217,8 @@ CommandLineResult TakeLongOptions(RunSettings& settings, std::vector<std::string
       help = true;
     } else if (!name.empty()) {
       TakeLongOption(settings, name, &help, &version);
+    } else if (TakeSafetyOption(settings, word)) {
+      continue;
     } else if (word.starts_with("--") || LooksLikeMisspeltLongOption(word)) {
       if (result.badWord.empty()) result.badWord = word;
     } else {

@@ -10,6 +10,7 @@
 #include "app/rehearsal.h"
 #include "app/run_lock.h"
 #include "app/run_state.h"
+#include "app/safety_steps.h"
 #include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
@@ -81,6 +82,8 @@ void PrepareReadOnlyRun(Run& run) {
 
 void StartUp(Run& run) {
   run.screen.terminal = platform::ConsoleIsTerminal();
+  // A restore logs every file it puts back, with or without -L.
+  if (!run.settings.restoreTarget.empty()) run.settings.flags |= kLetterG;
   PrepareReadOnlyRun(run);
   ClearScreen(run.screen);
   CheckScreen(run.screen);
@@ -131,13 +134,17 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   }
   if (StatusRun(run)) {
     if (Failure f = WriteStatusReport(run.log, run.settings, run.config, run.today)) return f;
+    ReportHoldingAndGuard(run);
     return RehearseStatusDeletions(run);
   }
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  if (!run.settings.restoreTarget.empty()) return RestoreMode(run);
   // A dry run changes nothing on disk, the lock and the leftovers included.
   if (!LeavesDiskAlone(run.settings)) {
     if (Failure f = TakeRunLock(run)) return f;
   }
+  if (Failure f = TendHolding(run)) return f;
+  if (Failure f = GuardAgainstMassAction(run)) return f;
   if (Failure f = ProcessNodes(run)) return f;
   return CloseLog(run.log);
 }
@@ -187,7 +194,8 @@ int RunProgram(std::string_view commandTail) {
   // Released on every way out; the terminating signals remove it too.
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
-  const bool ownMessage = failure.number <= kExitLastOwnMessage || failure.number == kExitRunLocked;
+  const bool ownMessage = failure.number <= kExitLastOwnMessage ||
+                          failure.number == kExitRunLocked || failure.number == kExitMassAction;
   // The log of an unattended night ends with why it ended.
   if (!ownMessage) {
     for (const std::string& line : FailureLines(failure)) LogLine(run.log, line);

@@ -41,6 +41,14 @@ option may be written with "--", "-" or "/" in any case (/dry-run, --HELP).
                 standard output after the screen lines
   --status[=json]  what comes next for every downlink, most urgent first, as
                 a table (or one JSON document); writes nothing
+  --hold=<days>  AutoDel moves the mail into DLWARD.HLD instead of deleting
+                it; held mail older than <days> days is purged
+  --restore=<address>[@<date>]  put the mail held for a downlink back
+                (<date> as YYYYMMDD when it was held on several days)
+  --max-pause=<n>  pause at most <n> downlinks in one run, else pause and
+                delete nothing and end with 14 (default: a quarter of the
+                downlinks looked at, at least 4; 0: no limit)
+  --max-delete=<n>  the same for the downlinks AutoDel deletes (or holds) for
   --help        this text (also -h, -?, /h, /?)
   --version     name and version
 
@@ -67,6 +75,8 @@ Exit codes:
   3    the configured mailer is not a Binkley-style one
   10   usage error: an unknown or misspelt long option
   11   another dlward run holds the run lock
+  14   held back: the run would have paused or deleted for more downlinks
+       than --max-pause or --max-delete allow; nothing was paused or deleted
   other  a failure number; the lines on standard error name the operation,
        the file and the host path tried. The common ones:
   53   file not found

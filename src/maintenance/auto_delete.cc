@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/holding.h"
 #include "maintenance/would_delete.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
@@ -351,7 +352,7 @@ Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
     const std::string named(line.substr(1));
     if (LeavesDiskAlone(parts.settings)) {
-      return NarrateDeletion(parts.log, parts.dryRunDeleted, named);
+      return NarrateDeletion(parts.log, parts.dryRunDeleted, named, parts.settings.holdDays > 0);
     }
     if (Failure f = LogDeletion(parts, named)) return f;
     bool normal = false;
@@ -370,7 +371,9 @@ Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& w
       if (Failure f = DeleteMarkedFiles(parts, path)) return f;
     }
     if (LeavesDiskAlone(parts.settings)) {
-      if (Failure f = NarrateDeletion(parts.log, parts.dryRunDeleted, path)) return f;
+      if (Failure f =
+              NarrateDeletion(parts.log, parts.dryRunDeleted, path, parts.settings.holdDays > 0))
+        return f;
       continue;
     }
     if (Failure f = LogDeletion(parts, path)) return f;
@@ -390,7 +393,11 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
     ReportHeldByOther(parts, flags);
   } else if (!failure) {
     failure = WriteDeletionNotice(parts, node);
-    if (!failure) failure = DeleteWaitingMail(parts, workList);
+    // With a holding area the mail is moved aside instead, to be restored.
+    const bool hold = parts.settings.holdDays > 0 && !LeavesDiskAlone(parts.settings);
+    if (!failure) {
+      failure = hold ? HoldWaitingMail(parts, node, workList) : DeleteWaitingMail(parts, workList);
+    }
   }
   Failure released = ReleaseBusyFlags(flags);
   return failure ? failure : released;

@@ -23,7 +23,8 @@ Failure NarrateBusyFlag(RunLog& log, const std::string& name) {
   return Failure{};
 }
 
-Failure NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name) {
+Failure NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name,
+                        bool hold) {
   if (name.find_first_of("*?") != std::string::npos) return Failure{};
   FileProbe probe;
   const int result = FileFindFirst(probe, name);
@@ -31,7 +32,8 @@ Failure NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::st
   std::string hostPath;
   if (platform::ResolvePath(name, &hostPath)) return Failure{};
   if (!named.insert(hostPath).second) return Failure{};
-  LogLine(log, "Would delete: " + name + " (" + std::to_string(probe.foundSize) + " bytes)");
+  LogLine(log, (hold ? "Would hold  : " : "Would delete: ") + name + " (" +
+                   std::to_string(probe.foundSize) + " bytes)");
   return Failure{};
 }
 

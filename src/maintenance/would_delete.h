@@ -19,9 +19,11 @@ Failure NarrateBusyFlag(RunLog& log, const std::string& name);
 // would delete; a name that is no normal file (gone, a directory, a
 // wildcard) and one already named in this run are passed over, as the real
 // deletion passes over them.
-// `named` holds the host paths of the files named so far.
+// `named` holds the host paths of the files named so far. With `hold` the
+// line says "Would hold  :": the file would go to the holding area.
 // A file in a directory that cannot be listed ends the run, as it ends the
 // real deletion.
-Failure NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name);
+Failure NarrateDeletion(RunLog& log, std::set<std::string>& named, const std::string& name,
+                        bool hold = false);
 
 }  // namespace dlward

@@ -132,6 +132,8 @@ void CountAge(Scan& scan, int age) {
   const auto days = static_cast<float>(age);
   // A date in the future gives a negative age and leaves oldestAge alone.
   if (days > findings.oldestAge) findings.oldestAge = days;
+  // Mail dated after today tells of a clock that runs behind.
+  if (-age > findings.daysAhead) findings.daysAhead = -age;
   if (age > scan.node.passiveAfterDays) findings.overdue = true;
   LogDetail(scan, ">      Age : " + NumberString(age) + " day(s)");
 }

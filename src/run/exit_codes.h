@@ -15,5 +15,8 @@ inline constexpr int kExitLastOwnMessage = 4;
 inline constexpr int kExitUsageError = 10;
 // Another run holds the run lock.
 inline constexpr int kExitRunLocked = 11;
+// The guard against mass action held the run back: it would have paused or
+// deleted for more downlinks than the limit; nothing was paused or deleted.
+inline constexpr int kExitMassAction = 14;
 
 }  // namespace dlward

@@ -11,6 +11,7 @@ struct NightTally {
   int paused = 0;             // downlinks asked to pause in this run
   int countingDown = 0;       // paused downlinks whose AutoDel is not yet due
   int deletedDownlinks = 0;   // downlinks whose waiting mail AutoDel removed
+  int heldDownlinks = 0;      // downlinks whose waiting mail AutoDel moved to holding
   std::int64_t filesDeleted = 0;
   std::int64_t bytesDeleted = 0;
   int requestsWritten = 0;  // request packets written to the inbound

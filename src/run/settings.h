@@ -49,6 +49,15 @@ struct RunSettings {
   std::string fileMgrPassiveCmd;
   bool dryRun = false;
   StatusReport statusReport = StatusReport::kNone;
+  // --hold=DAYS: AutoDel moves the mail into the holding area instead of
+  // deleting it, and held mail older than this many days is purged. 0: off.
+  int holdDays = 0;
+  // --restore=ADDRESS[@YYYYMMDD]: put held mail back instead of the run.
+  std::string restoreTarget;
+  // --max-pause=N, --max-delete=N: the most downlinks one run may pause, or
+  // AutoDel may delete (or hold) for; -1: the default share, 0: no limit.
+  int maxPause = -1;
+  int maxDelete = -1;
 };
 
 inline bool HasFlag(const RunSettings& settings, RunFlag flag) {

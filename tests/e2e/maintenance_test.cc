@@ -175,7 +175,9 @@ TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
     WriteWaitingBundle(hub, node, 9);
   }
   WriteHub(nodes);
-  test::ProcessSpec script = DlwardSpec(hub, {"-qec", test::DlwardBinary(), "/dev/null"});
+  // Twenty-two of twenty-two paused: beyond the guard against mass action.
+  test::ProcessSpec script =
+      DlwardSpec(hub, {"-qec", test::DlwardBinary() + " --max-pause=0", "/dev/null"});
   script.program = "script";
   script.environment.push_back("TERM=xterm");
   const ProcessResult result = test::RunProcess(script);

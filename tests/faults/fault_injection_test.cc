@@ -102,7 +102,9 @@ RunResult RunWithFault(const test::TempDir& dir, const FaultCase& c) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   RunResult result;
-  result.exitCode = RunProgram(c.options);
+  // Every downlink of the hub acts: the guard against mass action would
+  // hold the run back before any file operation of interest.
+  result.exitCode = RunProgram(std::string(c.options) + " --max-pause=0 --max-delete=0");
   result.err = testing::internal::GetCapturedStderr();
   (void)testing::internal::GetCapturedStdout();
   platform::ClearFaults();

@@ -51,19 +51,24 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 // - AutoDel deleting every downlink's mail under its busy flag: about 71.6
 //   (the flag is written under a temporary name and renamed, so that it
 //   never exists empty).
+// These three are measured with the guard against mass action off (it
+// would hold the last two back); the guard's count before the first pause
+// scans every downlink once more, which the fourth case measures: about
+// 58.7 for the first hub.
 TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   const struct {
     test::HubCase which;
     const char* options;
     double most;
   } cases[] = {
-      {test::HubCase::kScan, "-LSINP", 31.0},
-      {test::HubCase::kOverdue, "-LSINP", 42.0},
-      {test::HubCase::kAutoDel, "-LSINP -K3", 72.0},
+      {test::HubCase::kScan, "-LSINP --max-pause=0 --max-delete=0", 31.0},
+      {test::HubCase::kOverdue, "-LSINP --max-pause=0 --max-delete=0", 42.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 72.0},
+      {test::HubCase::kScan, "-LSINP", 59.0},
   };
   for (const auto& c : cases) {
     const double perDownlink = HostCallsPerDownlink(c.which, c.options);
-    RecordProperty(std::string("calls_per_downlink_") + std::to_string(static_cast<int>(c.which)),
+    RecordProperty(std::string("calls_per_downlink_") + std::to_string(&c - cases),
                    std::to_string(perDownlink));  // in the XML report
     EXPECT_LE(perDownlink, c.most) << c.options << " on hub case " << static_cast<int>(c.which);
   }

@@ -1,0 +1,97 @@
+#include "app/safety_steps.h"
+
+#include <string>
+#include <vector>
+
+#include "app/run_lock.h"
+#include "maintenance/auto_delete.h"
+#include "maintenance/holding.h"
+#include "maintenance/mass_guard.h"
+#include "maintenance/node_decision.h"
+#include "maintenance/status_report.h"
+#include "run/dry_run.h"
+#include "run/exit_codes.h"
+
+namespace dlward {
+namespace {
+
+// The decisions of the status report, reckoned without a log: the node
+// loop writes the run's log lines itself afterwards.
+MassReckoning Reckon(const Run& run) {
+  RunLog silent;
+  return ReckonMassAction(run.settings, CollectStatus(silent, run.settings, run.config, run.today));
+}
+
+// A night held back still frees the downlinks from the busy flags a killed
+// run left: they would keep the mailer away from them until a night that
+// passes the guard.
+Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
+  if (!run.afterKilledRun || LeavesDiskAlone(run.settings)) return Failure{};
+  AutoDelParts parts{run.screen,    run.log,           run.settings,       run.config, run.today,
+                     run.numbering, run.dryRunDeleted, run.afterKilledRun, &run.tally};
+  for (const NodeRecord& node : run.config.nodeTable) {
+    if (!HandledNode(node)) continue;
+    if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
+  }
+  return Failure{};
+}
+
+bool GuardCanTrip(const Run& run) {
+  int lookedAt = 0;
+  for (const NodeRecord& node : run.config.nodeTable) lookedAt += HandledNode(node) ? 1 : 0;
+  return MassGuardCanTrip(run.settings, lookedAt);
+}
+
+}  // namespace
+
+Failure GuardAgainstMassAction(Run& run) {
+  if (!GuardCanTrip(run)) return Failure{};
+  const MassReckoning reckoning = Reckon(run);
+  if (!MassActionHeldBack(reckoning)) return Failure{};
+  const std::string line = MassActionWarning(reckoning);
+  ++run.tally.warnings;
+  WriteMessageLine(run.screen, line);
+  LogLine(run.log, line);
+  if (Failure f = RemoveFlagsOfKilledRunEverywhere(run)) return f;
+  if (Failure f = CloseLog(run.log)) return f;
+  return Fail(kExitMassAction, "", "");
+}
+
+Failure TendHolding(Run& run) {
+  if (LeavesDiskAlone(run.settings)) return Failure{};
+  Failure failure = TendHoldingArea(run.log, run.today, run.settings.holdDays);
+  FlushLog(run.log);
+  return failure ? failure : run.log.failure;
+}
+
+void ReportHoldingAndGuard(Run& run) {
+  std::vector<HeldDownlink> held;
+  if (run.settings.statusReport == StatusReport::kText && !ListHeldDownlinks(run.today, &held) &&
+      !held.empty()) {
+    platform::WriteConsole(HeldListing(held));
+  }
+  if (!GuardCanTrip(run)) return;
+  const MassReckoning reckoning = Reckon(run);
+  if (MassActionHeldBack(reckoning)) {
+    platform::WriteErrorConsole(MassActionWarning(reckoning) + "\n");
+  }
+}
+
+Failure RestoreMode(Run& run) {
+  // A dry run names what is held and puts nothing back.
+  if (LeavesDiskAlone(run.settings)) {
+    std::vector<HeldDownlink> held;
+    if (Failure f = ListHeldDownlinks(run.today, &held)) return f;
+    platform::WriteConsole(HeldListing(held));
+    return CloseLog(run.log);
+  }
+  // A restore a stopped run began is finished by the restore itself, so
+  // the holding area is not tended first: the same command simply goes on.
+  if (Failure f = TakeRunLock(run)) return f;
+  Failure failure = RestoreHeld(run.screen, run.log, run.today, run.settings.restoreTarget);
+  FlushLog(run.log);
+  if (failure) return failure;
+  return CloseLog(run.log);
+}
+
+}  // namespace dlward
