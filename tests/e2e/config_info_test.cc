@@ -412,7 +412,8 @@ TEST_F(ConfigInfoTest, AnAkaIndexBeyondTheTableStopsTheNodeEntryAtTheSysOpLine) 
                             "Mail - Addr. : 2:240/10.0", "Sec. - Level : 10", "SystemError No.: 9 ",
                             "DOS-Error      : 0 ",
                             "Failed         : find AKA index 5 of node 2:240/10.0 (the own "
-                            "addresses are numbered 0 to 4) in C:\\FE\\FASTECHO.CFG"});
+                            "addresses are numbered 0 to 4) in C:\\FE\\FASTECHO.CFG",
+                            "Host path      : " + (hub.fe() / "FASTECHO.CFG").string()});
   ASSERT_GE(log.size(), end.size());
   EXPECT_EQ(log.substr(log.size() - end.size()), end);
 }

@@ -41,7 +41,8 @@ test::Hub WriteHub(const fs::path& drive) {
 
 // The nightly run with the clock held at `moment`.
 test::ProcessResult NightlyRun(const test::Hub& hub, const std::string& moment) {
-  test::ProcessSpec run = test::DlwardSpec(hub, {"-LP", "-K3", "-D", "-FAllfix(passive)"});
+  test::ProcessSpec run =
+      test::DlwardSpec(hub, {"-LP", "-K3", "-D", "-FAllfix(passive)", "--max-pause=0"});
   run.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
   run.environment.push_back("FAKETIME=" + moment);
   return test::RunProcess(run);
@@ -53,11 +54,20 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
   return files;
 }
 
-// The MSGID line of every packet in the inbound and message in the netmail
+// Takes the request packets out of the inbound, as the tosser does between
+// two nights; otherwise the second night would see its requests waiting.
+void TossInbound(const test::Hub& hub, const fs::path& tossed) {
+  fs::create_directories(tossed);
+  for (const fs::path& packet : FilesIn(hub.inbound())) {
+    fs::rename(packet, tossed / (std::to_string(FilesIn(tossed).size()) + ".PKT"));
+  }
+}
+
+// The MSGID line of every tossed packet and of every message in the netmail
 // directory.
-std::vector<std::string> MsgidLines(const test::Hub& hub) {
+std::vector<std::string> MsgidLines(const test::Hub& hub, const fs::path& tossed) {
   std::vector<std::string> lines;
-  for (const fs::path& dir : {hub.inbound(), hub.netmail()}) {
+  for (const fs::path& dir : {tossed, hub.netmail()}) {
     for (const fs::path& file : FilesIn(dir)) {
       const std::string bytes = ReadFile(file);
       const std::size_t at = bytes.find("\x01MSGID: ");
@@ -76,18 +86,20 @@ TEST(NetmailIds, TwoNightsAtTheSameMinuteGiveNoMsgidTwiceAndTheFullYear) {
   if (!fs::exists(kFakeTime)) GTEST_SKIP() << "no libfaketime";
   test::TempDir dir;
   const test::Hub hub = WriteHub(dir / "c");
-  // The downlinks stay active in FASTECHO.CFG (nothing tossed the requests):
-  // the second night pauses them all again.
+  const fs::path tossed = dir / "tossed";
+  // The downlinks stay active in FASTECHO.CFG (the area manager's answer is
+  // not modelled): the second night pauses them all again.
   for (const char* night : {"2026-12-16 03:15:00", "2026-12-17 03:15:00"}) {
     const test::ProcessResult result = NightlyRun(hub, night);
     ASSERT_EQ(result.exitCode, 0) << night << "\n" << result.err;
+    TossInbound(hub, tossed);
   }
   // Per pause four request packets, a notification, an attach and a notice.
-  const std::vector<std::string> lines = MsgidLines(hub);
+  const std::vector<std::string> lines = MsgidLines(hub, tossed);
   EXPECT_EQ(lines.size(), 2u * kDownlinks * 7);
   const std::set<std::string> distinct(lines.begin(), lines.end());
   EXPECT_EQ(distinct.size(), lines.size());
-  for (const fs::path& packet : FilesIn(hub.inbound())) {
+  for (const fs::path& packet : FilesIn(tossed)) {
     EXPECT_EQ(YearWord(ReadFile(packet)), 2026) << packet;
   }
 }

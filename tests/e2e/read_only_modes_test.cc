@@ -327,7 +327,9 @@ TEST_F(ReadOnlyModesTest, StatusCountsEveryByteAndWarnsOfUnreadableDirectories) 
     test::ProcessSpec status = test::DlwardSpec(hub, {option});
     status.unprivileged = true;
     const ProcessResult result = test::RunProcess(status);
-    EXPECT_EQ(result.exitCode, 0) << option << "\n" << result.err;
+    // The unprivileged user cannot write into the hub's directories either:
+    // the real run would end with 75, and the rehearsal says so.
+    EXPECT_EQ(result.exitCode, 75) << option << "\n" << result.err;
     const bool json = option.ends_with("json");
     const std::string parts[] = {
         json ? "\"bytesWaiting\": 16777217," : " 16777217 ",
