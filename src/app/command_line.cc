@@ -103,6 +103,8 @@ CommandLineResult TakeLongOptions(RunSettings& settings, std::vector<std::string
       settings.statusReport = StatusReport::kText;
     } else if (word == "--status=json") {
       settings.statusReport = StatusReport::kJson;
+    } else if (word.starts_with("--metrics=") && word.size() > std::size("--metrics=") - 1) {
+      settings.metricsFile = word.substr(std::size("--metrics=") - 1);
     } else if (word.starts_with("--")) {
       if (result.badWord.empty()) result.badWord = word;
     } else {

@@ -1,9 +1,11 @@
 #include "app/node_loop.h"
 
+#include <cstdint>
 #include <string>
 
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
+#include "maintenance/status_report.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
@@ -16,6 +18,7 @@ constexpr int kFirstNodeRow = 4;
 constexpr int kLastNodeRow = 24;
 
 struct LoopState {
+  std::uint32_t nodeIndex = 0;  // of the node in hand, in the node table
   int screenRow = kFirstNodeRow;
   bool logHeaderWritten = false;
   NotificationTemplate notification;  // read once, for the first node paused
@@ -67,9 +70,17 @@ Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
   return failure;
 }
 
+// For the metrics file: what the node was found in, before the run acted.
+void NoteDownlink(Run& run, const LoopState& state, NextStep step, const NodeFindings* findings) {
+  if (run.settings.metricsFile.empty()) return;
+  run.downlinkFigures.push_back(FiguresOf(state.nodeIndex, step, findings));
+}
+
 Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
   NodeFindings findings;
   if (Failure f = ScanNode(run.log, run.settings, run.config, run.today, node, findings)) return f;
+  int inDays = 0;
+  NoteDownlink(run, state, ActiveNextStep(run.settings, node, findings, &inDays), &findings);
   if (!findings.mailFound) {
     if (HasFlag(run.settings, kLogProcessing)) LogLine(run.log, "[ No MailPaket found ! ]");
     return Failure{};
@@ -92,9 +103,16 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
   }
   if (!node.passive) return ProcessActiveNode(run, state, node);
-  if (!autoDel) return Failure{};
+  if (!autoDel) {
+    NoteDownlink(run, state, NextStep::kPassive, nullptr);  // its outbound is not looked at
+    return Failure{};
+  }
   NodeFindings findings;
-  return AutoDeleteNode(parts, node, findings);
+  AutoDelOutcome outcome;
+  if (Failure f = AutoDeleteNode(parts, node, findings, &outcome)) return f;
+  int inDays = 0;
+  NoteDownlink(run, state, PassiveNextStep(outcome, &inDays), &findings);
+  return Failure{};
 }
 
 Failure WriteTrailer(Run& run) {
@@ -123,7 +141,9 @@ Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;
   if (Failure f = CheckTemplateSize(run.settings)) return f;
   LoopState state;
+  std::uint32_t nodeIndex = 0;
   for (const NodeRecord& node : run.config.nodeTable) {
+    state.nodeIndex = nodeIndex++;
     if (!HandledNode(node)) continue;
     Failure failure = ProcessNode(run, state, node);
     FlushLog(run.log);
@@ -131,6 +151,7 @@ Failure ProcessNodes(Run& run) {
     if (failure) return failure;
     if (run.log.failure) return run.log.failure;
   }
+  run.downlinksComplete = true;
   return WriteTrailer(run);
 }
 

@@ -7,11 +7,11 @@
 #include "app/directory_check.h"
 #include "app/node_loop.h"
 #include "app/run_lock.h"
+#include "app/run_metrics.h"
 #include "app/run_state.h"
 #include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
-#include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/console_text.h"
@@ -118,7 +118,7 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
-  if (StatusRun(run)) return WriteStatusReport(run.log, run.settings, run.config, run.today);
+  if (StatusRun(run)) return ReportStatus(run);
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
   // A dry run changes nothing on disk, the lock and the leftovers included.
   if (!LeavesDiskAlone(run.settings)) {
@@ -153,6 +153,7 @@ int ErrorExit(Screen& screen, const Failure& failure) {
 }
 
 int RunProgram(std::string_view commandTail) {
+  const double startedAt = platform::SteadySeconds();
   platform::InitProcess();
   std::set_new_handler(OutOfMemory);
   Run run;
@@ -169,7 +170,8 @@ int RunProgram(std::string_view commandTail) {
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
   const bool ownMessage = failure.number <= kExitLastOwnMessage || failure.number == kExitRunLocked;
-  const int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
+  int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
+  exitCode = WriteRunMetrics(run, exitCode, startedAt);
   platform::CloseAllFiles();
   FinishScreen(run.screen);
   // A dry run's log follows the screen, as far as the run got.

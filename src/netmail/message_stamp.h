@@ -17,6 +17,8 @@ namespace dlward {
 struct MessageNumbering {
   int counter = 0;
   std::int64_t lastMessageNumber = 0;  // 0: none yet
+  int packetsWritten = 0;              // put in place by this run, for its tally
+  int messagesWritten = 0;
 };
 
 struct MessageStamp {

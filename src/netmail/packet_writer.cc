@@ -144,6 +144,7 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
     std::string temporaryName;
     if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) return f;
     failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));
+    if (!failure) ++numbering.packetsWritten;
     if (failure.number != kFileExists) return failure;
     // The serial inside names the counter too: the packet is written anew.
     DiscardTemporaryFile(temporaryName);

@@ -153,6 +153,7 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
     return f;
   }
   numbering.lastMessageNumber = number;
+  ++numbering.messagesWritten;
   return Failure{};
 }
 

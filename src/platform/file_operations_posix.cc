@@ -75,6 +75,25 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   return {};
 }
 
+Failure RenameReplacing(std::string_view from, std::string_view to) {
+  std::string fromHost;
+  std::string toHost;
+  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
+  if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  struct stat info {};
+  if (Counted(lstat(toHost.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
+    return FailAt(kAccessError, "rename", std::string(to), toHost);
+  }
+  int error = 0;
+  if (FaultFires(FaultKind::kRename, toHost, &error) ||
+      (Counted(rename(fromHost.c_str(), toHost.c_str())) != 0 && (error = errno) != 0)) {
+    return RenameFailure(error, from, fromHost, to, toHost);
+  }
+  NoteRemoved(fromHost);
+  NoteCreated(toHost);
+  return {};
+}
+
 Failure GetFileAge(std::string_view name, std::int64_t* seconds) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;

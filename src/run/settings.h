@@ -49,6 +49,7 @@ struct RunSettings {
   std::string fileMgrPassiveCmd;
   bool dryRun = false;
   StatusReport statusReport = StatusReport::kNone;
+  std::string metricsFile;  // --metrics=FILE; empty: none
 };
 
 inline bool HasFlag(const RunSettings& settings, RunFlag flag) {
