@@ -98,6 +98,7 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   LogNodeHead(run, state, node);
   AutoDelParts parts{run.screen, run.log,       run.settings,      run.config,
                      run.today,  run.numbering, run.dryRunDeleted, run.afterKilledRun};
+  parts.tally = &run.tally;
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;

@@ -342,6 +342,13 @@ Failure LogDeletion(AutoDelParts& parts, const std::string& name) {
   return parts.log.failure;
 }
 
+// Deletes one file of the waiting mail; one gone already is not counted.
+Failure DeleteCounted(AutoDelParts& parts, const std::string& name) {
+  const Failure failure = platform::DeleteFile(name);
+  if (!failure && parts.tally != nullptr) ++parts.tally->filesDeleted;
+  return failure.number == kFileNotFound ? Failure{} : failure;
+}
+
 Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
   return ForEachFlowLine(parts.log, flowFile, [&parts](std::string_view line) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
@@ -353,8 +360,7 @@ Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
     bool normal = false;
     if (Failure f = IsNormalFile(named, &normal)) return f;
     if (!normal) return Failure{};
-    if (Failure f = platform::DeleteFile(named); f && f.number != kFileNotFound) return f;
-    return Failure{};
+    return DeleteCounted(parts, named);
   });
 }
 
@@ -369,12 +375,13 @@ Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& w
     }
     if (Failure f = LogDeletion(parts, path)) return f;
     // Gone already (a flow-file line named it too): what was asked for holds.
-    if (Failure f = platform::DeleteFile(path); f && f.number != kFileNotFound) return f;
+    if (Failure f = DeleteCounted(parts, path)) return f;
   }
   return Failure{};
 }
 
 Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
+                             const NodeFindings& findings,
                              const std::vector<std::string>& workList) {
   BusyFlags flags;
   Failure failure = TakeBusyFlags(parts, node, flags);
@@ -383,6 +390,12 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
   } else if (!failure) {
     failure = WriteDeletionNotice(parts, node);
     if (!failure) failure = DeleteWaitingMail(parts, workList);
+    // The bytes deleted are the waiting mail the scan measured: the sizes
+    // came with the opens that read it, and asking the disk again before
+    // each deletion would cost a call per file.
+    if (!failure && parts.tally != nullptr) {
+      parts.tally->bytesDeleted += static_cast<std::int64_t>(findings.totalBytes);
+    }
   }
   Failure released = ReleaseBusyFlags(flags);
   return failure ? failure : released;
@@ -394,7 +407,7 @@ Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFi
   CountDownDummy(parts.log, parts.settings, node, findings, deletionBegun, outcome);
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
-  return DeleteUnderBusyFlags(parts, node, workList);
+  return DeleteUnderBusyFlags(parts, node, findings, workList);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "netmail/message_stamp.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
+#include "run/night_tally.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
 
@@ -37,6 +38,7 @@ struct AutoDelParts {
   // run wrote its busy flags under may be left. Only then, and only with
   // the lock held, are they ours to remove.
   bool afterKilledRun = false;
+  NightTally* tally = nullptr;  // counts the files and bytes deleted, when given
 };
 
 // What AutoDel reckons for a passive node before it acts.
