@@ -393,7 +393,7 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
     // The bytes deleted are the waiting mail the scan measured: the sizes
     // came with the opens that read it, and asking the disk again before
     // each deletion would cost a call per file.
-    if (!failure && parts.tally != nullptr) {
+    if (!failure && parts.tally != nullptr && !LeavesDiskAlone(parts.settings)) {
       parts.tally->bytesDeleted += static_cast<std::int64_t>(findings.totalBytes);
     }
   }
