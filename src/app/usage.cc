@@ -37,6 +37,10 @@ case does not matter, a value is glued to its mark (-K3, not -K 3).
                 standard output after the screen lines
   --status[=json]  what comes next for every downlink, most urgent first, as
                 a table (or one JSON document); writes nothing
+  --metrics=<file>  beside any run (the two above included, for which it is
+                the one file written): the run's end, exit code and duration,
+                its downlinks by state and their waiting mail, in the text
+                format of Prometheus' node_exporter textfile collector
   --help        this text (also -h, -?, /h, /?)
   --version     name and version
 
