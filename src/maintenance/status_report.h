@@ -4,6 +4,7 @@
 // disk and no log is kept.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 namespace dlward {
 
 // What comes next for a downlink, most urgent first.
-enum class NextStep {
+enum class NextStep : std::uint8_t {
   kUnreadable,      // its mail could not be looked at: the run would stop there
   kAutoDelDue,      // tonight's run deletes its mail
   kOverdue,         // tonight's run pauses it

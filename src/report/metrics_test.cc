@@ -80,6 +80,7 @@ TEST(Metrics, AFailedRunReportsItsEndButNoDownlinks) {
 }
 
 TEST(Metrics, ALargeHubComesInPieces) {
+  static_assert(sizeof(DownlinkFigures) <= 16, "32,000 downlinks in half a megabyte");
   NodeTable nodes;
   RunMetrics metrics;
   metrics.downlinksComplete = true;
