@@ -25,7 +25,7 @@ constexpr NextStep kCountedSteps[] = {
 };
 
 // Pieces are handed on once they reach this size.
-constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
 struct Output {
   const std::function<void(std::string_view)>& sink;
