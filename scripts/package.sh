@@ -9,7 +9,7 @@
 #                                  (--version, the demo hub), read its manual
 #                                  page with man, check the systemd units and
 #                                  the logrotate rule and run the service once
-#                                  on a demo hub, and remove the package again
+#                                  on a demo hub, and purge the package again
 # Needs dpkg-dev, debhelper, cmake, g++ and lintian; --install also man-db,
 # systemd (systemd-analyze), logrotate and util-linux (runuser); promtool
 # (prometheus) lints the service's metrics file where it is installed.
@@ -153,8 +153,10 @@ had_user=0
 getent passwd dlward >/dev/null && had_user=1
 servicehub=""
 cleanup() {
-  echo "== dpkg -r"
-  dpkg -r dlward
+  # Purged, not only removed: its conffiles in /etc would keep dpkg
+  # counting it as installed at the next run of this script.
+  echo "== dpkg --purge"
+  dpkg --purge dlward
   [ -z "$servicehub" ] || rm -rf "$servicehub" /var/log/dlward
   [ $had_user = 1 ] || deluser --system --quiet dlward >/dev/null 2>&1 || true
 }
