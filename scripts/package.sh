@@ -158,6 +158,7 @@ cleanup() {
   echo "== dpkg --purge"
   dpkg --purge dlward
   [ -z "$servicehub" ] || rm -rf "$servicehub" /var/log/dlward
+  rm -f /var/cache/man/cat1/dlward.1*
   [ $had_user = 1 ] || deluser --system --quiet dlward >/dev/null 2>&1 || true
 }
 echo "== dpkg -i"
@@ -191,6 +192,9 @@ DLWARD=/usr/bin/dlward scripts/demo.sh >"$out/demo.txt" 2>&1 || {
 head -n 12 "$out/demo.txt"
 
 echo "== man dlward"
+# A page formatted for an earlier installation may be cached, and newer than
+# the page installed now (whose date is the changelog's): it would be shown.
+rm -f /var/cache/man/cat1/dlward.1*
 MANWIDTH=80 man --warnings dlward >"$out/man.txt" 2>"$out/man-warnings.txt"
 if [ -s "$out/man-warnings.txt" ]; then
   cat "$out/man-warnings.txt"
@@ -198,6 +202,7 @@ if [ -s "$out/man-warnings.txt" ]; then
   exit 1
 fi
 grep -q '^SYNOPSIS' "$out/man.txt" || { echo "man dlward shows no manual page" >&2; exit 1; }
+grep -q -- '--metrics=' "$out/man.txt" || { echo "man dlward shows an old manual page" >&2; exit 1; }
 head -n 12 "$out/man.txt"
 
 check_service
