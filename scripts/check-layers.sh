@@ -1,14 +1,15 @@
 #!/bin/sh
 # Fails when a file under src/ includes a header of a folder above its own:
 # dependencies run one way, from the top of the program down.
-#   app > maintenance > outbound, netmail > config > run > common, platform
+#   app > report > maintenance > outbound, netmail > config > run > common, platform
 # Folders on the same floor do not include each other either.
 set -eu
 cd "$(dirname "$0")/.."
 
 floor() {
   case "$1" in
-    app) echo 5 ;;
+    app) echo 6 ;;
+    report) echo 5 ;;
     maintenance) echo 4 ;;
     outbound | netmail) echo 3 ;;
     config) echo 2 ;;

@@ -217,6 +217,8 @@ CommandLineResult TakeLongOptions(RunSettings& settings, std::vector<std::string
       help = true;
     } else if (!name.empty()) {
       TakeLongOption(settings, name, &help, &version);
+    } else if (word.starts_with("--metrics=") && word.size() > std::size("--metrics=") - 1) {
+      settings.metricsFile = word.substr(std::size("--metrics=") - 1);
     } else if (TakeSafetyOption(settings, word)) {
       continue;
     } else if (word.starts_with("--") || LooksLikeMisspeltLongOption(word)) {

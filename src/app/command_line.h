@@ -23,9 +23,10 @@ struct CommandLineResult {
 
 // The command tail is the program's arguments joined with single blanks.
 // Words that begin with "--" are long options: --help, --version,
-// --dry-run, --status and --status=json; any other is a usage error. "-?",
-// "/?", "-h" and "/h" as words of their own ask for help. The value of -I
-// is taken as written and is not searched for marks.
+// --dry-run, --status, --status=json and --metrics=FILE (FILE not empty);
+// any other is a usage error. "-?", "/?", "-h" and "/h" as words of their
+// own ask for help. The value of -I is taken as written and is not
+// searched for marks.
 CommandLineResult ParseCommandLine(RunSettings& settings, std::string_view tail);
 
 // A number read from the start of `text` ("3", "2.5", "-1E2"); reading stops

@@ -178,6 +178,32 @@ TEST(ParseCommandLine, LongOptionsComeFirst) {
   }
 }
 
+// The metrics file's name is a long option's value: its letters are never
+// marks, and a name is required.
+TEST(ParseCommandLine, TakesTheMetricsFileAsWritten) {
+  const struct {
+    const char* tail;
+    CommandAction action;
+    const char* file;
+    unsigned flags;
+  } cases[] = {
+      {"-K3 --metrics=/var/lib/node-exporter/Dl-Ward.prom", CommandAction::kRun,
+       "/var/lib/node-exporter/Dl-Ward.prom", 128},
+      {"--metrics=C:\\METRICS\\DLWARD.PROM --status", CommandAction::kRun,
+       "C:\\METRICS\\DLWARD.PROM", 0},
+      {"--metrics=", CommandAction::kUsageError, "", 0},
+      {"--metrics", CommandAction::kUsageError, "", 0},
+  };
+  for (const auto& c : cases) {
+    RunSettings s = InitSettings("", "C:\\DLWARD.DMY");
+    const CommandLineResult result = ParseCommandLine(s, c.tail);
+    EXPECT_EQ(result.action, c.action) << c.tail;
+    EXPECT_EQ(s.metricsFile, c.file) << c.tail;
+    EXPECT_EQ(s.flags, c.flags) << c.tail;
+    EXPECT_TRUE(result.unusedWords.empty()) << c.tail;
+  }
+}
+
 TEST(ParseCommandLine, NamesTheWordsNoMarkUses) {
   const struct {
     const char* tail;

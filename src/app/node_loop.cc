@@ -7,6 +7,7 @@
 #include "app/rehearsal.h"
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
+#include "maintenance/status_report.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "netmail/waiting_requests.h"
@@ -22,6 +23,7 @@ constexpr int kFirstNodeRow = 4;
 constexpr int kLastNodeRow = 24;
 
 struct LoopState {
+  std::uint32_t nodeIndex = 0;  // of the node in hand, in the node table
   int screenRow = kFirstNodeRow;
   bool logHeaderWritten = false;
   NotificationTemplate notification;  // read once, for the first node paused
@@ -77,17 +79,6 @@ void WriteResult(Run& run, int color, const char* result, const NodeFindings& fi
   LogLine(run.log, std::string("Result     : ") + result);
 }
 
-// What a pause wrote: the requests, and with the template the messages.
-void CountPause(Run& run, const LoopState& state) {
-  const bool fileMgr = HasFlag(run.settings, kFileMgrPause);
-  const bool unlinkAll = HasFlag(run.settings, kUnlinkAll);
-  ++run.tally.paused;
-  run.tally.requestsWritten +=
-      1 + (fileMgr ? 1 : 0) + (fileMgr && unlinkAll ? 1 : 0) + (unlinkAll ? 1 : 0);
-  if (state.notification.found) {
-    run.tally.messagesWritten += HasFlag(run.settings, kAutoDelete) ? 3 : 2;
-  }
-}
 
 Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
                    const NodeFindings& findings) {
@@ -99,7 +90,7 @@ Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
   Failure failure =
       SetNodePassive(run.settings, run.config, run.log, run.numbering, state.notification, node);
   SetColor(run.screen, run.screen.palette.colorText);
-  if (!failure) CountPause(run, state);
+  if (!failure) ++run.tally.paused;
   return failure;
 }
 
@@ -131,9 +122,17 @@ void ReportWaitingPause(Run& run, LoopState& state, const WaitingRequest& waitin
   SetColor(run.screen, run.screen.palette.colorText);
 }
 
+// For the metrics file: what the node was found in, before the run acted.
+void NoteDownlink(Run& run, const LoopState& state, NextStep step, const NodeFindings* findings) {
+  if (run.settings.metricsFile.empty()) return;
+  run.downlinkFigures.push_back(FiguresOf(state.nodeIndex, step, findings));
+}
+
 Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
   NodeFindings findings;
   if (Failure f = ScanNode(run.log, run.settings, run.config, run.today, node, findings)) return f;
+  int inDays = 0;
+  NoteDownlink(run, state, ActiveNextStep(run.settings, node, findings, &inDays), &findings);
   if (!findings.mailFound) {
     if (HasFlag(run.settings, kLogProcessing)) LogLine(run.log, "[ No MailPaket found ! ]");
     return Failure{};
@@ -167,6 +166,10 @@ Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRe
   const std::int64_t filesBefore = run.tally.filesDeleted;
   const std::size_t namedBefore = run.dryRunDeleted.size();
   Failure failure = AutoDeleteNode(parts, node, findings, &outcome);
+  if (!failure) {
+    int inDays = 0;
+    NoteDownlink(run, state, PassiveNextStep(outcome, &inDays), &findings);
+  }
   if (outcome.dummyNamed && outcome.remainingDays >= 1) ++run.tally.countingDown;
   const auto named = static_cast<std::int64_t>(run.dryRunDeleted.size() - namedBefore);
   const std::int64_t files = run.tally.filesDeleted - filesBefore + named;
@@ -176,7 +179,6 @@ Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRe
   if (!run.settings.dryRun) {
     run.tally.bytesDeleted += bytes;
     ++run.tally.deletedDownlinks;
-    ++run.tally.messagesWritten;  // the notice to the sysop
   }
   ShowDeletion(run, state, files, bytes);
   return failure;
@@ -193,7 +195,10 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
   }
   if (!node.passive) return ProcessActiveNode(run, state, node);
-  if (!autoDel) return Failure{};
+  if (!autoDel) {
+    NoteDownlink(run, state, NextStep::kPassive, nullptr);  // its outbound is not looked at
+    return Failure{};
+  }
   return AutoDelete(run, state, parts, node);
 }
 
@@ -248,7 +253,9 @@ Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;
   if (Failure f = CheckTemplateSize(run.settings)) return f;
   LoopState state;
+  std::uint32_t nodeIndex = 0;
   for (const NodeRecord& node : run.config.nodeTable) {
+    state.nodeIndex = nodeIndex++;
     if (!HandledNode(node)) continue;
     Failure failure = ProcessNode(run, state, node);
     FlushLog(run.log);
@@ -258,6 +265,7 @@ Failure ProcessNodes(Run& run) {
   }
   if (run.settings.dryRun) RehearseDeletions(run);
   if (!LeavesDiskAlone(run.settings)) WriteNightSummary(run);
+  run.downlinksComplete = true;
   return WriteTrailer(run);
 }
 

@@ -9,12 +9,12 @@
 #include "app/option_check.h"
 #include "app/rehearsal.h"
 #include "app/run_lock.h"
+#include "app/run_metrics.h"
 #include "app/run_state.h"
 #include "app/safety_steps.h"
 #include "app/usage.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
-#include "maintenance/status_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/console_text.h"
@@ -133,7 +133,7 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
     RehearseDirectoryWrites(run);
   }
   if (StatusRun(run)) {
-    if (Failure f = WriteStatusReport(run.log, run.settings, run.config, run.today)) return f;
+    if (Failure f = ReportStatus(run)) return f;
     ReportHoldingAndGuard(run);
     return RehearseStatusDeletions(run);
   }
@@ -179,6 +179,7 @@ int ErrorExit(Screen& screen, const Failure& failure) {
 }
 
 int RunProgram(std::string_view commandTail) {
+  const double startedAt = platform::SteadySeconds();
   platform::InitProcess();
   std::set_new_handler(OutOfMemory);
   Run run;
@@ -203,6 +204,7 @@ int RunProgram(std::string_view commandTail) {
   }
   int exitCode = ownMessage ? failure.number : ErrorExit(run.screen, failure);
   if (exitCode == kExitOk && run.rehearsalFailure) exitCode = run.rehearsalFailure.number;
+  exitCode = WriteRunMetrics(run, exitCode, startedAt);
   platform::CloseAllFiles();
   FinishScreen(run.screen);
   // A dry run's log follows the screen, as far as the run got.

@@ -6,10 +6,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
 #include "netmail/message_stamp.h"
+#include "report/metrics.h"
 #include "run/night_tally.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
@@ -24,6 +26,9 @@ struct Run {
   Configuration config;
   MessageNumbering numbering;
   NightTally tally;  // what the run did, for the summary and the metrics
+  // With --metrics: what each downlink was found in, as the run comes to it.
+  std::vector<DownlinkFigures> downlinkFigures;
+  bool downlinksComplete = false;  // the run came through every downlink
   // A dry run: the host paths of the files it has named for deletion, so
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.

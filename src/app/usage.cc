@@ -49,6 +49,10 @@ option may be written with "--", "-" or "/" in any case (/dry-run, --HELP).
                 delete nothing and end with 14 (default: a quarter of the
                 downlinks looked at, at least 4; 0: no limit)
   --max-delete=<n>  the same for the downlinks AutoDel deletes (or holds) for
+  --metrics=<file>  beside any run (the two above included, for which it is
+                the one file written): the run's end, exit code and duration,
+                its downlinks by state and their waiting mail, in the text
+                format of Prometheus' node_exporter textfile collector
   --help        this text (also -h, -?, /h, /?)
   --version     name and version
 

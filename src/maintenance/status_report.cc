@@ -12,12 +12,11 @@
 #include "run/settings.h"
 
 namespace dlward {
-namespace {
 
 // ---------------------------------------------------------------- reckoning
 
-NextStep ActiveStep(const RunSettings& settings, const NodeRecord& node,
-                    const NodeFindings& findings, int* inDays) {
+NextStep ActiveNextStep(const RunSettings& settings, const NodeRecord& node,
+                        const NodeFindings& findings, int* inDays) {
   if (!findings.mailFound) return NextStep::kNoMail;
   if (ShouldSetPassive(settings, node, findings)) return NextStep::kOverdue;
   // The same decision once the oldest item has aged past the limit: when
@@ -30,12 +29,14 @@ NextStep ActiveStep(const RunSettings& settings, const NodeRecord& node,
   return NextStep::kDue;
 }
 
-NextStep PassiveStep(const AutoDelOutcome& outcome, int* inDays) {
+NextStep PassiveNextStep(const AutoDelOutcome& outcome, int* inDays) {
   if (!outcome.dummyNamed) return NextStep::kPassive;
   if (outcome.remainingDays < 1) return NextStep::kAutoDelDue;
   *inDays = outcome.remainingDays;
   return NextStep::kAutoDelPending;
 }
+
+namespace {
 
 DownlinkStatus StatusOf(RunLog& log, const RunSettings& settings, const Configuration& config,
                         const CalendarToday& today, const NodeRecord& node) {
@@ -43,14 +44,14 @@ DownlinkStatus StatusOf(RunLog& log, const RunSettings& settings, const Configur
   row.node = node;
   if (!node.passive) {
     row.failure = ScanNode(log, settings, config, today, node, row.findings);
-    row.next = ActiveStep(settings, node, row.findings, &row.inDays);
+    row.next = ActiveNextStep(settings, node, row.findings, &row.inDays);
   } else if (!HasFlag(settings, kAutoDelete)) {
     row.failure = ScanNode(log, settings, config, today, node, row.findings);
     row.next = NextStep::kPassive;
   } else {
     AutoDelOutcome outcome;
     row.failure = ReckonAutoDel(log, settings, config, today, node, row.findings, &outcome);
-    row.next = PassiveStep(outcome, &row.inDays);
+    row.next = PassiveNextStep(outcome, &row.inDays);
   }
   if (row.failure) row.next = NextStep::kUnreadable;
   return row;
@@ -287,6 +288,8 @@ std::string DateJson(const platform::LocalTime& now) {
 
 }  // namespace
 
+const char* NextStepCode(NextStep step) { return WordsOf(step).code; }
+
 std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
                                           const Configuration& config, const CalendarToday& today) {
   std::vector<DownlinkStatus> rows;
@@ -356,16 +359,13 @@ std::string StatusJson(const RunSettings& settings, const std::vector<DownlinkSt
          "\n";
 }
 
-Failure WriteStatusReport(RunLog& log, const RunSettings& settings, const Configuration& config,
-                          const CalendarToday& today) {
-  std::vector<DownlinkStatus> rows = CollectStatus(log, settings, config, today);
+void PrintStatusReport(const RunSettings& settings, std::vector<DownlinkStatus>& rows) {
   SortByUrgency(rows);
   if (settings.statusReport == StatusReport::kJson) {
     platform::WriteConsole(StatusJson(settings, rows, platform::ReadLocalTime()));
   } else {
     platform::WriteConsole(StatusTable(rows));
   }
-  return Failure{};
 }
 
 }  // namespace dlward

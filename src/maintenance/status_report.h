@@ -4,11 +4,13 @@
 // disk and no log is kept.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
+#include "maintenance/auto_delete.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/system.h"
@@ -18,7 +20,7 @@
 namespace dlward {
 
 // What comes next for a downlink, most urgent first.
-enum class NextStep {
+enum class NextStep : std::uint8_t {
   kUnreadable,      // its mail could not be looked at: the run would stop there
   kAutoDelDue,      // tonight's run deletes its mail
   kOverdue,         // tonight's run pauses it
@@ -28,6 +30,17 @@ enum class NextStep {
   kNoMail,          // active, nothing waits
   kPassive,         // passive; AutoDel does not apply
 };
+
+// What comes next for an active downlink whose scan found `findings`;
+// *inDays is set for kDue.
+NextStep ActiveNextStep(const RunSettings& settings, const NodeRecord& node,
+                        const NodeFindings& findings, int* inDays);
+// What comes next for a passive downlink AutoDel reckoned `outcome` for;
+// *inDays is set for kAutoDelPending.
+NextStep PassiveNextStep(const AutoDelOutcome& outcome, int* inDays);
+
+// The word of a step in the JSON form: "autodel-due", "no-mail", ...
+const char* NextStepCode(NextStep step);
 
 struct DownlinkStatus {
   NodeRecord node;
@@ -56,8 +69,8 @@ std::string StatusTable(const std::vector<DownlinkStatus>& rows);
 std::string StatusJson(const RunSettings& settings, const std::vector<DownlinkStatus>& rows,
                        const platform::LocalTime& now);
 
-// Writes the form `settings.statusReport` asks for to standard output.
-Failure WriteStatusReport(RunLog& log, const RunSettings& settings, const Configuration& config,
-                          const CalendarToday& today);
+// Sorts `rows` by urgency and writes the form `settings.statusReport` asks
+// for to standard output.
+void PrintStatusReport(const RunSettings& settings, std::vector<DownlinkStatus>& rows);
 
 }  // namespace dlward

@@ -152,6 +152,7 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (attempt > 0) AdvanceMessageCounter(numbering, stamp);
     failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));
+    if (!failure) ++numbering.packetsWritten;
     if (failure.number != kFileExists) break;
   }
   if (failure.number == kFileExists) DiscardTemporaryFile(temporaryName);

@@ -165,6 +165,7 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
     return AboutFinalFile(f, placed);
   }
   numbering.lastMessageNumber = number;
+  ++numbering.messagesWritten;
   return Failure{};
 }
 

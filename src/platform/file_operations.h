@@ -13,8 +13,10 @@ Failure DeleteFile(std::string_view name);
 // Gives the complete file `from` the name `to` only when no file of that
 // name exists; kFileExists otherwise, and `from` stays as it was.
 Failure RenameNoReplace(std::string_view from, std::string_view to);
-// Gives the complete file `from` the name `to` in one step, replacing a file
-// of that name: for the program's own files, which no other program writes.
+// Gives the complete file `from` the name `to` in one step, replacing a
+// regular file of that name, so a reader sees the old file or the new one
+// and never a half. Anything else of that name (a link, a directory) is not
+// replaced: kAccessError, and `from` stays.
 Failure RenameReplacing(std::string_view from, std::string_view to);
 
 // Seconds since the file was last modified (0 for a time in the future).

@@ -80,12 +80,15 @@ Failure RenameReplacing(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
-  int error = 0;
-  if (!FaultFires(FaultKind::kRename, toHost, &error) &&
-      Counted(std::rename(fromHost.c_str(), toHost.c_str())) != 0) {
-    error = errno;
+  struct stat info {};
+  if (Counted(lstat(toHost.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
+    return FailAt(kAccessError, "rename", std::string(to), toHost);
   }
-  if (error != 0) return RenameFailure(error, from, fromHost, to, toHost);
+  int error = 0;
+  if (FaultFires(FaultKind::kRename, toHost, &error) ||
+      (Counted(rename(fromHost.c_str(), toHost.c_str())) != 0 && (error = errno) != 0)) {
+    return RenameFailure(error, from, fromHost, to, toHost);
+  }
   NoteRemoved(fromHost);
   NoteCreated(toHost);
   return {};

@@ -243,6 +243,26 @@ TEST_F(FilesTest, RenameNeverReplaces) {
   EXPECT_EQ(ReadFile(dir / "Out/C.PKT"), "new");
 }
 
+// A metrics file is replaced in one step; only a regular file is replaced.
+TEST_F(FilesTest, RenameReplacingReplacesOnlyARegularFile) {
+  WriteFile(dir / "Out/A.TMP", "new");
+  WriteFile(dir / "Out/dlward.prom", "old");
+  ASSERT_FALSE(RenameReplacing(R"(C:\OUT\A.TMP)", R"(C:\OUT\dlward.prom)"));
+  EXPECT_EQ(ReadFile(dir / "Out/dlward.prom"), "new");
+  EXPECT_EQ(test::ListDirectory(dir / "Out"), "dlward.prom\n");
+
+  WriteFile(dir / "Out/B.TMP", "newer");
+  std::filesystem::create_directory(dir / "Out/taken");
+  std::filesystem::create_symlink(dir / "Out/dlward.prom", dir / "Out/link.prom");
+  for (const char* target : {R"(C:\OUT\taken)", R"(C:\OUT\link.prom)"}) {
+    const Failure failure = RenameReplacing(R"(C:\OUT\B.TMP)", target);
+    EXPECT_EQ(failure.number, kAccessError) << target;
+    EXPECT_EQ(failure.file, target);
+  }
+  EXPECT_EQ(ReadFile(dir / "Out/B.TMP"), "newer");
+  EXPECT_EQ(ReadFile(dir / "Out/dlward.prom"), "new");
+}
+
 TEST_F(FilesTest, DeleteRemovesTheFileWhateverItsCase) {
   WriteFile(dir / "Out/0c22384f.pkt", "");
   WriteFile(dir / "Out/KEEP.PKT", "");

@@ -468,6 +468,11 @@ Failure RenameReplacing(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  const DWORD attributes = Counted(GetFileAttributesW(NativePath(toHost).c_str()));
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return FailAt(kAccessError, "rename", std::string(to), toHost);
+  }
   if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(),
                            MOVEFILE_REPLACE_EXISTING))) {
     return HostFailure(GetLastError(), "rename", to, toHost);

@@ -128,6 +128,18 @@ TEST_F(FilesTest, FilesAreCreatedAppendedAndReadAtPositions) {
   EXPECT_EQ(ReadFile(dir / "OUT" / "A.PKT"), "");
 }
 
+// A metrics file is replaced in one step; a directory of its name is not.
+TEST_F(FilesTest, RenameReplacingReplacesOnlyAFile) {
+  WriteFile(dir / "OUT" / "A.TMP", "new");
+  WriteFile(dir / "OUT" / "DLWARD.PROM", "old");
+  ASSERT_FALSE(RenameReplacing("C:\\OUT\\A.TMP", "C:\\OUT\\DLWARD.PROM"));
+  EXPECT_EQ(ReadFile(dir / "OUT" / "DLWARD.PROM"), "new");
+  WriteFile(dir / "OUT" / "B.TMP", "newer");
+  fs::create_directory(dir / "OUT" / "TAKEN");
+  EXPECT_EQ(RenameReplacing("C:\\OUT\\B.TMP", "C:\\OUT\\TAKEN").number, kAccessError);
+  EXPECT_EQ(ReadFile(dir / "OUT" / "B.TMP"), "newer");
+}
+
 TEST_F(FilesTest, RenameNeverReplacesAndFailuresCarryTheHostsNumbers) {
   WriteFile(dir / "OUT" / "A.FLO", "from");
   WriteFile(dir / "OUT" / "A.BSY", "held");

@@ -51,6 +51,12 @@ LocalTime LocalTimeOf(long long unixTime);
 // For tests: the clock answers `clock()` until it is set back to nullptr.
 void ReplaceClock(LocalTime (*clock)());
 
+// Seconds since 1970-01-01 00:00 UTC, with their fraction: when a run ended.
+double UnixSeconds();
+// Seconds on a clock that only goes forward, from an unspecified start:
+// how long a run took, whatever is done to the wall clock meanwhile.
+double SteadySeconds();
+
 // True when standard output is a terminal, TERM is not "dumb" and NO_COLOR
 // is unset: the screen then gets ANSI colours and cursor positions.
 bool ConsoleIsTerminal();

@@ -58,6 +58,7 @@ struct RunSettings {
   // AutoDel may delete (or hold) for; -1: the default share, 0: no limit.
   int maxPause = -1;
   int maxDelete = -1;
+  std::string metricsFile;  // --metrics=FILE; empty: none
 };
 
 inline bool HasFlag(const RunSettings& settings, RunFlag flag) {

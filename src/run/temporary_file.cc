@@ -40,11 +40,16 @@ Failure CreateTemporaryFile(const std::string& directory, platform::File* file, 
 
 }  // namespace
 
+Failure OpenTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
+  if (Failure failure = CreateTemporaryFile(directory, file, name)) return failure;
+  platform::RemoveIfInterrupted(*name);
+  return Failure{};
+}
+
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
                            std::string* name) {
   platform::File file;
-  if (Failure failure = CreateTemporaryFile(directory, &file, name)) return failure;
-  platform::RemoveIfInterrupted(*name);
+  if (Failure failure = OpenTemporaryFile(directory, &file, name)) return failure;
   Failure failure = platform::Append(file, bytes);
   const Failure closed = platform::Close(file);
   if (!failure) failure = closed;

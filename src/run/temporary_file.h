@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/open_files.h"
 
 namespace dlward {
 
@@ -18,6 +19,11 @@ namespace dlward {
 // directory missing or read-only, the disk full) names `directory`, and
 // nothing is left behind.
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes, std::string* name);
+
+// The same file opened for a caller that writes it in pieces: created new
+// under the first free name of `directory`, registered for removal should a
+// terminating signal end the run. A failure names `directory`.
+Failure OpenTemporaryFile(const std::string& directory, platform::File* file, std::string* name);
 
 // Gives the temporary file the name `finalName` only when no file has that
 // name: kFileExists when it is taken, and the temporary file stays for the
