@@ -386,7 +386,6 @@ Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& w
 }
 
 Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
-                             const NodeFindings& findings,
                              const std::vector<std::string>& workList) {
   BusyFlags flags;
   Failure failure = TakeBusyFlags(parts, node, flags);
@@ -410,7 +409,7 @@ Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFi
   CountDownDummy(parts.log, parts.settings, node, findings, deletionBegun, outcome);
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
-  return DeleteUnderBusyFlags(parts, node, findings, workList);
+  return DeleteUnderBusyFlags(parts, node, workList);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ void DownlinkFamilies(Output& out, const RunMetrics& metrics, const NodeTable& n
   DownlinkFamily(out, metrics, nodes, repeated, "dlward_downlink_waiting_bytes",
                  "Bytes of bundles and packets waiting for the downlink in the outbound.",
                  [](const DownlinkFigures& f, const NodeRecord&) {
-                   return f.measured ? Whole(f.bytesWaiting) : std::string();
+                   return f.measured ? std::to_string(f.bytesWaiting) : std::string();
                  });
   DownlinkFamily(out, metrics, nodes, repeated, "dlward_downlink_oldest_mail_age_seconds",
                  "Age of the oldest bundle or packet waiting for the downlink, in whole days.",

@@ -18,10 +18,10 @@
 namespace dlward {
 
 // What the run found for one downlink, kept small: 32,000 downlinks take
-// half a megabyte. Its name and address stay in the node table.
+// three quarters of a megabyte. Its name and address stay in the node table.
 struct DownlinkFigures {
-  std::uint32_t nodeIndex = 0;  // in Configuration::nodeTable
-  float bytesWaiting = 0;
+  std::uint64_t bytesWaiting = 0;  // exact, as the status report counts it
+  std::uint32_t nodeIndex = 0;     // in Configuration::nodeTable
   float oldestAgeDays = 0;
   NextStep step = NextStep::kNoMail;
   bool measured = false;   // its outbound was scanned: bytes and age are known

@@ -15,7 +15,7 @@ NodeRecord Node(const std::string& address, const std::string& name, int days) {
   return node;
 }
 
-NodeFindings Waiting(float bytes, float age) {
+NodeFindings Waiting(std::uint64_t bytes, float age) {
   NodeFindings findings;
   findings.mailFound = bytes > 0;
   findings.totalBytes = bytes;
@@ -80,7 +80,7 @@ TEST(Metrics, AFailedRunReportsItsEndButNoDownlinks) {
 }
 
 TEST(Metrics, ALargeHubComesInPieces) {
-  static_assert(sizeof(DownlinkFigures) <= 16, "32,000 downlinks in half a megabyte");
+  static_assert(sizeof(DownlinkFigures) <= 24, "32,000 downlinks in three quarters of a megabyte");
   NodeTable nodes;
   RunMetrics metrics;
   metrics.downlinksComplete = true;
