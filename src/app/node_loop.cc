@@ -82,11 +82,16 @@ Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
   return Failure{};
 }
 
+AutoDelParts PartsOf(Run& run) {
+  return AutoDelParts{run.screen,         run.log,         run.settings,      run.config,
+                      run.today,          run.numbering,   run.dryRunDeleted, run.tally,
+                      run.protectedFiles, run.nodeFailure, run.afterKilledRun};
+}
+
 Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
-  AutoDelParts parts{run.screen, run.log,       run.settings,      run.config,
-                     run.today,  run.numbering, run.dryRunDeleted, run.afterKilledRun};
+  AutoDelParts parts = PartsOf(run);
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
@@ -118,6 +123,14 @@ Failure CheckDummyPath(const RunSettings& settings) {
 }
 
 }  // namespace
+
+Failure FinishRecordedDeletion(Run& run) {
+  AutoDelParts parts = PartsOf(run);
+  Failure failure = FinishRecordedDeletion(parts);
+  FlushLog(run.log);
+  FlushScreen(run.screen);
+  return failure ? failure : run.log.failure;
+}
 
 Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;

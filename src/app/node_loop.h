@@ -13,4 +13,8 @@ namespace dlward {
 // closing trailer, and is closed.
 Failure ProcessNodes(Run& run);
 
+// Finishes the deletion a run that did not end had begun, before any node
+// is handled (see the same name in maintenance/auto_delete.h).
+Failure FinishRecordedDeletion(Run& run);
+
 }  // namespace dlward

@@ -47,19 +47,23 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 //   folders were resolved once per run, files sized by their open, the log
 //   written once per node and the configuration read a window at a time;
 //   34.5 while the search still looked at each file found);
-// - every downlink overdue (request packet, two messages each): about 41.7;
+//   31.5 with the run lock and the protected files looked up once a run;
+// - every downlink overdue (request packet, two messages each): about 41.7,
+//   48.0 since each file is synced before its rename and its directory after;
 // - AutoDel deleting every downlink's mail under its busy flag: about 71.6
 //   (the flag is written under a temporary name and renamed, so that it
-//   never exists empty).
+//   never exists empty); 108.6 since the deletion is recorded first, the
+//   flag, record and notice are synced, and each file a flow file names is
+//   looked at before it is deleted.
 TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   const struct {
     test::HubCase which;
     const char* options;
     double most;
   } cases[] = {
-      {test::HubCase::kScan, "-LSINP", 31.0},
-      {test::HubCase::kOverdue, "-LSINP", 42.0},
-      {test::HubCase::kAutoDel, "-LSINP -K3", 72.0},
+      {test::HubCase::kScan, "-LSINP", 32.0},
+      {test::HubCase::kOverdue, "-LSINP", 49.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3", 110.0},
   };
   for (const auto& c : cases) {
     const double perDownlink = HostCallsPerDownlink(c.which, c.options);
