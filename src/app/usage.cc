@@ -55,7 +55,7 @@ Exit codes:
   2    FASTECHO.CFG is not of the FastEcho 1.46 layout
   3    the configured mailer is not a Binkley-style one
   10   usage error: an unknown long option
-  11   another dlward run holds the run lock
+  12   another dlward run holds the run lock; nothing was written
   other  a failure number; the lines on standard error name the operation,
        the file and the host path tried. The common ones:
   53   file not found
