@@ -98,10 +98,13 @@ std::string RefusalReason(const ProtectedFiles& protectedFiles,
   if (HasExtension(UpperCase(name), "BSY CSY HSY")) return "a busy flag";
   if (Failure f = platform::ExamineForDeletion(name, view)) return "no place on this host";
   if (view->outsideDrives) return "outside every mapped drive";
-  if (view->canonicalPath.empty() || !view->exists) return "";
+  if (view->canonicalPath.empty()) return "";
   if (view->throughLink) return "reached through a symbolic link";
-  if (!view->regular) return "not a regular file";
-  return PlaceRefusal(protectedFiles, nodeBases, UpperCase(view->canonicalPath));
+  // Our own files are refused whether they exist yet or not: the deletion
+  // record, for one, is written after the plan.
+  std::string reason = PlaceRefusal(protectedFiles, nodeBases, UpperCase(view->canonicalPath));
+  if (reason.empty() && view->exists && !view->regular) reason = "not a regular file";
+  return reason;
 }
 
 std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile) {
