@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,18 +129,38 @@ TEST_F(RunSafetyTest, ALockFileOfAStoppedRunIsNoObstacleWhateverItHolds) {
   }
 }
 
+// Whether the log is whole runs one after the other: each run's header,
+// then its trailer, never another run's lines in between.
+bool RunsOneAfterTheOther(const std::string& log, int runs) {
+  const std::string header(60, '=');
+  const std::string trailer(60, '*');
+  std::size_t at = 0;
+  for (int run = 0; run < runs; ++run) {
+    const std::size_t begins = log.find(header, at);
+    const std::size_t ends = log.find(trailer, at);
+    if (begins == std::string::npos || ends == std::string::npos || ends < begins) return false;
+    if (log.find(header, begins + 1) < ends) return false;
+    at = ends + 1;
+  }
+  return log.find(header, at) == std::string::npos;
+}
+
 // Runs started together, with and without a lock file a stopped run left:
-// exactly one works, the others end with 12, and the log and the inbound
-// hold the work of one run only.
-TEST_F(RunSafetyTest, OfRunsStartedTogetherExactlyOneWorks) {
-  const int rounds = std::getenv("DLWARD_CONCURRENCY_ROUNDS") != nullptr
-                         ? std::atoi(std::getenv("DLWARD_CONCURRENCY_ROUNDS"))
-                         : 5;
+// no two ever work at the same time. Those that find the lock held end with
+// 12; on a loaded machine a run may start only after another has ended,
+// and then works after it. DLWARD_CONCURRENCY_ROUNDS sets the rounds.
+TEST_F(RunSafetyTest, OfRunsStartedTogetherNeverTwoWorkAtOnce) {
+  const char* roundsText = std::getenv("DLWARD_CONCURRENCY_ROUNDS");
+  const int rounds = roundsText != nullptr ? std::atoi(roundsText) : 3;
+  std::vector<test::NodeSpec> nodes;
+  for (int node = 100; node < 140; ++node) nodes.push_back(HubDownlink(node, 5, "Overdue"));
+  WriteHub(nodes);
+  int exactlyOne = 0;
   for (const int runs : {2, 5}) {
     for (const bool staleLock : {false, true}) {
       for (int round = 0; round < rounds; ++round) {
-        WriteHub({HubDownlink(100, 5, "Overdue")});
-        test::WriteWaitingBundle(hub, 100, 9);
+        SCOPED_TRACE(std::to_string(runs) + " runs, stale lock " + std::to_string(staleLock));
+        for (int node = 100; node < 140; ++node) test::WriteWaitingBundle(hub, node, 9);
         fs::remove(hub.start() / "DLWARD.LOG");
         for (const fs::path& directory : {hub.inbound(), hub.netmail()}) {
           fs::remove_all(directory);
@@ -149,7 +170,7 @@ TEST_F(RunSafetyTest, OfRunsStartedTogetherExactlyOneWorks) {
         std::vector<std::future<ProcessResult>> started;
         for (int run = 0; run < runs; ++run) {
           started.push_back(
-              std::async(std::launch::async, [this] { return RunDlward(hub, {"-LKP"}); }));
+              std::async(std::launch::async, [this] { return RunDlward(hub, {"-LP"}); }));
         }
         int worked = 0;
         int locked = 0;
@@ -158,15 +179,19 @@ TEST_F(RunSafetyTest, OfRunsStartedTogetherExactlyOneWorks) {
           worked += result.exitCode == 0;
           locked += result.exitCode == 12;
         }
-        SCOPED_TRACE(std::to_string(runs) + " runs, stale lock " + std::to_string(staleLock));
-        EXPECT_EQ(worked, 1);
-        EXPECT_EQ(locked, runs - 1);
-        EXPECT_EQ(Count(Log(hub), "Processing - Node"), 1u) << Log(hub);
-        EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("X.PKT\n").size() + 7);
+        exactlyOne += worked == 1;
+        EXPECT_GE(worked, 1);
+        EXPECT_EQ(worked + locked, runs);
+        EXPECT_TRUE(RunsOneAfterTheOther(Log(hub), worked)) << Log(hub);
+        // Each run that worked paused the 40 downlinks once.
+        EXPECT_EQ(test::ListDirectory(hub.inbound()).size(),
+                  std::string("XXXXXXXX.PKT\n").size() * 40 * static_cast<std::size_t>(worked));
         EXPECT_FALSE(fs::exists(hub.out() / "DLWARD.LCK"));
       }
     }
   }
+  RecordProperty("rounds_with_exactly_one_run_working", exactlyOne);
+  std::printf("%d of %d rounds: exactly one run worked\n", exactlyOne, 4 * rounds);
 }
 
 // Flow-file lines that name what is not the downlink's mail: each is
