@@ -373,7 +373,7 @@ TEST_F(RunSafetyTest, StoppedAtEachDeletionStepTheNextRunFinishesTheDownlink) {
       EXPECT_EQ(next.exitCode, 0) << next.err;
       // The pauses are written again by the next run (no state between
       // runs), the notices of AutoDel not: compare all but those.
-      const auto withoutMail = [](std::string state) {
+      const auto withoutMail = [](const std::string& state) {
         return std::regex_replace(state, std::regex("fido/(inbound|netmail)/[^\n]*\n"), "");
       };
       EXPECT_EQ(withoutMail(State()), withoutMail(clean));

@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
   if (argc == 4) {
     const std::string kind = argv[3];
     if (kind != "autodel" && kind != "overdue") return 2;
-    dlward::test::WriteGeneratedHub(fs::path(argv[1]), downlinks,
-                                    kind == "autodel" ? dlward::test::HubCase::kAutoDel
-                                                      : dlward::test::HubCase::kOverdue);
+    dlward::test::WriteGeneratedHub(
+        fs::path(argv[1]), downlinks,
+        kind == "autodel" ? dlward::test::HubCase::kAutoDel : dlward::test::HubCase::kOverdue);
     return 0;
   }
   const dlward::test::Hub hub = dlward::test::MakeHub(fs::path(argv[1]) / "c");
