@@ -38,9 +38,15 @@ Failure WriteLockText(platform::File& lock) {
   return platform::SyncFile(lock);
 }
 
+// The inbound and the netmail directory always (their temporary files are
+// found by name, cheaply); after a run that did not end also the main
+// outbound, where it wrote the deletion record and flags under such names.
 Failure RemoveLeftovers(Run& run) {
-  for (const std::string* directory :
-       {&run.config.system.inboundDir, &run.config.system.netmailDir}) {
+  const std::string outbound = run.config.system.outboundDir + "\\";
+  std::vector<const std::string*> directories = {&run.config.system.inboundDir,
+                                                 &run.config.system.netmailDir};
+  if (run.afterKilledRun) directories.push_back(&outbound);
+  for (const std::string* directory : directories) {
     std::vector<std::string> removed;
     if (Failure f = RemoveLeftoverTemporaryFiles(*directory, &removed)) return f;
     for (const std::string& name : removed) {
