@@ -163,24 +163,19 @@ void ShowDeletion(Run& run, LoopState& state, std::int64_t files, std::int64_t b
 Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRecord& node) {
   NodeFindings findings;
   AutoDelOutcome outcome;
-  const std::int64_t filesBefore = run.tally.filesDeleted;
-  const std::size_t namedBefore = run.dryRunDeleted.size();
+  const NightTally before = run.tally;
   Failure failure = AutoDeleteNode(parts, node, findings, &outcome);
   if (!failure) {
     int inDays = 0;
     NoteDownlink(run, state, PassiveNextStep(outcome, &inDays), &findings);
   }
   if (outcome.dummyNamed && outcome.remainingDays >= 1) ++run.tally.countingDown;
-  const auto named = static_cast<std::int64_t>(run.dryRunDeleted.size() - namedBefore);
-  const std::int64_t files = run.tally.filesDeleted - filesBefore + named;
-  if (files == 0) return failure;
-  // The bytes of the waiting mail as the scan measured it.
-  const auto bytes = static_cast<std::int64_t>(findings.totalBytes);
-  if (!run.settings.dryRun) {
-    run.tally.bytesDeleted += bytes;
-    ++run.tally.deletedDownlinks;
+  if (run.settings.dryRun) {
+    if (outcome.filesNamed > 0) ShowDeletion(run, state, outcome.filesNamed, outcome.bytesNamed);
+  } else if (run.tally.filesDeleted > before.filesDeleted) {
+    ShowDeletion(run, state, run.tally.filesDeleted - before.filesDeleted,
+                 run.tally.bytesDeleted - before.bytesDeleted);
   }
-  ShowDeletion(run, state, files, bytes);
   return failure;
 }
 
@@ -188,8 +183,7 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
   ++run.tally.downlinksLookedAt;
-  AutoDelParts parts{run.screen,    run.log,           run.settings,       run.config, run.today,
-                     run.numbering, run.dryRunDeleted, run.afterKilledRun, &run.tally};
+  AutoDelParts parts = PartsOf(run);
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
@@ -248,6 +242,20 @@ void WriteNightSummary(Run& run) {
 }
 
 }  // namespace
+
+AutoDelParts PartsOf(Run& run) {
+  return AutoDelParts{run.screen,         run.log,         run.settings,      run.config,
+                      run.today,          run.numbering,   run.dryRunDeleted, run.tally,
+                      run.protectedFiles, run.nodeFailure, run.afterKilledRun};
+}
+
+Failure FinishRecordedDeletion(Run& run) {
+  AutoDelParts parts = PartsOf(run);
+  Failure failure = FinishRecordedDeletion(parts);
+  FlushLog(run.log);
+  FlushScreen(run.screen);
+  return failure ? failure : run.log.failure;
+}
 
 Failure ProcessNodes(Run& run) {
   if (Failure f = CheckDummyPath(run.settings)) return f;

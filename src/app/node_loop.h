@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/run_state.h"
+#include "maintenance/auto_delete.h"
 #include "platform/failure.h"
 
 namespace dlward {
@@ -12,5 +13,12 @@ namespace dlward {
 // processed group. With kLogProcessing the log gets a block per node and the
 // closing trailer, and is closed.
 Failure ProcessNodes(Run& run);
+
+// Finishes the deletion a run that did not end had begun, before any node
+// is handled (see the same name in maintenance/auto_delete.h).
+Failure FinishRecordedDeletion(Run& run);
+
+// The parts of the run AutoDel works with.
+AutoDelParts PartsOf(Run& run);
 
 }  // namespace dlward

@@ -100,9 +100,11 @@ Failure RehearseStatusDeletions(Run& run) {
   RunLog closed;
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node) || !node.passive) continue;
-    AutoDelParts parts{silent,    closed,        run.settings,      run.config,
-                       run.today, run.numbering, run.dryRunDeleted, run.afterKilledRun,
-                       nullptr};
+    // Its own tally: a report counts nothing as done.
+    NightTally uncounted;
+    AutoDelParts parts{silent,         closed,           run.settings,       run.config,
+                       run.today,      run.numbering,    run.dryRunDeleted,  uncounted,
+                       run.protectedFiles, run.nodeFailure, run.afterKilledRun};
     NodeFindings findings;
     if (Failure f = AutoDeleteNode(parts, node, findings)) return f;
     silent.pending.clear();

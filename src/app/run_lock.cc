@@ -3,47 +3,50 @@
 #include <string>
 #include <vector>
 
-#include "run/flag_file.h"
+#include "common/digit_text.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "run/temporary_file.h"
 
 namespace dlward {
 namespace {
 
 constexpr char kLockLeaf[] = "DLWARD.LCK";
-// A run writes its lock right after creating it: an empty lock this old
-// was left by a run killed in between.
-constexpr std::int64_t kEmptyLockGraceSeconds = 60;
 
 std::string LockName(const Run& run) { return run.config.system.outboundDir + "\\" + kLockLeaf; }
 
-bool LeftByKilledRun(const FlagHolder& holder) {
-  return IsLeftByKilledRun(holder) || (holder.empty && holder.ageSeconds > kEmptyLockGraceSeconds);
+// "4711 DLWard 2026-12-17 03:15:00": who holds the lock, for people.
+std::string LockText() {
+  const platform::LocalTime now = platform::ReadLocalTime();
+  return std::to_string(platform::ProcessId()) + " DLWard " + std::to_string(now.year) + "-" +
+         TwoDigits(now.month) + "-" + TwoDigits(now.day) + " " + TwoDigits(now.hour) + ":" +
+         TwoDigits(now.minute) + ":" + TwoDigits(now.second) + "\n";
 }
 
-Failure EndAsSecondRun(Run& run, const std::string& name, const FlagHolder& holder) {
-  std::string holderText = "another DLWard run";
-  if (holder.processId > 0) holderText += " (process " + std::to_string(holder.processId) + ")";
-  const std::string message = "The run lock " + name + " is held by " + holderText + " since " +
-                              AgeText(holder.ageSeconds) + ": this run ends and changes nothing.";
-  return EndRunWithMessage(run.screen, run.log, kExitRunLocked, message);
+Failure EndAsSecondRun(Run& run, const std::string& name) {
+  DiscardHeld(run.screen, run.log);
+  std::string hostPath;
+  (void)platform::ResolvePath(name, &hostPath);
+  platform::WriteErrorConsole("dlward: another run holds the run lock " + name + " (" + hostPath +
+                              "); this run ends and changes nothing\n");
+  return Fail(kExitRunLocked, "", "");
 }
 
-// Takes over a lock of a killed run, or ends the run when another one holds it.
-Failure TakeExistingLock(Run& run, const std::string& name) {
-  const FlagHolder holder = InspectFlag(name);
-  if (!LeftByKilledRun(holder)) return EndAsSecondRun(run, name, holder);
-  if (Failure f = RemoveFlag(name)) return f;
-  LogLine(run.log, "Run lock " + name + " of a killed run taken over");
-  run.afterKilledRun = true;
-  Failure failure = CreateFlag(name);
-  // Another run took it over in the same moment.
-  if (failure.number == kFileExists) return EndAsSecondRun(run, name, InspectFlag(name));
-  return failure;
+Failure WriteLockText(platform::File& lock) {
+  if (Failure f = platform::SetFileSize(lock, 0)) return f;
+  if (Failure f = platform::Append(lock, LockText())) return f;
+  return platform::SyncFile(lock);
 }
 
+// The inbound and the netmail directory always (their temporary files are
+// found by name, cheaply); after a run that did not end also the main
+// outbound, where it wrote the deletion record and flags under such names.
 Failure RemoveLeftovers(Run& run) {
-  for (const std::string* directory :
-       {&run.config.system.inboundDir, &run.config.system.netmailDir}) {
+  const std::string outbound = run.config.system.outboundDir + "\\";
+  std::vector<const std::string*> directories = {&run.config.system.inboundDir,
+                                                 &run.config.system.netmailDir};
+  if (run.afterKilledRun) directories.push_back(&outbound);
+  for (const std::string* directory : directories) {
     std::vector<std::string> removed;
     if (Failure f = RemoveLeftoverTemporaryFiles(*directory, &removed)) return f;
     for (const std::string& name : removed) {
@@ -57,19 +60,29 @@ Failure RemoveLeftovers(Run& run) {
 
 Failure TakeRunLock(Run& run) {
   const std::string name = LockName(run);
-  Failure failure = CreateFlag(name);
-  if (failure.number == kPathNotFound) return Failure{};
-  if (failure.number == kFileExists) failure = TakeExistingLock(run, name);
-  if (failure) return failure;
+  bool locked = false;
+  bool existed = false;
+  if (Failure f = platform::LockFile(name, &run.lockFile, &locked, &existed)) return f;
+  if (!locked) return EndAsSecondRun(run, name);
   run.runLock = name;
+  run.afterKilledRun = existed;
+  if (Failure f = OpenHeldLog(run.log)) return f;
+  ReleaseScreen(run.screen);
+  if (Failure f = WriteLockText(run.lockFile)) return f;
+  if (existed) {
+    LogLine(run.log, "Run lock " + name + " left by a run that did not end: its leftovers go");
+  }
   return RemoveLeftovers(run);
 }
 
 Failure ReleaseRunLock(Run& run) {
   if (run.runLock.empty()) return Failure{};
-  Failure failure = RemoveFlag(run.runLock);
+  // Removed while still locked: a run that opened the file meanwhile finds,
+  // once it has the lock, that the name leads elsewhere, and tries again.
+  Failure failure = platform::DeleteFile(run.runLock);
+  const Failure closed = platform::Close(run.lockFile);
   run.runLock.clear();
-  return failure;
+  return failure ? failure : closed;
 }
 
 }  // namespace dlward

@@ -80,11 +80,17 @@ void PrepareReadOnlyRun(Run& run) {
   if (run.settings.statusReport != StatusReport::kNone) run.screen.terminal = false;
 }
 
+// A run that changes the hub holds the run lock before it writes anything.
+bool TakesRunLock(const RunSettings& settings) {
+  return !LeavesDiskAlone(settings) && !HasFlag(settings, kTestMode);
+}
+
 void StartUp(Run& run) {
   run.screen.terminal = platform::ConsoleIsTerminal();
   // A restore logs every file it puts back, with or without -L.
   if (!run.settings.restoreTarget.empty()) run.settings.flags |= kLetterG;
   PrepareReadOnlyRun(run);
+  run.screen.held = run.log.held = TakesRunLock(run.settings);
   ClearScreen(run.screen);
   CheckScreen(run.screen);
 }
@@ -103,6 +109,15 @@ void WarnAll(Run& run, const std::vector<std::string>& lines) {
 }
 
 bool StatusRun(const Run& run) { return run.settings.statusReport != StatusReport::kNone; }
+
+// Files that steer deletions are trusted less when root deletes for them;
+// the log, which the sysop reads after a night with deletions, says so.
+void WarnAboutSuperuser(Run& run) {
+  if (!platform::RunsAsSuperuser() || !HasFlag(run.settings, kAutoDelete)) return;
+  LogLine(run.log,
+          "Warning: AutoDel runs as root; let the hub's own user run dlward. Nothing is deleted "
+          "that a flow file others than its owner may write names");
+}
 
 Failure WriteTestTrailer(RunLog& log) {
   LogLine(log, std::string(60, '*'));
@@ -128,6 +143,8 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;
   if (Failure f = CheckDirectories(run)) return f;
+  // What AutoDel never deletes, for the rehearsals as for the real run.
+  run.protectedFiles = FindProtectedFiles(run.settings, run.config);
   WarnAboutMissingTemplate(run);
   if (LeavesDiskAlone(run.settings) && !HasFlag(run.settings, kTestMode)) {
     RehearseDirectoryWrites(run);
@@ -138,15 +155,18 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
     return RehearseStatusDeletions(run);
   }
   if (HasFlag(run.settings, kTestMode)) return WriteTestTrailer(run.log);
+  WarnAboutSuperuser(run);
   if (!run.settings.restoreTarget.empty()) return RestoreMode(run);
   // A dry run changes nothing on disk, the lock and the leftovers included.
-  if (!LeavesDiskAlone(run.settings)) {
+  if (TakesRunLock(run.settings)) {
     if (Failure f = TakeRunLock(run)) return f;
+    if (Failure f = FinishRecordedDeletion(run)) return f;
   }
   if (Failure f = TendHolding(run)) return f;
   if (Failure f = GuardAgainstMassAction(run)) return f;
   if (Failure f = ProcessNodes(run)) return f;
-  return CloseLog(run.log);
+  if (Failure f = CloseLog(run.log)) return f;
+  return run.nodeFailure;
 }
 
 }  // namespace
@@ -191,8 +211,11 @@ int RunProgram(std::string_view commandTail) {
   }
   StartUp(run);
   Failure failure = Steps(run, command.unusedWords);
+  // A run that ended before it came to the lock (no configuration, no
+  // outbound) has nothing to guard: its lines go to the log as they are.
+  if (failure.number != kExitRunLocked) (void)OpenHeldLog(run.log);
   FlushLog(run.log);  // every line written before a failure stays in the log
-  // Released on every way out; the terminating signals remove it too.
+  // Released on every way out; the kernel drops it however the run ends.
   const Failure released = ReleaseRunLock(run);
   if (!failure) failure = released;
   const bool ownMessage = failure.number <= kExitLastOwnMessage ||

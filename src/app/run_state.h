@@ -10,7 +10,9 @@
 
 #include "common/calendar.h"
 #include "config/config_model.h"
+#include "maintenance/deletion_refusal.h"
 #include "netmail/message_stamp.h"
+#include "platform/open_files.h"
 #include "report/metrics.h"
 #include "run/night_tally.h"
 #include "run/screen_log.h"
@@ -33,12 +35,18 @@ struct Run {
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.
   std::set<std::string> dryRunDeleted;
-  std::string runLock;  // the run lock this run holds; empty: none
-  // The lock was a killed run's: busy flags of that run may be left at
-  // nodes AutoDel does not come to.
+  ProtectedFiles protectedFiles;  // what AutoDel never deletes
+  std::string runLock;            // the run lock this run holds; empty: none
+  platform::File lockFile;
+  // The lock file was there when this run took the lock: the run before did
+  // not end (killed, a power loss), and busy flags and temporary files of
+  // it may be left at nodes AutoDel does not come to.
   bool afterKilledRun = false;
   // A rehearsal: the first failure the real run would meet, its exit code.
   Failure rehearsalFailure;
+  // The failure of the first downlink AutoDel had to leave; the night goes
+  // on and ends with its number.
+  Failure nodeFailure;
 };
 
 // A warning: one line on the screen (standard error in plain mode) and in

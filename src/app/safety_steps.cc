@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/node_loop.h"
 #include "app/run_lock.h"
 #include "maintenance/auto_delete.h"
 #include "maintenance/holding.h"
@@ -27,8 +28,7 @@ MassReckoning Reckon(const Run& run) {
 // passes the guard.
 Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
   if (!run.afterKilledRun || LeavesDiskAlone(run.settings)) return Failure{};
-  AutoDelParts parts{run.screen,    run.log,           run.settings,       run.config, run.today,
-                     run.numbering, run.dryRunDeleted, run.afterKilledRun, &run.tally};
+  AutoDelParts parts = PartsOf(run);
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
     if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;

@@ -78,7 +78,7 @@ Exit codes:
   2    FASTECHO.CFG is not of the FastEcho 1.46 layout
   3    the configured mailer is not a Binkley-style one
   10   usage error: an unknown or misspelt long option
-  11   another dlward run holds the run lock
+  12   another dlward run holds the run lock; nothing was written
   14   held back: the run would have paused or deleted for more downlinks
        than --max-pause or --max-delete allow; nothing was paused or deleted
   other  a failure number; the lines on standard error name the operation,

@@ -31,6 +31,20 @@ bool IsFlowFile(std::string_view path) {
          upper.ends_with("LO");
 }
 
+constexpr char kRecordHead[] = "DLWard deletion record";
+constexpr char kRecordEnd[] = "End of record";
+
+struct PlannedFile {
+  std::string name;
+  std::uint64_t size = 0;
+};
+
+struct DeletionPlan {
+  std::vector<PlannedFile> files;      // in the order they go
+  std::set<std::string> seen;          // canonical names, upper case: each file once
+  std::vector<std::string> nodeBases;  // see CanonicalBases
+};
+
 void LogProcessingLine(RunLog& log, const RunSettings& settings, const std::string& line) {
   if (HasFlag(settings, kLogProcessing)) LogLine(log, line);
 }
@@ -47,9 +61,13 @@ Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node, NodeFinding
   }
   if (LeavesDiskAlone(parts.settings)) return Failure{};
   platform::File file;
-  if (Failure f = platform::CreateFile(kWorkListName, &file)) return f;
-  *written = true;
+  // Known to the signal handler before it exists, so no moment leaves it.
   platform::RemoveIfInterrupted(kWorkListName);
+  if (Failure f = platform::CreateFile(kWorkListName, &file)) {
+    platform::ForgetIfInterrupted(kWorkListName);
+    return f;
+  }
+  *written = true;
   std::string text;
   for (const std::string& path : *workList) text += path + "\r\n";
   Failure failure = platform::Append(file, text);
@@ -69,13 +87,11 @@ Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHand
 // Logs the remaining days for every flow-file line the scan found naming
 // the dummy file, and notes them in the outcome. The scan has just read the
 // flow files: they are read again only under the busy flag, before anything
-// is deleted. A deletion a killed run began is due whatever the mail left
-// says: that run had found it due, and what it deleted took the age along.
+// is deleted.
 void CountDownDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
-                    const NodeFindings& findings, bool deletionBegun, AutoDelOutcome* outcome) {
+                    const NodeFindings& findings, AutoDelOutcome* outcome) {
   if (findings.dummyLines == 0) return;
-  const int remaining =
-      deletionBegun ? 0 : RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
   for (int line = 0; line < findings.dummyLines; ++line) {
     LogProcessingLine(log, settings,
                       ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
@@ -257,11 +273,10 @@ void ReportHeldByOther(AutoDelParts& parts, const BusyFlags& flags) {
                     ">  AutoDel : " + flags.heldByOther + " exists, nothing deleted !");
 }
 
-// The busy flags of the node that a killed run of ours left: it held them
-// only while it deleted the node's mail, so that deletion was under way.
-// That run ended before this one took the run lock, so its flags are in
-// the listing of this run; a flag listed but gone since is no one's (it
-// cannot be read) and stays alone.
+// The busy flags of the node that a stopped run of ours left. That run
+// ended before this one took the run lock, so its flags are in the listing
+// of this run; a flag listed but gone since is no one's (it cannot be read)
+// and stays alone.
 Failure FlagsOfKilledRun(const Configuration& config, const NodeRecord& node,
                          std::vector<std::string>* left) {
   for (const std::string& address : ScannedAddresses(node)) {
@@ -296,15 +311,13 @@ Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
   return Failure{};
 }
 
-// A run killed while it deleted a node's mail left the node's flag, and no
-// later run would take the flag again if nothing were due any more: look
-// for it whenever the node comes up. *deletionBegun: such a flag was there,
-// and the deletion it guarded is to be finished. A dry run only looks.
-Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node, bool* deletionBegun) {
+// After a run that did not end, its busy flags and the temporary files
+// they were written under may be left at any node, and would keep the
+// mailer from it for good. A dry run only looks.
+Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
+  if (!parts.afterKilledRun || LeavesDiskAlone(parts.settings)) return Failure{};
   std::vector<std::string> left;
   if (Failure f = FlagsOfKilledRun(parts.config, node, &left)) return f;
-  *deletionBegun = !left.empty();
-  if (LeavesDiskAlone(parts.settings)) return Failure{};
   for (const std::string& name : left) {
     bool removed = false;
     if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
@@ -320,83 +333,212 @@ Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
   return WriteStoredMessage(parts.settings, parts.config, parts.log, parts.numbering, notice);
 }
 
-// A file named by a flow-file line that is gone, is no normal file (a
-// directory), or lies behind a path that cannot be resolved is passed over;
-// one in a directory that cannot be listed ends the run. The listing tells
-// a regular file without a look at the disk; one gone since is found gone
-// by the deletion.
-Failure IsNormalFile(const std::string& name, bool* normal) {
-  *normal = false;
-  if (name.find_first_of("*?") != std::string::npos) return Failure{};
-  std::vector<std::string> found;
-  const int result = platform::FindNames(name, &found);
-  *normal = result == kSearchFound;
-  return SearchFailure(result, name);
+// One file of the downlink's mail goes. Whatever is done to such a file
+// is done here and nowhere else.
+Failure DisposeOfFile(AutoDelParts& parts, const PlannedFile& file) {
+  Failure failure = platform::DeleteFile(file.name);
+  // Gone already (the mailer sent it, or it was named twice): as asked.
+  if (failure.number == kFileNotFound) return Failure{};
+  if (failure) return failure;
+  ++parts.tally.filesDeleted;
+  parts.tally.bytesDeleted += static_cast<std::int64_t>(file.size);
+  return Failure{};
 }
 
-// The line of a deletion is in the log before the file goes: a log that can
-// no longer be written (a full disk) stops the deleting, so the log never
-// misses a file deleted.
-Failure LogDeletion(AutoDelParts& parts, const std::string& name) {
-  LogProcessingLine(parts.log, parts.settings, "Deleting: " + name);
-  FlushLog(parts.log);  // on disk, not in the buffer, before the file goes
-  return parts.log.failure;
+void AddExamined(DeletionPlan& plan, const std::string& name, const platform::DeletionView& view) {
+  const std::string key = UpperCase(view.canonicalPath.empty() ? name : view.canonicalPath);
+  if (!plan.seen.insert(key).second) return;
+  plan.files.push_back({name, view.size});
 }
 
-void CountDeleted(AutoDelParts& parts) {
-  if (parts.tally != nullptr) ++parts.tally->filesDeleted;
+void AddToPlan(DeletionPlan& plan, const std::string& name) {
+  platform::DeletionView view;
+  (void)platform::ExamineForDeletion(name, &view);
+  AddExamined(plan, name, view);
 }
 
-Failure DeleteMarkedFiles(AutoDelParts& parts, const std::string& flowFile) {
-  return ForEachFlowLine(parts.log, flowFile, [&parts](std::string_view line) {
+void PlanNamedFile(AutoDelParts& parts, const std::string& refusedBy, const std::string& named,
+                   DeletionPlan& plan) {
+  std::string reason = refusedBy;
+  if (reason.empty() && named.find_first_of("*?") != std::string::npos) reason = "a wildcard";
+  platform::DeletionView view;
+  if (reason.empty()) reason = RefusalReason(parts.protectedFiles, plan.nodeBases, named, &view);
+  if (!reason.empty()) {
+    LogRefusal(parts.log, named, reason);
+    return;
+  }
+  AddExamined(plan, named, view);
+}
+
+// The files a flow file marks for deletion ("#") or truncation ("^"); *kept:
+// its lines are not trusted, so it stays too, for the sysop to look at.
+Failure PlanMarkedFiles(AutoDelParts& parts, const std::string& flowFile, DeletionPlan& plan,
+                        bool* kept) {
+  const std::string refusedBy = FlowFileRefusal(parts.protectedFiles, flowFile);
+  *kept = !refusedBy.empty();
+  return ForEachFlowLine(parts.log, flowFile, [&](std::string_view line) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
-    const std::string named(line.substr(1));
-    if (LeavesDiskAlone(parts.settings)) {
-      return NarrateDeletion(parts.log, parts.dryRunDeleted, named, parts.settings.holdDays > 0);
-    }
-    if (Failure f = LogDeletion(parts, named)) return f;
-    bool normal = false;
-    if (Failure f = IsNormalFile(named, &normal)) return f;
-    if (!normal) return Failure{};
-    Failure deleted = platform::DeleteFile(named);
-    if (deleted && deleted.number != kFileNotFound) return deleted;
-    if (!deleted) CountDeleted(parts);
+    PlanNamedFile(parts, refusedBy, std::string(line.substr(1)), plan);
     return Failure{};
   });
 }
 
-Failure DeleteWaitingMail(AutoDelParts& parts, const std::vector<std::string>& workList) {
-  for (const std::string& path : workList) {
-    if (IsFlowFile(path)) {
-      if (Failure f = DeleteMarkedFiles(parts, path)) return f;
-    }
-    if (LeavesDiskAlone(parts.settings)) {
-      if (Failure f =
-              NarrateDeletion(parts.log, parts.dryRunDeleted, path, parts.settings.holdDays > 0))
-        return f;
-      continue;
-    }
-    if (Failure f = LogDeletion(parts, path)) return f;
-    // Gone already (a flow-file line named it too): what was asked for holds.
-    Failure deleted = platform::DeleteFile(path);
-    if (deleted && deleted.number != kFileNotFound) return deleted;
-    if (!deleted) CountDeleted(parts);
+Failure NodeBases(const Configuration& config, const NodeRecord& node,
+                  std::vector<std::string>* canonical) {
+  std::vector<std::string> bases;
+  for (const std::string& address : ScannedAddresses(node)) {
+    std::string base;
+    if (Failure f = NodeFileBase(config, address, &base)) return f;
+    bases.push_back(base);
   }
+  *canonical = CanonicalBases(bases);
   return Failure{};
 }
 
+// What the deletion covers, in the order it goes: the files the flow files
+// name, the packets, and the flow files last, so that a deletion stopped
+// halfway leaves flow files that still name what is left, and the dummy
+// that keeps the count-down.
+Failure PlanDeletion(AutoDelParts& parts, const NodeRecord& node,
+                     const std::vector<std::string>& workList, DeletionPlan& plan) {
+  if (Failure f = NodeBases(parts.config, node, &plan.nodeBases)) return f;
+  std::vector<std::string> flowFiles;
+  for (const std::string& path : workList) {
+    if (!IsFlowFile(path)) continue;
+    bool kept = false;
+    if (Failure f = PlanMarkedFiles(parts, path, plan, &kept)) return f;
+    if (!kept) flowFiles.push_back(path);
+  }
+  for (const std::string& path : workList) {
+    if (!IsFlowFile(path)) AddToPlan(plan, path);
+  }
+  for (const std::string& path : flowFiles) AddToPlan(plan, path);
+  return Failure{};
+}
+
+// The record of a deletion under way, whole and on the disk before the
+// first file goes: the downlink's address and the files, in order.
+Failure WriteDeletionRecord(AutoDelParts& parts, const NodeRecord& node, const DeletionPlan& plan) {
+  std::string text = std::string(kRecordHead) + "\r\n" + node.address + "\r\n";
+  for (const PlannedFile& file : plan.files) text += file.name + "\r\n";
+  text += std::string(kRecordEnd) + "\r\n";
+  const std::string name = DeletionRecordName(parts.config);
+  std::string temporary;
+  if (Failure f = WriteTemporaryFile(DirectoryPart(name), text, &temporary)) return f;
+  Failure failure = PutInPlace(temporary, name);
+  if (failure.number == kFileExists) DiscardTemporaryFile(temporary);
+  return failure;
+}
+
+Failure RemoveDeletionRecord(const Configuration& config) {
+  Failure failure = platform::DeleteFile(DeletionRecordName(config));
+  return failure.number == kFileNotFound ? Failure{} : failure;
+}
+
+std::string ReasonOf(const Failure& failure) {
+  switch (failure.number) {
+    case kAccessError:
+      return "access denied, read-only or in use";
+    case kPermissionDenied:
+      return "read-only file system";
+    default:
+      return "failure " + std::to_string(failure.number);
+  }
+}
+
+// A file that cannot be deleted leaves the downlink as it is for the next
+// night (the flow files go last, so they and the dummy stay) and the run
+// goes on with the next one; it ends with the number of the first such
+// failure.
+void LeaveForNextNight(AutoDelParts& parts, const NodeRecord& node, const std::string& name,
+                       const Failure& failure) {
+  LogRefusal(parts.log, name, ReasonOf(failure));
+  ReportScreenAndLog(parts, "stopped at " + name + " (failure " + std::to_string(failure.number) +
+                                "), the rest of " + node.address + " stays for the next night");
+  if (!parts.nodeFailure) parts.nodeFailure = failure;
+}
+
+Failure DeletePlannedFiles(AutoDelParts& parts, const NodeRecord& node, const DeletionPlan& plan,
+                           bool recorded, bool* done) {
+  for (const PlannedFile& file : plan.files) {
+    LogProcessingLine(parts.log, parts.settings, "Deleting: " + file.name);
+  }
+  // A log that cannot take the lines stops the deletion before it begins;
+  // a record this run wrote then stands for nothing.
+  if (Failure f = SyncLog(parts.log)) {
+    if (!recorded) (void)RemoveDeletionRecord(parts.config);
+    return f;
+  }
+  for (const PlannedFile& file : plan.files) {
+    if (Failure failed = DisposeOfFile(parts, file)) {
+      LeaveForNextNight(parts, node, file.name, failed);
+      *done = false;
+      return Failure{};
+    }
+  }
+  *done = true;
+  return Failure{};
+}
+
+// Recorded, deleted, told: the sysop's notice is written once the mail is
+// gone, and the record removed only after the notice, so a run stopped at
+// any point leaves a record the next run finishes.
+Failure CarryOutPlan(AutoDelParts& parts, const NodeRecord& node, const DeletionPlan& plan,
+                     const BusyFlags& flags, bool recorded) {
+  if (plan.files.empty()) return WriteDeletionNotice(parts, node);
+  if (!recorded) {
+    if (Failure f = WriteDeletionRecord(parts, node, plan)) return f;
+  }
+  // The flags stay until the record is gone: the deletion they guard is
+  // not over, whatever stops the run.
+  for (const std::string& name : flags.created) platform::ForgetIfInterrupted(name);
+  bool done = false;
+  if (Failure f = DeletePlannedFiles(parts, node, plan, recorded, &done)) return f;
+  if (done) {
+    if (Failure f = WriteDeletionNotice(parts, node)) return f;
+    ++parts.tally.deletedDownlinks;
+  }
+  return RemoveDeletionRecord(parts.config);
+}
+
+void NarratePlan(AutoDelParts& parts, const DeletionPlan& plan, AutoDelOutcome* outcome,
+                 Failure* failure) {
+  for (const PlannedFile& file : plan.files) {
+    if (*failure) return;
+    ++outcome->filesNamed;
+    outcome->bytesNamed += static_cast<std::int64_t>(file.size);
+    *failure =
+        NarrateDeletion(parts.log, parts.dryRunDeleted, file.name, parts.settings.holdDays > 0);
+  }
+}
+
+std::vector<std::string> PlannedNames(const DeletionPlan& plan) {
+  std::vector<std::string> names;
+  for (const PlannedFile& file : plan.files) names.push_back(file.name);
+  return names;
+}
+
 Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
-                             const std::vector<std::string>& workList) {
+                             const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
   BusyFlags flags;
   Failure failure = TakeBusyFlags(parts, node, flags);
+  DeletionPlan plan;
   if (!failure && !flags.heldByOther.empty()) {
     ReportHeldByOther(parts, flags);
   } else if (!failure) {
-    failure = WriteDeletionNotice(parts, node);
-    // With a holding area the mail is moved aside instead, to be restored.
-    const bool hold = parts.settings.holdDays > 0 && !LeavesDiskAlone(parts.settings);
-    if (!failure) {
-      failure = hold ? HoldWaitingMail(parts, node, workList) : DeleteWaitingMail(parts, workList);
+    failure = PlanDeletion(parts, node, workList, plan);
+  }
+  if (!failure && flags.heldByOther.empty()) {
+    if (LeavesDiskAlone(parts.settings)) {
+      NarratePlan(parts, plan, outcome, &failure);
+      if (!failure) failure = WriteDeletionNotice(parts, node);
+    } else if (parts.settings.holdDays > 0) {
+      // With a holding area the mail is moved aside instead, to be restored;
+      // its manifest is the record of the move.
+      failure = WriteDeletionNotice(parts, node);
+      if (!failure) failure = HoldWaitingMail(parts, node, PlannedNames(plan));
+    } else {
+      failure = CarryOutPlan(parts, node, plan, flags, false);
     }
   }
   Failure released = ReleaseBusyFlags(flags);
@@ -404,19 +546,86 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
 }
 
 Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFindings& findings,
-                       const std::vector<std::string>& workList, bool deletionBegun,
-                       AutoDelOutcome* outcome) {
-  CountDownDummy(parts.log, parts.settings, node, findings, deletionBegun, outcome);
+                       const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
+  CountDownDummy(parts.log, parts.settings, node, findings, outcome);
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
-  return DeleteUnderBusyFlags(parts, node, workList);
+  return DeleteUnderBusyFlags(parts, node, workList, outcome);
+}
+
+struct RecordText {
+  std::vector<std::string> lines;
+  bool whole = false;
+};
+
+Failure ReadDeletionRecord(const std::string& name, RecordText* record) {
+  Failure failure = ForEachTextLine(name, kLongestFlowLine, [record](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    record->lines.emplace_back(line);
+    return Failure{};
+  });
+  const auto& lines = record->lines;
+  record->whole = lines.size() >= 3 && lines.front() == kRecordHead && lines.back() == kRecordEnd;
+  return failure;
+}
+
+// The table makes each record as it is looked at: a copy is kept.
+bool FindRecordedNode(const Configuration& config, const std::string& address, NodeRecord* found) {
+  for (const NodeRecord& node : config.nodeTable) {
+    if (node.address != address) continue;
+    *found = node;
+    return true;
+  }
+  return false;
+}
+
+// A record that is not whole was never put in place by a run of ours (it
+// is written whole before it gets its name): nothing of it was deleted.
+Failure DropRecord(AutoDelParts& parts, const std::string& name, const std::string& why) {
+  LogLine(parts.log, "Removed " + name + ", " + why + ": nothing of it deleted");
+  return RemoveDeletionRecord(parts.config);
+}
+
+// The files again under the rules, in case the record was changed since.
+Failure FinishRecordedFiles(AutoDelParts& parts, const NodeRecord& node,
+                            const std::vector<std::string>& lines) {
+  BusyFlags flags;
+  Failure failure = TakeBusyFlags(parts, node, flags);
+  if (!failure && !flags.heldByOther.empty()) {
+    ReportHeldByOther(parts, flags);
+    LogLine(parts.log, "The deletion record stays for the next run");
+  } else if (!failure) {
+    DeletionPlan plan;
+    failure = NodeBases(parts.config, node, &plan.nodeBases);
+    for (std::size_t at = 2; !failure && at + 1 < lines.size(); ++at) {
+      PlanNamedFile(parts, "", lines[at], plan);
+    }
+    if (!failure) failure = CarryOutPlan(parts, node, plan, flags, true);
+  }
+  Failure released = ReleaseBusyFlags(flags);
+  return failure ? failure : released;
 }
 
 }  // namespace
 
+Failure FinishRecordedDeletion(AutoDelParts& parts) {
+  const std::string name = DeletionRecordName(parts.config);
+  RecordText record;
+  Failure failure = ReadDeletionRecord(name, &record);
+  if (failure.number == kFileNotFound) return Failure{};
+  if (failure) return failure;
+  if (!record.whole) return DropRecord(parts, name, "a deletion record that is not whole");
+  NodeRecord node;
+  if (!FindRecordedNode(parts.config, record.lines[1], &node)) {
+    return DropRecord(parts, name, "the deletion record of a downlink the configuration lacks");
+  }
+  LogLine(parts.log, "AutoDel of " + node.nodeName + " [ " + node.address +
+                         " ] was begun by a run that did not end; finished now (" + name + ")");
+  return FinishRecordedFiles(parts, node, record.lines);
+}
+
 Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
-  bool deletionBegun = false;
-  return RecoverFlagsOfKilledRun(parts, node, &deletionBegun);
+  return RecoverFlagsOfKilledRun(parts, node);
 }
 
 int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
@@ -435,9 +644,7 @@ Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configurat
       return f;
     }
   }
-  std::vector<std::string> left;
-  if (Failure f = FlagsOfKilledRun(config, node, &left)) return f;
-  CountDownDummy(log, settings, node, findings, !left.empty(), outcome);
+  CountDownDummy(log, settings, node, findings, outcome);
   return Failure{};
 }
 
@@ -447,10 +654,9 @@ Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings
   if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
-  bool deletionBegun = false;
-  Failure failure = RecoverFlagsOfKilledRun(parts, node, &deletionBegun);
+  Failure failure = RecoverFlagsOfKilledRun(parts, node);
   if (!failure) failure = CollectWorkList(parts, node, findings, &workList, &written);
-  if (!failure) failure = CheckAndDelete(parts, node, findings, workList, deletionBegun, outcome);
+  if (!failure) failure = CheckAndDelete(parts, node, findings, workList, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.
   if (!written) return failure;

@@ -6,11 +6,13 @@
 // for deletion or truncation, and its packets are deleted.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
+#include "maintenance/deletion_refusal.h"
 #include "netmail/message_stamp.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
@@ -34,18 +36,23 @@ struct AutoDelParts {
   const CalendarToday& today;
   MessageNumbering& numbering;
   std::set<std::string>& dryRunDeleted;
-  // This run took over the run lock of a killed run: temporary files that
-  // run wrote its busy flags under may be left. Only then, and only with
-  // the lock held, are they ours to remove.
+  NightTally& tally;
+  const ProtectedFiles& protectedFiles;
+  // The first failure of a downlink AutoDel had to leave for the next night.
+  Failure& nodeFailure;
+  // The run lock's file was left by a run that did not end: busy flags and
+  // the temporary files that run wrote them under may be left. Only then,
+  // and only with the lock held, are they ours to remove.
   bool afterKilledRun = false;
-  // Counts the files deleted, for the night's summary; none when null.
-  NightTally* tally = nullptr;
 };
 
 // What AutoDel reckons for a passive node before it acts.
 struct AutoDelOutcome {
   bool dummyNamed = false;  // some flow-file line still names the dummy file
   int remainingDays = 0;    // days left until deletion; 0: deletion is due
+  // A rehearsal: the files its deletion would take, and their bytes.
+  std::int64_t filesNamed = 0;
+  std::int64_t bytesNamed = 0;
 };
 
 // REQUIRES: the node is passive, kAutoDelete is set, `findings` was reset.
@@ -62,6 +69,13 @@ Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings
 Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configuration& config,
                       const CalendarToday& today, const NodeRecord& node, NodeFindings& findings,
                       AutoDelOutcome* outcome);
+
+// A deletion a run that did not end had begun (its record DLWARD.DEL in the
+// main outbound) is finished first thing after the run lock is taken, with
+// a log line: the files the record names under the same rules, the notice,
+// and the record removed. A record that is not whole is removed: nothing of
+// it was deleted. Only call it with the run lock held.
+Failure FinishRecordedDeletion(AutoDelParts& parts);
 
 // Removes the busy flags a killed run of ours left for the node, and the
 // temporary files such a flag was written under, deleting nothing else: for

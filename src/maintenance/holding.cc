@@ -255,14 +255,6 @@ Failure ReleaseFlags(const HoldFlags& flags) {
 
 // ---------------------------------------------------------------- holding
 
-// A file a flow-file line names is held only when it is a regular file:
-// a line naming a directory or a wildcard is left as it is.
-bool IsNormalFile(const std::string& name) {
-  if (name.find_first_of("*?") != std::string::npos) return false;
-  std::vector<std::string> found;
-  return platform::FindNames(name, &found) == kSearchFound;
-}
-
 void AddFile(Manifest* manifest, std::set<std::string>* seen, const std::string& original) {
   if (!seen->insert(UpperCase(original)).second) return;
   char number[8];
@@ -270,18 +262,15 @@ void AddFile(Manifest* manifest, std::set<std::string>* seen, const std::string&
   manifest->files.push_back({number + LeafOf(original), original});
 }
 
-// What the deletion would remove, in the order it would: for a flow file
-// the files its lines mark for deletion or truncation, then the flow file.
-Failure CollectHeldFiles(RunLog& log, const std::vector<std::string>& workList,
-                         Manifest* manifest) {
+// The files AutoDel's plan would remove, in its order (the files flow files
+// name, the packets, the flow files last), and every line of the flow files,
+// which a restore appends again.
+Failure CollectHeldFiles(RunLog& log, const std::vector<std::string>& files, Manifest* manifest) {
   std::set<std::string> seen;
-  for (const std::string& path : workList) {
+  for (const std::string& path : files) {
     if (IsFlowName(path)) {
       Failure failure = ForEachTextLine(path, kLongestFlowLine, [&](std::string_view line) {
         if (!line.empty()) manifest->lines.emplace_back(path, std::string(line));
-        if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
-        const std::string named(line.substr(1));
-        if (IsNormalFile(named)) AddFile(manifest, &seen, named);
         return Failure{};
       });
       if (failure.number == kFileNotFound) {
@@ -597,7 +586,7 @@ std::string CanonicalAddress(const std::string& text) {
 }  // namespace
 
 Failure HoldWaitingMail(AutoDelParts& parts, const NodeRecord& node,
-                        const std::vector<std::string>& workList) {
+                        const std::vector<std::string>& files) {
   Manifest manifest;
   manifest.address = node.address;
   manifest.name = node.nodeName;
@@ -607,14 +596,14 @@ Failure HoldWaitingMail(AutoDelParts& parts, const NodeRecord& node,
     if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
     manifest.flagBases.push_back(base);
   }
-  if (Failure f = CollectHeldFiles(parts.log, workList, &manifest)) return f;
+  if (Failure f = CollectHeldFiles(parts.log, files, &manifest)) return f;
   std::string directory;
   if (Failure f = MakeHoldDirectory(manifest, &directory)) return f;
   if (Failure f = WriteWhole(directory, Join(directory, kManifestLeaf), ManifestText(manifest))) {
     (void)platform::RemoveEmptyDirectory(directory);
     return f;
   }
-  if (parts.tally != nullptr) ++parts.tally->heldDownlinks;
+  ++parts.tally.heldDownlinks;
   const bool logLines = HasFlag(parts.settings, kLogProcessing);
   if (logLines) LogLine(parts.log, "Held in    : " + directory);
   return MoveIntoHolding(parts.log, logLines, directory, manifest);

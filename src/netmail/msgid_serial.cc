@@ -55,7 +55,8 @@ Failure WriteSerialFile(const std::string& name, std::uint64_t first) {
     return f;
   }
   platform::ForgetIfInterrupted(temporaryName);
-  return Failure{};
+  // A reservation lost with a power loss would hand its serials out again.
+  return platform::SyncDirectoryOf(name);
 }
 
 }  // namespace

@@ -105,7 +105,13 @@ Failure WriteNotifications(const RunSettings& settings, const Configuration& con
                            const std::vector<std::string>& templateLines) {
   StoredMessageRequest notification =
       MessageToNode(node, addresses, "Notify", kNotificationAttribute);
-  notification.body = NotificationBody(templateLines, node);
+  bool cut = false;
+  notification.body = NotificationBody(templateLines, node, &cut);
+  if (cut) {
+    LogLine(log, "Notification to " + node.address + " cut to " +
+                     std::to_string(notification.body.size()) +
+                     " bytes at a line end: the filled-in template is longer than a message holds");
+  }
   if (Failure f = WriteStoredMessage(settings, config, log, numbering, notification)) return f;
   if (HasFlag(settings, kAutoDelete)) {
     const StoredMessageRequest attach =
@@ -209,13 +215,22 @@ std::string FirstName(const std::string& nodeName) {
   return nodeName.substr(0, blank);
 }
 
-std::string NotificationBody(const std::vector<std::string>& templateLines,
-                             const NodeRecord& node) {
+std::string NotificationBody(const std::vector<std::string>& templateLines, const NodeRecord& node,
+                             bool* cut) {
   const std::string name = FirstName(node.nodeName);
   const std::string days = std::to_string(node.passiveAfterDays);
   std::string body;
+  if (cut != nullptr) *cut = false;
   for (const std::string& line : templateLines) {
-    body += ReplaceAll(ReplaceAll(line, "$n$", name), "$d$", days) + '\r';
+    std::string filled = ReplaceAll(ReplaceAll(line, "$n$", name), "$d$", days) + '\r';
+    if (body.size() + filled.size() > kLargestNotificationText) {
+      // Cut at a line end; only a first line too long for a message is cut
+      // within itself.
+      if (body.empty()) body = filled.substr(0, kLargestNotificationText);
+      if (cut != nullptr) *cut = true;
+      break;
+    }
+    body += filled;
   }
   return body;
 }

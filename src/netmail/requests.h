@@ -60,6 +60,11 @@ std::string FirstName(const std::string& nodeName);
 // The notification text: each template line with every "$n$" replaced by
 // the first name and then every "$d$" by the passive-after days, ended by a
 // carriage return.
-std::string NotificationBody(const std::vector<std::string>& templateLines, const NodeRecord& node);
+// The text of a message is kept within 64 KiB: the filled-in template gets
+// what is left beside the kludge lines and the tear line, cut at a line end
+// (*cut is then true).
+inline constexpr std::size_t kLargestNotificationText = 65536 - 512;
+std::string NotificationBody(const std::vector<std::string>& templateLines, const NodeRecord& node,
+                             bool* cut = nullptr);
 
 }  // namespace dlward

@@ -297,6 +297,27 @@ TEST(NotificationBodyTest, FirstNameStandsForTheNamePlaceholder) {
   EXPECT_EQ(NotificationBody({"<$n$>", "$$n$$"}, node), "<$n$$n$>\r$$n$$n$$\r");
 }
 
+// A template within its 64 KiB can grow when filled in: the text is cut at
+// a line end within what a message holds; a single line longer than that
+// is cut within itself.
+TEST(NotificationBodyTest, FilledInTextIsCutAtALineEndWithinAMessage) {
+  NodeRecord node;
+  node.nodeName = "Maximilian Sysop";
+  node.passiveAfterDays = 32767;
+  const std::vector<std::string> lines(65535 / 9, "$n$$d$");  // 8 bytes each, 21 filled in
+  bool cut = false;
+  const std::string body = NotificationBody(lines, node, &cut);
+  EXPECT_TRUE(cut);
+  EXPECT_LE(body.size(), kLargestNotificationText);
+  EXPECT_GT(body.size(), kLargestNotificationText - 22);
+  EXPECT_TRUE(body.ends_with("Maximilian32767\r"));
+  const std::string oneLine = NotificationBody({std::string(65535, 'x')}, node, &cut);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(oneLine.size(), kLargestNotificationText);
+  EXPECT_EQ(NotificationBody({"short"}, node, &cut), "short\r");
+  EXPECT_FALSE(cut);
+}
+
 TEST_F(SetNodePassiveTest, PointNodeGetsFmptInRequestsAndToptInItsNotification) {
   node.address = "2:2490/1234.5";
   WriteTemplate("Hi\r\n");

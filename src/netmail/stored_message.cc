@@ -92,6 +92,10 @@ Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& 
                            std::int64_t* number, std::string* fileName) {
   Failure failure;
   for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++*number) {
+    if (*number > kHighestMessageNumber) {
+      DiscardTemporaryFile(temporaryName);
+      return HighestNumberTaken(netmailDir);
+    }
     *fileName = MessageFileName(netmailDir, *number);
     failure = PutInPlace(temporaryName, *fileName);
     if (failure.number != kFileExists) return failure;
@@ -101,6 +105,11 @@ Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& 
 }
 
 }  // namespace
+
+Failure HighestNumberTaken(const std::string& netmailDir) {
+  return Fail(kOverflow, "number a message beyond the highest number, which is taken, in",
+              MessageFileName(netmailDir, kHighestMessageNumber));
+}
 
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
   // The names alone: a directory of many messages is not looked at file by
@@ -116,6 +125,8 @@ Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
   if (Failure f = SearchFailure(result, pattern)) return f;
   std::int64_t highest = 0;
   for (const std::string& name : names) highest = std::max(highest, LeadingNumber(name));
+  // Readers keep a message's number in 32 bits.
+  if (highest >= kHighestMessageNumber) return HighestNumberTaken(netmailDir);
   *number = highest + 1;
   return Failure{};
 }

@@ -43,6 +43,11 @@ struct StoredMessageRequest {
 // cannot be searched is failure kPathNotFound naming it and its host path.
 Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number);
 
+// Message numbers stay within 32 bits: a netmail directory that holds the
+// highest one is a failure (kOverflow) naming that message.
+inline constexpr std::int64_t kHighestMessageNumber = 4294967295;
+Failure HighestNumberTaken(const std::string& netmailDir);
+
 // Takes a message stamp and a number and writes the message as
 // config.system.netmailDir + number + ".MSG". It is written complete
 // under a temporary name first and renamed without replacing anything; a

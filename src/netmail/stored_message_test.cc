@@ -102,6 +102,24 @@ TEST_F(StoredMessageTest, NextNumberIsOneAboveTheHighest) {
   }
 }
 
+// Readers keep the number in 32 bits: the last one is written, past it the
+// run fails naming the message that holds the highest number.
+TEST_F(StoredMessageTest, MessageNumbersStayWithinThirtyTwoBits) {
+  WriteOutside(netmail() / "4294967294.MSG", "old");
+  std::string fileName;
+  ASSERT_FALSE(
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &fileName));
+  EXPECT_EQ(fileName, run.config.system.netmailDir + "4294967295.MSG");
+  const Failure next =
+      WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice(), &fileName);
+  EXPECT_EQ(next.number, kOverflow);
+  EXPECT_EQ(next.file, run.config.system.netmailDir + "4294967295.MSG");
+  run.numbering.lastMessageNumber = 0;  // a new run finds the highest number taken
+  EXPECT_EQ(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice()).number,
+            kOverflow);
+  EXPECT_EQ(ListDirectory(netmail()), "4294967294.MSG\n4294967295.MSG\n");
+}
+
 TEST_F(StoredMessageTest, LaterMessagesOfARunFollowTheFirstWithoutASearch) {
   WriteOutside(netmail() / "41.MSG", "old");
   std::string first, second;

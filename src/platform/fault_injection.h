@@ -17,6 +17,7 @@ enum class FaultKind {
   kDelete,         // deleting a file
   kCreate,         // creating a file
   kDirectoryRead,  // reading a directory's listing from disk
+  kSync,           // putting a written file or a directory on the disk
 };
 
 // The `nthCall`-th call of `kind` (1: the next one) whose host path contains

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/failure.h"
@@ -18,6 +19,26 @@ Failure RenameNoReplace(std::string_view from, std::string_view to);
 // and never a half. Anything else of that name (a link, a directory) is not
 // replaced: kAccessError, and `from` stays.
 Failure RenameReplacing(std::string_view from, std::string_view to);
+
+// Makes the names in the directory that holds `name` durable: a file
+// renamed or removed there stays so after a power loss. Nothing to do on
+// Windows, whose file systems log their directory changes.
+Failure SyncDirectoryOf(std::string_view name);
+
+// What the host says about a file AutoDel was asked to delete.
+struct DeletionView {
+  bool exists = false;
+  bool regular = false;           // a regular file, not a link, directory or device
+  bool throughLink = false;       // a directory on the way is a symbolic link
+  bool outsideDrives = false;     // DLWARD_DRIVES is set and maps no drive holding it
+  bool writableByOthers = false;  // group or world may write it
+  std::uint64_t size = 0;
+  std::string canonicalPath;  // directories resolved; empty when they do not exist
+};
+Failure ExamineForDeletion(std::string_view name, DeletionView* view);
+
+// True when the program runs with the rights of the superuser.
+bool RunsAsSuperuser();
 
 // Seconds since the file was last modified (0 for a time in the future).
 Failure GetFileAge(std::string_view name, std::int64_t* seconds);

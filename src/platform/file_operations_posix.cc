@@ -4,12 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/directory_cache.h"
 #include "platform/directory_cache_internal.h"
+#include "platform/drive_table.h"
 #include "platform/fault_injection.h"
 #include "platform/file_operations.h"
 #include "platform/host_calls.h"
@@ -105,5 +110,127 @@ Failure GetFileAge(std::string_view name, std::int64_t* seconds) {
 }
 
 bool NamesAreCaseSensitive() { return true; }
+
+namespace {
+
+// The directories synced stay open for the run: a run syncs the same few
+// (inbound, netmail, outbound) again and again.
+int DirectoryDescriptor(const std::string& directory) {
+  static std::vector<std::pair<std::string, int>> open;
+  for (const auto& [path, descriptor] : open) {
+    if (path == directory) return descriptor;
+  }
+  const int descriptor = Counted(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (descriptor >= 0) open.emplace_back(directory, descriptor);
+  return descriptor;
+}
+
+}  // namespace
+
+Failure SyncDirectoryOf(std::string_view name) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  const std::size_t slash = hostPath.rfind('/');
+  std::string directory = ".";
+  if (slash != std::string::npos) directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+  const int descriptor = DirectoryDescriptor(directory);
+  if (descriptor < 0) return HostFailure(errno, "write", name, directory);
+  int error = 0;
+  if (FaultFires(FaultKind::kSync, directory, &error) ||
+      (Counted(fsync(descriptor)) != 0 && (error = errno) != 0)) {
+    return HostFailure(error, "write", name, directory);
+  }
+  return {};
+}
+
+namespace {
+
+// "/a/./b//../c" as "/a/c": the path the names spell, links not followed.
+std::string LexicalPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+std::string AbsolutePath(const std::string& hostPath) {
+  if (hostPath.starts_with("/")) return LexicalPath(hostPath);
+  char current[PATH_MAX];
+  if (getcwd(current, sizeof current) == nullptr) return LexicalPath("/" + hostPath);
+  return LexicalPath(std::string(current) + "/" + hostPath);
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return Counted(realpath(path.c_str(), resolved)) != nullptr ? std::string(resolved) : "";
+}
+
+bool Below(const std::string& path, const std::string& directory) {
+  if (directory == "/") return true;
+  return path.starts_with(directory) &&
+         (path.size() == directory.size() || path[directory.size()] == '/');
+}
+
+// The directory the sysop gave (a mapped drive's root) may itself be a
+// link: only links below it count. Without one, any link on the way does.
+std::string ExpectedRealParent(const std::string& parent, const std::vector<DriveMapping>& drives) {
+  std::string anchor;
+  for (const DriveMapping& drive : drives) {
+    const std::string root = AbsolutePath(drive.hostDir);
+    if (Below(parent, root) && root.size() > anchor.size()) anchor = root;
+  }
+  if (anchor.empty()) return parent;
+  const std::string realAnchor = RealPath(anchor);
+  if (realAnchor.empty()) return parent;
+  const std::string rest = anchor == "/" ? parent : parent.substr(anchor.size());
+  if (realAnchor == "/") return rest.empty() ? "/" : rest;
+  return realAnchor + rest;
+}
+
+bool OutsideDrives(const std::string& path, const std::vector<DriveMapping>& drives) {
+  if (drives.empty()) return false;
+  for (const DriveMapping& drive : drives) {
+    if (Below(path, AbsolutePath(drive.hostDir))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
+  *view = DeletionView{};
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  const std::string path = AbsolutePath(hostPath);
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  const std::vector<DriveMapping>& drives = DriveMappings();
+  view->outsideDrives = OutsideDrives(path, drives);
+  const std::string realParent = RealPath(parent);
+  if (realParent.empty()) return {};
+  view->canonicalPath = (realParent == "/" ? "" : realParent) + path.substr(slash);
+  view->throughLink = realParent != ExpectedRealParent(parent, drives);
+  struct stat info {};
+  if (Counted(lstat(path.c_str(), &info)) != 0) return {};
+  view->exists = true;
+  view->regular = S_ISREG(info.st_mode);
+  view->writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  view->size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+bool RunsAsSuperuser() { return geteuid() == 0; }
 
 }  // namespace dlward::platform

@@ -482,6 +482,48 @@ Failure RenameReplacing(std::string_view from, std::string_view to) {
   return {};
 }
 
+Failure SyncFile(File& file) {
+  if (!Counted(FlushFileBuffers(HandleOf(file)))) {
+    return HostFailure(GetLastError(), "write", file.name, file.hostPath);
+  }
+  return {};
+}
+
+// The lock is one byte far beyond the end of the file, so the process id
+// and start time written in it stay readable to anyone who looks.
+Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  *locked = false;
+  *existed = false;
+  HANDLE handle = Counted(CreateFileW(NativePath(hostPath).c_str(), kReadWrite, kShareAll, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    *existed = true;
+    handle = Counted(CreateFileW(NativePath(hostPath).c_str(), kReadWrite, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A lock file being removed by the run that ends: it still holds it.
+    if (*existed && error == ERROR_ACCESS_DENIED) return {};
+    return HostFailure(error, "create", name, hostPath);
+  }
+  OVERLAPPED at{};
+  at.OffsetHigh = 1;
+  if (!Counted(
+          LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))) {
+    const DWORD error = GetLastError();
+    Counted(CloseHandle(handle));
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return {};
+    return HostFailure(error, "lock", name, hostPath);
+  }
+  if (!*existed) NoteCreated(hostPath);
+  *file = File{Register(handle), std::string(name), hostPath};
+  *locked = true;
+  return {};
+}
+
 void CloseAllFiles() {
   for (HANDLE& handle : Handles()) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -582,5 +624,58 @@ std::string StartDirectoryFileName(std::string_view fileName) {
   if (dosForm.empty()) dosForm = UpperName(current);
   return dosForm + "\\" + std::string(fileName);
 }
+
+// NTFS and FAT log or write their directory changes themselves; a
+// directory handle cannot be flushed without backup rights.
+Failure SyncDirectoryOf(std::string_view) { return {}; }
+
+namespace {
+
+// Whether a directory between the mapped drive holding `path` (or the
+// volume's root) and the file is a link or junction.
+bool ReachedThroughLink(const std::string& path, const std::string& anchor) {
+  std::string directory = path;
+  while (true) {
+    const std::size_t separator = directory.find_last_of('\\');
+    if (separator == std::string::npos || separator < 3) return false;
+    directory.resize(separator);
+    if (!anchor.empty() && UpperName(directory).size() <= anchor.size()) return false;
+    const DWORD attributes = Counted(GetFileAttributesW(NativePath(directory).c_str()));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return true;
+  }
+}
+
+}  // namespace
+
+Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
+  *view = DeletionView{};
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  const std::string path = OemFromWide(FullPath(WideFromOem(hostPath)));
+  std::string anchor;
+  for (const auto& drive : DriveMappings()) {
+    const std::string root = UpperName(OemFromWide(FullPath(WideFromOem(drive.hostDir))));
+    std::string below;
+    if (PathBelow(path, root, &below) && root.size() > anchor.size()) anchor = root;
+  }
+  view->outsideDrives = !DriveMappings().empty() && anchor.empty();
+  view->canonicalPath = UpperName(path);
+  view->throughLink = ReachedThroughLink(path, anchor);
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!Counted(GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &info))) {
+    return {};
+  }
+  const DWORD attributes = info.dwFileAttributes;
+  view->exists = true;
+  view->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  view->regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                 FILE_ATTRIBUTE_DEVICE)) == 0;
+  return {};
+}
+
+// Rights on Windows are not a matter of one account: the rule for root's
+// runs has no counterpart here.
+bool RunsAsSuperuser() { return false; }
 
 }  // namespace dlward::platform

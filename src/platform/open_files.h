@@ -48,6 +48,16 @@ Failure SetFileSize(File& file, std::uint64_t size);
 // Flushes and closes; closing a closed file does nothing.
 Failure Close(File& file);
 
+// Puts what was written to the file on the disk (fsync; FlushFileBuffers on
+// Windows): a name given to the file afterwards never holds less.
+Failure SyncFile(File& file);
+
+// Opens `name` (creating it when missing) and takes the host's exclusive
+// advisory lock on it (flock; LockFileEx on Windows), which the kernel
+// drops however the process ends. *locked is false, with no failure, when
+// another process holds it. *existed: the file was there before this call.
+Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed);
+
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();
 

@@ -1,6 +1,7 @@
 // Open files on a POSIX host, and the list of the descriptors the program
 // holds, which ErrorExit closes in one go.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +188,71 @@ Failure Close(File& file) {
     return HostFailure(error, "close", file.name, file.hostPath);
   }
   return {};
+}
+
+Failure SyncFile(File& file) {
+  int error = 0;
+  if (FaultFires(FaultKind::kSync, file.hostPath, &error) ||
+      (Counted(fsync(file.descriptor)) != 0 && (error = errno) != 0)) {
+    return HostFailure(error, "write", file.name, file.hostPath);
+  }
+  return {};
+}
+
+namespace {
+
+// Opens the lock file, creating it when it is missing; -1 with errno set.
+int OpenLockFile(const std::string& hostPath, bool* existed) {
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int descriptor = Counted(open(hostPath.c_str(), kFlags | O_CREAT | O_EXCL, 0644));
+  *existed = descriptor < 0 && errno == EEXIST;
+  if (*existed) descriptor = Counted(open(hostPath.c_str(), kFlags));
+  return descriptor;
+}
+
+// The lock holds only while the name still leads to the file locked: a run
+// ending removes its lock file, and a lock taken on that file after it was
+// removed would guard nothing.
+bool StillNamed(int descriptor, const std::string& hostPath) {
+  struct stat open {};
+  struct stat named {};
+  return Counted(fstat(descriptor, &open)) == 0 && Counted(lstat(hostPath.c_str(), &named)) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  *locked = false;
+  // A few tries: each one lost is a run that ended in between.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int descriptor = OpenLockFile(hostPath, existed);
+    if (descriptor < 0 && errno == ENOENT && *existed) continue;
+    if (descriptor < 0) return HostFailure(errno, "create", name, hostPath);
+    std::int64_t size = 0;
+    if (!IsRegularFile(descriptor, &size)) {
+      Counted(close(descriptor));
+      return FailAt(kAccessError, "lock", std::string(name), hostPath);
+    }
+    if (Counted(flock(descriptor, LOCK_EX | LOCK_NB)) != 0) {
+      const int error = errno;
+      Counted(close(descriptor));
+      if (error == EWOULDBLOCK) return {};
+      return HostFailure(error, "lock", name, hostPath);
+    }
+    if (!StillNamed(descriptor, hostPath)) {
+      Counted(close(descriptor));
+      continue;
+    }
+    OpenDescriptors().push_back({descriptor, -1});
+    if (!*existed) NoteCreated(hostPath);
+    *file = File{descriptor, std::string(name), hostPath};
+    *locked = true;
+    return {};
+  }
+  return FailAt(kAccessError, "lock", std::string(name), hostPath);
 }
 
 void CloseAllFiles() {

@@ -13,8 +13,9 @@ inline constexpr int kExitLastOwnMessage = 4;
 // An unknown long option: one line on standard error, nothing read or
 // written. No failure number uses it.
 inline constexpr int kExitUsageError = 10;
-// Another run holds the run lock.
-inline constexpr int kExitRunLocked = 11;
+// Another run holds the run lock: one line on standard error, nothing
+// written. No failure number uses it (11 is a failure's).
+inline constexpr int kExitRunLocked = 12;
 // The guard against mass action held the run back: it would have paused or
 // deleted for more downlinks than the limit; nothing was paused or deleted.
 inline constexpr int kExitMassAction = 14;

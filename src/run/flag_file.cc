@@ -31,18 +31,6 @@ bool ParseFlagText(std::string_view text, long* processId) {
 
 }  // namespace
 
-Failure CreateFlag(std::string_view name) {
-  platform::File flag;
-  if (Failure f = platform::CreateNewFile(name, &flag)) return f;
-  platform::RemoveIfInterrupted(name);
-  Failure failure = platform::Append(flag, FlagText());
-  const Failure closed = platform::Close(flag);
-  if (!failure) failure = closed;
-  // The failed write or close is the one to report: it names the cause.
-  if (failure) (void)RemoveFlag(name);
-  return failure;
-}
-
 Failure PlaceFlag(std::string_view name) {
   const std::string flag(name);
   std::string temporary;
@@ -77,7 +65,6 @@ FlagHolder InspectFlag(std::string_view name) {
   holder.empty = !read && got == 0;
   if (read || !ParseFlagText(std::string_view(bytes, got), &holder.processId)) return holder;
   holder.ours = true;
-  holder.running = platform::ProcessIsRunning(holder.processId);
   return holder;
 }
 

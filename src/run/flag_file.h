@@ -1,4 +1,4 @@
-// Flag files: the busy flags AutoDel takes in the outbound and the run lock.
+// Flag files: the busy flags AutoDel takes in the outbound.
 // Ours are created exclusively and hold one line, our process id and the
 // program's name ("1234 DLWard"), as mailers write their process id into
 // theirs: a later run tells a flag left by a killed run from a live one.
@@ -12,13 +12,7 @@
 
 namespace dlward {
 
-// Creates the flag `name` only when no file of that name exists
-// (kFileExists otherwise) and registers it for removal on the terminating
-// signals. Release it with RemoveFlag. The flag is empty until its line is
-// written: for the run lock, whose empty form a later run takes over once
-// it has stood a minute.
-Failure CreateFlag(std::string_view name);
-// The same for a busy flag, which appears only whole: written under a
+// Creates a busy flag, which appears only whole: written under a
 // temporary name in its directory, then renamed to `name` unless that
 // exists. A run killed at any moment leaves no empty flag, which a later
 // run could not tell from a mailer's (those may be empty) and would have to
@@ -28,10 +22,9 @@ Failure PlaceFlag(std::string_view name);
 Failure RemoveFlag(std::string_view name);
 
 struct FlagHolder {
-  bool ours = false;     // it holds our marker
-  long processId = 0;    // the process id it names; 0: none readable
-  bool running = false;  // that process still runs
-  bool empty = false;    // it holds nothing (yet)
+  bool ours = false;   // it holds our marker
+  long processId = 0;  // the process id it names; 0: none readable
+  bool empty = false;  // it holds nothing (yet)
   std::int64_t ageSeconds = 0;
 };
 
@@ -39,10 +32,10 @@ struct FlagHolder {
 // is another program's.
 FlagHolder InspectFlag(std::string_view name);
 
-// A flag of ours whose process no longer runs: left by a killed run.
-inline bool IsLeftByKilledRun(const FlagHolder& holder) {
-  return holder.ours && holder.processId > 0 && !holder.running;
-}
+// A flag of ours that this run did not place was left by a run that was
+// stopped: the run holds the run lock, so no other run of ours is alive,
+// whatever process the flag names (process ids are reused).
+inline bool IsLeftByKilledRun(const FlagHolder& holder) { return holder.ours; }
 
 // "25 min", "5 h", "3 days": how long a flag has existed.
 std::string AgeText(std::int64_t seconds);

@@ -79,6 +79,11 @@ Failure CreateLog(RunLog& log, const RunSettings& settings) {
 }
 
 Failure OpenLog(RunLog& log, const RunSettings& settings) {
+  if (log.held) {
+    log.open = true;
+    log.heldSettings = &settings;
+    return Failure{};
+  }
   if (settings.dryRun) {
     log.open = true;
     log.toConsole = true;
@@ -139,7 +144,7 @@ void ShowScreen(Screen& screen) {
 }
 
 void FlushScreen(Screen& screen) {
-  if (screen.pending.empty()) return;
+  if (screen.held || screen.pending.empty()) return;
   platform::WriteConsole(screen.pending);
   screen.pending.clear();
 }
@@ -150,6 +155,7 @@ void WriteLine(Screen& screen, std::string_view text) {
 }
 
 void FinishScreen(Screen& screen) {
+  ReleaseScreen(screen);
   if (screen.lineOpen) EndLine(screen);
   if (screen.terminal) Emit(screen, "\x1b[0m");
   FlushScreen(screen);
@@ -168,6 +174,10 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
     return;
   }
   if (screen.lineOpen) BreakLine(screen);
+  if (screen.held) {
+    screen.heldErrors += EscapeControls(text) + "\n";
+    return;
+  }
   FlushScreen(screen);
   platform::WriteErrorConsole(EscapeControls(text) + "\n");
 }
@@ -189,7 +199,7 @@ void AppendToLog(RunLog& log, std::string_view text, std::string_view end) {
 void LogText(RunLog& log, std::string_view text) { AppendToLog(log, text, {}); }
 
 void FlushLog(RunLog& log) {
-  if (!log.open || log.failure || log.pending.empty()) return;
+  if (!log.open || log.held || log.failure || log.pending.empty()) return;
   log.failure = platform::Append(log.file, log.pending);
   log.pending.clear();
 }
@@ -197,6 +207,13 @@ void FlushLog(RunLog& log) {
 void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, "\r\n"); }
 
 void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, "\r\n"); }
+
+Failure SyncLog(RunLog& log) {
+  FlushLog(log);
+  if (log.failure || !log.open || log.held || log.toConsole) return log.failure;
+  if (Failure f = platform::SyncFile(log.file)) log.failure = f;
+  return log.failure;
+}
 
 std::string LogHeading(std::string_view title) {
   std::string heading = "-=[ " + std::string(title) + " ]=";
@@ -206,10 +223,42 @@ std::string LogHeading(std::string_view title) {
 
 Failure CloseLog(RunLog& log) {
   if (!log.open) return log.failure;
+  if (Failure f = OpenHeldLog(log)) return f;
   FlushLog(log);
   log.open = false;
   Failure closed = platform::Close(log.file);
   return log.failure ? log.failure : closed;
+}
+
+Failure OpenHeldLog(RunLog& log) {
+  if (!log.held) return Failure{};
+  log.held = false;
+  if (!log.open) return Failure{};  // no log asked for
+  log.open = false;
+  std::string lines = std::move(log.pending);
+  log.pending.clear();
+  if (Failure f = OpenLog(log, *log.heldSettings)) return f;
+  log.pending += lines;
+  FlushLog(log);
+  return log.failure;
+}
+
+void DiscardHeld(Screen& screen, RunLog& log) {
+  screen.held = false;
+  screen.pending.clear();
+  screen.heldErrors.clear();
+  screen.lineOpen = false;
+  log.held = false;
+  log.open = false;
+  log.pending.clear();
+}
+
+void ReleaseScreen(Screen& screen) {
+  if (!screen.held) return;
+  screen.held = false;
+  FlushScreen(screen);
+  if (!screen.heldErrors.empty()) platform::WriteErrorConsole(screen.heldErrors);
+  screen.heldErrors.clear();
 }
 
 Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string_view message) {

@@ -42,6 +42,10 @@ struct Screen {
   // and at the end. Before any message on standard error everything pending
   // is written, so the two streams stay in order.
   std::string pending;
+  // A run that takes the run lock shows nothing before it holds it: a second
+  // run ends with one line on standard error and leaves the screen alone.
+  bool held = false;
+  std::string heldErrors;  // message lines for standard error meanwhile
 };
 
 constexpr std::size_t kScreenBufferSize = 32768;
@@ -61,6 +65,11 @@ struct RunLog {
   // gets it once the run has ended.
   bool toConsole = false;
   std::string consoleText;
+  // Until the run lock is held the lines wait here and the log file is not
+  // opened: a second run must not write into, or truncate, the log of the
+  // run that holds the lock.
+  bool held = false;
+  const RunSettings* heldSettings = nullptr;
 };
 
 // Screen primitives. In plain mode colours and cursor moves write nothing,
@@ -92,9 +101,19 @@ void LogLine(RunLog& log, std::string_view text);
 void LogEmptyLine(RunLog& log);
 // Writes the collected lines; a failed write is latched in `failure`.
 void FlushLog(RunLog& log);
+// Writes the collected lines and puts the log file on the disk: the lines
+// that record a deletion are there before the first file goes.
+Failure SyncLog(RunLog& log);
 // "-=[ " + title + " ]=" + "-" up to 60 characters.
 std::string LogHeading(std::string_view title);
 Failure CloseLog(RunLog& log);
+// Opens the held log file (appending, creating or starting afresh as the
+// settings ask) and writes what it collected.
+Failure OpenHeldLog(RunLog& log);
+// A run that does not get the run lock: the held screen and log are dropped.
+void DiscardHeld(Screen& screen, RunLog& log);
+// Shows what the held screen collected.
+void ReleaseScreen(Screen& screen);
 
 // Ends the run with exit code 1, 2 or 3: the message line and
 // "ErrorCode <n>" on the screen, the message line in the log when it is open,

@@ -30,20 +30,26 @@ Failure CreateTemporaryFile(const std::string& directory, platform::File* file, 
   Failure failure;
   for (int index = 0; index < kTemporaryNames; ++index) {
     *name = TemporaryName(directory, index);
+    // Known to the signal handler before it exists: a signal between the
+    // create and the registration would leave it. A name of ours taken
+    // already is a leftover the next run removes anyway.
+    platform::RemoveIfInterrupted(*name);
     failure = platform::CreateNewFile(*name, file);
     if (failure.number != kFileExists) break;
+    platform::ForgetIfInterrupted(*name);
   }
   // A missing or read-only directory is what the operator has to mend.
-  if (failure) NameTheDirectory(failure, directory);
+  if (failure) {
+    platform::ForgetIfInterrupted(*name);
+    NameTheDirectory(failure, directory);
+  }
   return failure;
 }
 
 }  // namespace
 
 Failure OpenTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
-  if (Failure failure = CreateTemporaryFile(directory, file, name)) return failure;
-  platform::RemoveIfInterrupted(*name);
-  return Failure{};
+  return CreateTemporaryFile(directory, file, name);
 }
 
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
@@ -51,6 +57,8 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
   platform::File file;
   if (Failure failure = OpenTemporaryFile(directory, &file, name)) return failure;
   Failure failure = platform::Append(file, bytes);
+  // On the disk before it gets its final name, so that name never holds less.
+  if (!failure) failure = platform::SyncFile(file);
   const Failure closed = platform::Close(file);
   if (!failure) failure = closed;
   if (failure) {
@@ -63,6 +71,8 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
   Failure failure = platform::RenameNoReplace(temporaryName, finalName);
   if (!failure) platform::ForgetIfInterrupted(temporaryName);
+  // The new name survives a power loss once its directory is on the disk.
+  if (!failure) failure = platform::SyncDirectoryOf(finalName);
   if (failure && failure.number != kFileExists) DiscardTemporaryFile(temporaryName);
   return failure;
 }

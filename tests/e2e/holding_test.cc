@@ -111,16 +111,18 @@ TEST_F(HoldingTest, AutoDelHoldsTheMailAndRestoreBringsItBackByteForByte) {
   EXPECT_EQ(log.find("Deleting:"), std::string::npos) << log;
   EXPECT_NE(
       log.find(Lines({"Held: C:\\FIDO\\OUT\\00F00064.MO0", "Held: C:\\FIDO\\OUT\\00F00064.TU0",
-                      "Held: C:\\FIDO\\OUT\\00F00064.HLO", "Held: C:\\FIDO\\OUT\\00F00064.OUT"})),
+                      "Held: C:\\FIDO\\OUT\\00F00064.OUT", "Held: C:\\FIDO\\OUT\\00F00064.HLO"})),
       std::string::npos)
       << log;
   EXPECT_EQ(test::ListDirectory(Held(100)),
-            "001-00F00064.MO0\n002-00F00064.TU0\n003-00F00064.HLO\n004-00F00064.OUT\n"
+            "001-00F00064.MO0\n002-00F00064.TU0\n003-00F00064.OUT\n004-00F00064.HLO\n"
             "HELD.OK\nMANIFEST.TXT\n");
   EXPECT_EQ(ReadFile(Held(100) / "001-00F00064.MO0"), before.at("00F00064.MO0"));
   const std::string manifest = ReadFile(Held(100) / "MANIFEST.TXT");
   EXPECT_NE(manifest.find("Address\t2:240/100.0\r\n"), std::string::npos) << manifest;
-  EXPECT_NE(manifest.find("File\t003-00F00064.HLO\tC:\\FIDO\\OUT\\00F00064.HLO\r\n"),
+  // The flow file last, as AutoDel deletes: a hold stopped halfway leaves
+  // it naming what is left.
+  EXPECT_NE(manifest.find("File\t004-00F00064.HLO\tC:\\FIDO\\OUT\\00F00064.HLO\r\n"),
             std::string::npos);
   EXPECT_NE(manifest.find("Line\tC:\\FIDO\\OUT\\00F00064.HLO\t^C:\\FIDO\\OUT\\00F00064.MO0\r\n"),
             std::string::npos);

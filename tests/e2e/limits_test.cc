@@ -165,8 +165,9 @@ TEST_F(LimitsTest, ANodeRecordSizeThatCannotHoldANodeEndsTheRunWith80) {
 }
 
 // The log is on a disk that fills up while the second "Deleting" line of a
-// node is written: that file and every later one stay, and the run ends with
-// the log's failure. The file-size limit makes the log's write fail as a
+// node is written: a node's lines are on the disk before its first file
+// goes, so all of its files stay, no record of a deletion is left, and the
+// run ends with the log's failure. The file-size limit makes the log's write fail as a
 // full disk does; a first run on a copy of the hub finds where to set it.
 TEST_F(LimitsTest, AFullLogStopsTheDeletingAtTheLineItCouldNotWrite) {
   const std::string oldLog(100000, '.');  // bigger than any other file written
@@ -194,9 +195,8 @@ TEST_F(LimitsTest, AFullLogStopsTheDeletingAtTheLineItCouldNotWrite) {
   EXPECT_EQ(log.size(), limit);
   EXPECT_TRUE(log.ends_with("Deleting: C:\\FIDO\\OUT\\00F00064.MO0\r\n" + second.substr(0, 12)))
       << log.substr(at - 200);
-  // Only the file whose line is whole in the log is gone.
   EXPECT_EQ(test::ListDirectory(hub.out()),
-            "00F00064.HLO\n00F00064.KEEP\n00F00064.OUT\n00F00064.TU0\n"
+            "00F00064.HLO\n00F00064.KEEP\n00F00064.MO0\n00F00064.OUT\n00F00064.TU0\n"
             "00F00065.HLO\n00F00065.KEEP\n00F00065.MO0\n00F00065.OUT\n00F00065.TU0\n");
   EXPECT_FALSE(fs::exists(hub.start() / "DLWARD.TMP"));
 }

@@ -325,8 +325,8 @@ TEST_F(HubTest, AutoDelCountsDownAndDeletesExactlyTheNodesMail) {
   }
   EXPECT_NE(log.find(Lines(
                 {">  AutoDel : Active in 0 day(s) !", "Deleting: C:\\FIDO\\OUT\\00F00066.MO0",
-                 "Deleting: C:\\FIDO\\OUT\\00F00066.TU0", "Deleting: C:\\FIDO\\OUT\\00F00066.HLO",
-                 "Deleting: C:\\FIDO\\OUT\\00F00066.OUT"})),
+                 "Deleting: C:\\FIDO\\OUT\\00F00066.TU0", "Deleting: C:\\FIDO\\OUT\\00F00066.OUT",
+                 "Deleting: C:\\FIDO\\OUT\\00F00066.HLO"})),
             std::string::npos)
       << log;
   // Kept: the nodes not yet due, the node without the dummy line, the
@@ -378,7 +378,8 @@ TEST_F(HubTest, AKilledRunsBusyFlagAndRunLockAreRecoveredByTheNextRun) {
       "removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run (process 999999999)";
   EXPECT_NE(result.out.find(removed), std::string::npos) << result.out;
   EXPECT_NE(Log(hub).find(">  AutoDel : " + removed + "\r\n"), std::string::npos) << Log(hub);
-  EXPECT_NE(Log(hub).find("Run lock C:\\FIDO\\OUT\\DLWARD.LCK of a killed run taken over\r\n"),
+  EXPECT_NE(Log(hub).find("Run lock C:\\FIDO\\OUT\\DLWARD.LCK left by a run that did not end: its "
+                          "leftovers go\r\n"),
             std::string::npos)
       << Log(hub);
 }
@@ -405,70 +406,62 @@ TEST_F(HubTest, AKilledRunsFlagIsRemovedAlsoWhereAutoDelDoesNotGo) {
   EXPECT_TRUE(fs::exists(hub.out() / "00F00065.HLO"));
 }
 
-// Killed after it deleted the bundles but before the flow file: the flow
+// Stopped after it deleted the bundles but before the flow file: the flow
 // file names only the dummy now, and the mail that made the node due is
-// gone. The killed run's flag tells that the deletion was under way: the
-// next run finishes it (its dry run and status say so first) and removes
-// what the killed run left. Without such a flag the same files only count
+// gone. The record of the deletion tells what was under way: the next run
+// finishes it before any node, under the same rules, and writes the notice.
+// A flag of ours alone says nothing of a deletion: those files only count
 // down.
-TEST_F(HubTest, ADeletionAKilledRunBeganIsFinishedByTheNextRun) {
-  WriteHub({Paused(100, "Killed While Deleting"), Paused(101, "Only The Dummy")});
+TEST_F(HubTest, ADeletionAStoppedRunBeganIsFinishedByTheNextRun) {
+  WriteHub({Paused(100, "Stopped While Deleting"), Paused(101, "Only The Dummy")});
   for (const char* flow : {"00F00064.HLO", "00F00065.HLO"}) {
     WriteFile(hub.out() / flow, "C:\\DLWard\\dlward.dmy\r\n");
   }
   WriteFile(hub.out() / "00f00064.bsy", kFlagOfKilledRun);
+  WriteFile(hub.out() / "00f00065.bsy", kFlagOfKilledRun);
   // A flag is written under a temporary name first; one a kill kept from
-  // being renamed, and the lock the killed run held.
+  // being renamed, and the lock file the stopped run held.
   WriteFile(hub.out() / "DLWARD03.$$$", kFlagOfKilledRun);
   WriteFile(hub.out() / "DLWARD.LCK", kFlagOfKilledRun);
-
-  const ProcessResult status = RunDlward(hub, {"--status", "-K3"});
-  ASSERT_EQ(status.exitCode, 0) << status.err;
-  EXPECT_NE(status.out.find("AutoDel due"), std::string::npos) << status.out;
-  EXPECT_NE(status.out.find("passive, AutoDel in 31 days"), std::string::npos) << status.out;
-  const ProcessResult dry = RunDlward(hub, {"--dry-run", "-LP", "-K3"});
-  ASSERT_EQ(dry.exitCode, 0) << dry.err;
-  EXPECT_NE(dry.out.find("Would delete: C:\\FIDO\\OUT\\00F00064.HLO"), std::string::npos)
-      << dry.out;
-  EXPECT_EQ(dry.out.find("Would delete: C:\\FIDO\\OUT\\00F00065.HLO"), std::string::npos)
-      << dry.out;
+  WriteFile(hub.out() / "00F00064.MO0", ZipBundle(60));
+  WriteFile(hub.out() / "DLWARD.DEL",
+            "DLWard deletion record\r\n2:240/100.0\r\nC:\\FIDO\\OUT\\00F00064.MO0\r\n"
+            "C:\\FE\\FASTECHO.CFG\r\nC:\\FIDO\\OUT\\00F00064.HLO\r\nEnd of record\r\n");
+  WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$\r\n");
 
   const ProcessResult result = RunDlward(hub, {"-LP", "-K3"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(test::ListDirectory(hub.out()), "00F00065.HLO\n");
-  const std::string flagRemoved =
-      ">  AutoDel : removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run (process 999999999)";
-  const std::string temporaryRemoved =
-      "Removed C:\\FIDO\\OUT\\DLWARD03.$$$, a temporary file left by a killed run";
-  EXPECT_NE(Log(hub).find(Lines(
-                {flagRemoved, temporaryRemoved, "Found      : C:\\FIDO\\OUT\\00F00064.HLO",
-                 ">  AutoDel : Active in 0 day(s) !", "Deleting: C:\\FIDO\\OUT\\00F00064.HLO"})),
-            std::string::npos)
+  EXPECT_TRUE(fs::exists(hub.fe() / "FASTECHO.CFG"));
+  EXPECT_NE(
+      Log(hub).find(Lines(
+          {"AutoDel of Stopped While Deleting [ 2:240/100.0 ] was begun by a run that did "
+           "not end; finished now (C:\\FIDO\\OUT\\DLWARD.DEL)",
+           ">  AutoDel : removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run "
+           "(process 999999999)",
+           "not deleted: C:\\FE\\FASTECHO.CFG (DLWard's own file or the configuration)",
+           "Deleting: C:\\FIDO\\OUT\\00F00064.MO0", "Deleting: C:\\FIDO\\OUT\\00F00064.HLO"})),
+      std::string::npos)
       << Log(hub);
+  // The notice of the finished deletion, then the other node counting down.
+  EXPECT_EQ(test::ListDirectory(hub.netmail()), "1.MSG\n");
   EXPECT_NE(Log(hub).find(">  AutoDel : Active in 31 day(s) !"), std::string::npos) << Log(hub);
 }
 
-TEST_F(HubTest, ASecondRunEndsAtOnceWhileAnotherHoldsTheRunLock) {
-  WriteHub({HubDownlink(100, 5, "Overdue"), Paused(101, "Due")});
-  WriteWaitingBundle(hub, 100, 9);
-  PausedDownlinkFiles(hub, 101, 60);
-  // A live run: this test's own process; an empty lock of a run that is
-  // just writing its process id into it.
-  for (const std::string& lock : {std::to_string(getpid()) + " DLWard\n", std::string()}) {
-    WriteFile(hub.out() / "DLWARD.LCK", lock);
-    const std::string before = test::ListDirectory(hub.out());
-    const ProcessResult result = RunDlward(hub, {"-LP", "-K3"});
-    EXPECT_EQ(result.exitCode, 11) << result.err;
-    EXPECT_NE(result.err.find("The run lock C:\\FIDO\\OUT\\DLWARD.LCK is held by another DLWard "
-                              "run"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(ReadFile(hub.out() / "DLWARD.LCK"), lock);
-    EXPECT_EQ(test::ListDirectory(hub.out()), before);
-    EXPECT_EQ(test::ListDirectory(hub.inbound()), "");
-    EXPECT_EQ(test::ListDirectory(hub.netmail()), "");
-    EXPECT_EQ(Log(hub).find("Processing"), std::string::npos) << Log(hub);
-  }
+// A record that was never put in place whole stands for a deletion that
+// never began.
+TEST_F(HubTest, ADeletionRecordThatIsNotWholeIsRemovedAndNothingDeleted) {
+  WriteHub({Paused(100, "Counting Down")});
+  WriteFile(hub.out() / "00F00064.HLO", "C:\\DLWard\\dlward.dmy\r\n");
+  WriteFile(hub.out() / "DLWARD.DEL",
+            "DLWard deletion record\r\n2:240/100.0\r\nC:\\FIDO\\OUT\\00F");
+  const ProcessResult result = RunDlward(hub, {"-LP", "-K3"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ListDirectory(hub.out()), "00F00064.HLO\n");
+  EXPECT_NE(Log(hub).find("Removed C:\\FIDO\\OUT\\DLWARD.DEL, a deletion record that is not whole: "
+                          "nothing of it deleted\r\n"),
+            std::string::npos)
+      << Log(hub);
 }
 
 TEST_F(HubTest, AnotherProgramsFlagIsShownWithItsAgeAndCalledStaleAfterADay) {
@@ -527,11 +520,9 @@ TEST_F(HubTest, AFlowFileGoneSinceTheScanDoesNotEndTheRun) {
   WriteWaitingBundle(hub, 101, 9);
   const ProcessResult result = RunDlward(hub, {"-LP", "-K3"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(test::ListDirectory(hub.out()),
-            "00F00064.KEEP\n00F00064.MO0\n00F00064.TU0\n00F00065.FLO\n00F00065.MO0\n");
-  EXPECT_NE(Log(hub).find(">  AutoDel : C:\\FIDO\\OUT\\00F00064.HLO is gone since the scan\r\n"),
-            std::string::npos)
-      << Log(hub);
+  // Every flow file is read before the first file goes: the lines of the
+  // one the other names count, and all of the node's mail goes.
+  EXPECT_EQ(test::ListDirectory(hub.out()), "00F00064.KEEP\n00F00065.FLO\n00F00065.MO0\n");
   EXPECT_NE(Log(hub).find("Node/Addr. : Next"), std::string::npos) << Log(hub);
   EXPECT_NE(result.out.find("Set PASSIVE"), std::string::npos) << result.out;
 }

@@ -173,7 +173,8 @@ TEST_F(MetricsFile, NightlyRunReportsWhatItFoundAndDid) {
   for (const auto& [name, size] : filesBefore) gone += filesAfter.contains(name) ? 0 : 1;
   EXPECT_EQ(metrics.at("dlward_deleted_files"), std::to_string(gone));
   EXPECT_GT(gone, 0);
-  EXPECT_EQ(metrics.at("dlward_deleted_bytes"), "241800");  // Clara's waiting mail
+  // Clara's waiting mail (241,800 bytes) and the flow file that named it.
+  EXPECT_EQ(metrics.at("dlward_deleted_bytes"), "241873");
 
   // Written whole and renamed: no temporary file is left beside them.
   EXPECT_EQ(test::ListDirectory(textfiles_), "dlward.prom\nstatus.prom\n");

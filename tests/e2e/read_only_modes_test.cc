@@ -161,10 +161,10 @@ TEST_F(ReadOnlyModesTest, DryRunNamesExactlyWhatTheRealRunThenDoesAndChangesNoth
   // The screen lines are the same, but for what AutoDel did; the real run
   // sums up its night.
   std::string realScreen = realRun.out.substr(0, realRun.out.find("Night: "));
-  const std::string deleted = "AutoDel: 4 files, 1,760 bytes deleted";
+  const std::string deleted = "AutoDel: 4 files, 1,864 bytes deleted";
   ASSERT_NE(realScreen.find(deleted), std::string::npos) << realScreen;
   realScreen.replace(realScreen.find(deleted), deleted.size(),
-                     "AutoDel: would delete 4 files, 1,760 bytes");
+                     "AutoDel: would delete 4 files, 1,864 bytes");
   EXPECT_EQ(dryRun.out.substr(0, dryRun.out.find("\nDry run:")), realScreen);
 
   // Packets: the same requests, under names of the same form.

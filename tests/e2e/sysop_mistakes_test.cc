@@ -371,10 +371,10 @@ TEST_F(SysopMistakesTest, ANightEndsWithItsSummary) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(result.out.ends_with(
       "Processing NODE > Gone Away  2:240/100.0  Set PASSIVE\n"
-      "Processing NODE > Long Gone  2:240/101.0  AutoDel: 4 files, 260 bytes deleted\n"
+      "Processing NODE > Long Gone  2:240/101.0  AutoDel: 4 files, 364 bytes deleted\n"
       "Processing NODE > Soon Gone  2:240/102.0  \n"
       "Night: 3 downlinks looked at, 1 paused, 1 counting down to AutoDel, 1 deleted (4 files, "
-      "260 bytes), 1 warning; log " +
+      "364 bytes), 1 warning; log " +
       test::HostPathOf(hub.start() / "DLWARD.LOG") + "\n"))
       << result.out;
 }

@@ -133,6 +133,10 @@ TEST(FaultInjection, RunEndsCleanlyWhenAFileOperationFails) {
        FaultKind::kRename, 2, EACCES, ".bsy", 75, "rename C:\\FIDO\\OUT.001\\"},
       {"closing a busy flag fails", test::HubCase::kAutoDel, "-LSINP -K3", FaultKind::kClose, 3,
        EIO, "/out/DLWARD", 57, "close C:\\FIDO\\OUT\\"},
+      {"a packet cannot be put on the disk before its rename", test::HubCase::kOverdue, "-LSINP",
+       FaultKind::kSync, 1, EIO, "/inbound/", 57, "write C:\\FIDO\\INBOUND\\"},
+      {"the log cannot be put on the disk before AutoDel deletes", test::HubCase::kAutoDel,
+       "-LSINP -K3", FaultKind::kSync, 1, EIO, "DLWARD.LOG", 57, "write "},
       {"the disk fills up under the log while AutoDel deletes", test::HubCase::kAutoDel,
        "-LSINP -K3", FaultKind::kWrite, 4, ENOSPC, "DLWARD.LOG", 61, "write "},
   };

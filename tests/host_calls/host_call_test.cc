@@ -47,24 +47,28 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 //   folders were resolved once per run, files sized by their open, the log
 //   written once per node and the configuration read a window at a time;
 //   34.5 while the search still looked at each file found);
-// - every downlink overdue (request packet, two messages each): about 41.7;
+//   31.5 with the run lock and the protected files looked up once a run;
+// - every downlink overdue (request packet, two messages each): about 41.7,
+//   48.0 since each file is synced before its rename and its directory after;
 // - AutoDel deleting every downlink's mail under its busy flag: about 71.6
 //   (the flag is written under a temporary name and renamed, so that it
-//   never exists empty).
+//   never exists empty); 108.6 since the deletion is recorded first, the
+//   flag, record and notice are synced, and each file a flow file names is
+//   looked at before it is deleted.
 // These three are measured with the guard against mass action off (it
 // would hold the last two back); the guard's count before the first pause
 // scans every downlink once more, which the fourth case measures: about
-// 58.7 for the first hub.
+// 58.7 for the first hub, 59.2 with the run lock's look-ups.
 TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   const struct {
     test::HubCase which;
     const char* options;
     double most;
   } cases[] = {
-      {test::HubCase::kScan, "-LSINP --max-pause=0 --max-delete=0", 31.0},
-      {test::HubCase::kOverdue, "-LSINP --max-pause=0 --max-delete=0", 42.0},
-      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 72.0},
-      {test::HubCase::kScan, "-LSINP", 59.0},
+      {test::HubCase::kScan, "-LSINP --max-pause=0 --max-delete=0", 32.0},
+      {test::HubCase::kOverdue, "-LSINP --max-pause=0 --max-delete=0", 49.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 110.0},
+      {test::HubCase::kScan, "-LSINP", 60.0},
   };
   for (const auto& c : cases) {
     const double perDownlink = HostCallsPerDownlink(c.which, c.options);

@@ -9,11 +9,15 @@
 //                   old, passive after 10: AutoDel deletes it (a file
 //                   marked "~" stays)
 //   node % 4 == 3   paused likewise, mail 15 days old: AutoDel counts down
+//
+// A third argument "autodel" or "overdue" writes the generated hub of the
+// benchmark instead: every downlink due for AutoDel, or every one overdue.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/generated_hub.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
@@ -69,11 +73,19 @@ dlward::test::ConfigSpec LargeHub(int downlinks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: make_large_hub <directory> [<downlinks>]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: make_large_hub <directory> [<downlinks> [autodel|overdue]]\n");
     return 2;
   }
-  const int downlinks = argc == 3 ? std::atoi(argv[2]) : 3000;
+  const int downlinks = argc >= 3 ? std::atoi(argv[2]) : 3000;
+  if (argc == 4) {
+    const std::string kind = argv[3];
+    if (kind != "autodel" && kind != "overdue") return 2;
+    dlward::test::WriteGeneratedHub(
+        fs::path(argv[1]), downlinks,
+        kind == "autodel" ? dlward::test::HubCase::kAutoDel : dlward::test::HubCase::kOverdue);
+    return 0;
+  }
   const dlward::test::Hub hub = dlward::test::MakeHub(fs::path(argv[1]) / "c");
   dlward::test::WriteConfiguration(hub, LargeHub(downlinks));
   for (int node = kFirstNode; node < kFirstNode + downlinks; ++node) WriteNodeMail(hub.out(), node);
