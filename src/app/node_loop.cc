@@ -79,7 +79,6 @@ void WriteResult(Run& run, int color, const char* result, const NodeFindings& fi
   LogLine(run.log, std::string("Result     : ") + result);
 }
 
-
 Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,
                    const NodeFindings& findings) {
   WriteResult(run, run.screen.palette.colorAlert, "Set PASSIVE", findings);

@@ -102,9 +102,17 @@ Failure RehearseStatusDeletions(Run& run) {
     if (!HandledNode(node) || !node.passive) continue;
     // Its own tally: a report counts nothing as done.
     NightTally uncounted;
-    AutoDelParts parts{silent,         closed,           run.settings,       run.config,
-                       run.today,      run.numbering,    run.dryRunDeleted,  uncounted,
-                       run.protectedFiles, run.nodeFailure, run.afterKilledRun};
+    AutoDelParts parts{silent,
+                       closed,
+                       run.settings,
+                       run.config,
+                       run.today,
+                       run.numbering,
+                       run.dryRunDeleted,
+                       uncounted,
+                       run.protectedFiles,
+                       run.nodeFailure,
+                       run.afterKilledRun};
     NodeFindings findings;
     if (Failure f = AutoDeleteNode(parts, node, findings)) return f;
     silent.pending.clear();

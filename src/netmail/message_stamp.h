@@ -23,7 +23,7 @@ struct MessageNumbering {
   std::uint64_t nextSerial = 0;
   std::uint64_t reservedSerialEnd = 0;
   std::string serialFile;  // empty: DLWARD.SEQ in the start directory
-  int packetsWritten = 0;              // put in place by this run, for its tally
+  int packetsWritten = 0;  // put in place by this run, for its tally
   int messagesWritten = 0;
 };
 

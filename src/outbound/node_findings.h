@@ -11,7 +11,7 @@ struct NodeFindings {
   bool mailFound = false;        // at least one bundle or packet was analysed
   std::uint64_t totalBytes = 0;  // sum of the lengths of the analysed items, exact
   int dummyLines = 0;            // flow-file lines that name the dummy file DLWARD.DMY
-  int daysAhead = 0;              // the most days an analysed item is dated after today
+  int daysAhead = 0;             // the most days an analysed item is dated after today
 };
 
 }  // namespace dlward

@@ -14,7 +14,7 @@ struct NightTally {
   int heldDownlinks = 0;      // downlinks whose waiting mail AutoDel moved to holding
   std::int64_t filesDeleted = 0;
   std::int64_t bytesDeleted = 0;
-  int warnings = 0;           // warning lines written
+  int warnings = 0;  // warning lines written
   // Request packets and netmail messages put in place, taken from the
   // message numbering (which the writers count) when the run ends.
   int requestsWritten = 0;
