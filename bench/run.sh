@@ -16,6 +16,7 @@
 #
 #   bench/run.sh                       the default sizes (see below)
 #   RUNS=5 SCAN="1000 5000 32000" OVERDUE=5000 AUTODEL="500 1000 5000" bench/run.sh
+#   DLWARD=/old/dlward bench/run.sh   another dlward binary against the same floor
 #   NOSYNC=1 bench/run.sh              dlward and the floor under eatmydata:
 #                                      the durability syncs cost nothing
 #   bench/run.sh --compare OLD_DLWARD  byte comparison instead: OLD_DLWARD and
@@ -43,7 +44,7 @@ if [ "${1:-}" = "--compare" ]; then compare=$(realpath "$2"); fi
 [ -z "$compare" ] || install_missing faketime faketime
 [ -z "${NOSYNC:-}" ] || install_missing eatmydata eatmydata
 prepare_bench
-dlward=$root/build-bench/src/app/dlward
+dlward=${DLWARD:-$root/build-bench/src/app/dlward}
 reference=$root/build-bench/bench/reference_reader
 generator=$root/build-bench/bench/make_bench_hub
 floor=$root/build-bench/bench/c_floor
