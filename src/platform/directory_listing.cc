@@ -223,6 +223,8 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
     if (name == component) return ListingEntry{name, it->directory, it->regular};
     if (!caseless) caseless = ListingEntry{name, it->directory, it->regular};
   }
+  // Most listings have nothing added: no upper-cased key to make for them.
+  if (listing.added.empty()) return caseless;
   for (auto it = listing.added.lower_bound(UpperListingName(component));
        it != listing.added.end() && CompareUpper(*it, component) == 0; ++it) {
     if (*it == component) return ListingEntry{*it, false};

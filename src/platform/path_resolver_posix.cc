@@ -118,31 +118,50 @@ const ResolvedFolder& Folder(std::string_view folderPart, const std::string& sta
   return folder;
 }
 
-}  // namespace
-
-Failure ResolvePath(std::string_view name, std::string* hostPath) {
+// The host path of `name`; *folderListing (when asked for) the listing of
+// the folder the memo resolved, when `name` is that folder ("C:\FIDO\OUT\").
+Failure Resolve(std::string_view name, std::string* hostPath,
+                const DirectoryListing** folderListing) {
   std::string path;
   std::string_view rest;
   if (Failure failure = SplitStart(name, &path, &rest)) return failure;
   const bool onDrive = HasDrive(name);
-  const std::size_t cut = rest.find_last_of("\\/");
+  const std::size_t cut = LastSeparator(rest);
   const std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
-  if (path.empty() || cut == std::string_view::npos || leaf.empty() || leaf == "." ||
-      leaf == "..") {
+  if (path.empty() || cut == std::string_view::npos || leaf == "." || leaf == "..") {
     bool exists = false;
     ResolveComponents(rest, onDrive, &path, &exists);
     *hostPath = path.empty() ? "." : path;
     return {};
   }
+  // A folder's own name ends in a separator: the whole of it is the folder.
   const ResolvedFolder& folder =
       Folder(name.substr(0, name.size() - leaf.size()), path, rest.substr(0, cut), onDrive);
   *hostPath = folder.hostDir;
+  if (leaf.empty()) {
+    if (folderListing != nullptr) *folderListing = folder.listing;
+    return {};
+  }
   std::string_view chosen = leaf;
   if (folder.listing != nullptr) {
     if (const auto entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
   }
   AppendComponent(*hostPath, chosen);
   return {};
+}
+
+}  // namespace
+
+Failure ResolvePath(std::string_view name, std::string* hostPath) {
+  return Resolve(name, hostPath, nullptr);
+}
+
+const DirectoryListing* ResolveListedDirectory(std::string_view directory, std::string* hostDir,
+                                               Failure* failure) {
+  const DirectoryListing* listing = nullptr;
+  *failure = Resolve(directory, hostDir, &listing);
+  if (*failure) return nullptr;
+  return listing != nullptr ? listing : CachedListing(*hostDir);
 }
 
 }  // namespace dlward::platform
