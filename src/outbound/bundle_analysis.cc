@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,15 +179,21 @@ std::string BundlePath(std::string_view line) {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-// Whether "." and the two letters of a day code follow each other somewhere
-// in the line. Unix tools name bundles in lower case ("00f004d2.we0"): the
-// day code counts in either case, as it does for AutoDel.
-bool HoldsDayCode(std::string_view line, const char* code) {
+// The day codes the line holds, one bit for each code of kWeekdayName whose
+// two letters follow a "." somewhere in it. Unix tools name bundles in lower
+// case ("00f004d2.we0"): the day code counts in either case, as it does for
+// AutoDel. One pass over the dots of the line for all seven codes.
+unsigned DayCodesIn(std::string_view line) {
+  unsigned codes = 0;
   for (std::size_t dot = line.find('.'); dot != std::string_view::npos && dot + 2 < line.size();
        dot = line.find('.', dot + 1)) {
-    if (AsciiUpper(line[dot + 1]) == code[0] && AsciiUpper(line[dot + 2]) == code[1]) return true;
+    const char first = AsciiUpper(line[dot + 1]);
+    const char second = AsciiUpper(line[dot + 2]);
+    for (unsigned day = 0; day < std::size(kWeekdayName); ++day) {
+      if (first == kWeekdayName[day][0] && second == kWeekdayName[day][1]) codes |= 1U << day;
+    }
   }
-  return false;
+  return codes;
 }
 
 // Opens a bundle that is a normal file; a missing one, a directory, a device
@@ -194,8 +201,14 @@ bool HoldsDayCode(std::string_view line, const char* code) {
 // The open itself refuses what is missing or no regular file; only a hidden
 // name (which the directory search never shows) needs the search first.
 bool OpenBundle(const std::string& path, platform::File* file) {
-  if (path.find_first_of("*?") != std::string::npos) return false;
-  const std::size_t leaf = path.find_last_of("\\/:") + 1;
+  // Plain loops: a search for any of a set of characters calls memchr for
+  // every byte it passes, and this runs for every bundle.
+  if (std::any_of(path.begin(), path.end(), [](char c) { return c == '*' || c == '?'; })) {
+    return false;
+  }
+  const auto leafStart = std::find_if(path.rbegin(), path.rend(),
+                                      [](char c) { return c == '\\' || c == '/' || c == ':'; });
+  const auto leaf = static_cast<std::size_t>(path.rend() - leafStart);
   if (leaf < path.size() && path[leaf] == '.') {
     std::vector<platform::FoundFile> matches;
     if (platform::FindFiles(path, &matches) != kSearchFound) return false;
@@ -276,8 +289,8 @@ Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
   // Most lines of a long flow file name no bundle: cheap to pass over.
   if (line.find('.') == std::string_view::npos) return Failure{};
   if (NamesDummyFile(line)) ++scan.findings.dummyLines;
-  for (const char* code : kWeekdayName) {
-    if (!HoldsDayCode(line, code)) continue;
+  // A line holding the codes of two days is analysed once for each.
+  for (unsigned codes = DayCodesIn(line); codes != 0; codes &= codes - 1) {
     if (Failure f = AnalyseBundle(scan, line)) return f;
   }
   return Failure{};

@@ -1,5 +1,6 @@
 #include "run/file_helpers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -165,7 +166,11 @@ Failure SplitFile(const platform::File& file, LineSplitter& s) {
 }  // namespace
 
 std::string DirectoryPart(std::string_view name) {
-  return std::string(name.substr(0, name.find_last_of("\\/") + 1));
+  // A plain loop: a search for any of a set of characters calls memchr for
+  // every byte it passes.
+  const auto separator =
+      std::find_if(name.rbegin(), name.rend(), [](char c) { return c == '\\' || c == '/'; });
+  return std::string(name.substr(0, static_cast<std::size_t>(name.rend() - separator)));
 }
 
 Failure SearchFailure(int result, std::string_view pattern) {
