@@ -73,6 +73,57 @@ std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::stri
   return listing.read.end();
 }
 
+// Where the last lookup ended, and in which listing. The program looks up
+// the files of one node after another, and in a listing sorted by name
+// these lie next to each other: a lookup starts where the last one ended
+// and widens its steps until it has passed the name, so that it compares
+// a handful of names instead of every level of a search over the whole of
+// a large outbound.
+struct LastLookup {
+  const DirectoryListing* listing = nullptr;
+  std::size_t at = 0;
+};
+LastLookup lastLookup;
+
+// The first entry whose upper-cased name is not before the upper-cased
+// `key`, as std::lower_bound would find it.
+std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& listing,
+                                                        std::string_view key) {
+  const std::vector<StoredEntry>& entries = listing.read;
+  const auto before = [&](const StoredEntry& entry) {
+    return CompareUpper(NameOf(listing, entry), key) < 0;
+  };
+  const std::size_t size = entries.size();
+  std::size_t from = 0;
+  std::size_t to = size;
+  // Another listing than last time: a search over the whole of it.
+  const std::size_t start = lastLookup.listing == &listing ? lastLookup.at : size;
+  if (start < size && before(entries[start])) {
+    // Ahead: entries[from - 1] is before the key.
+    from = start + 1;
+    std::size_t step = 1;
+    while (from + step - 1 < size && before(entries[from + step - 1])) {
+      from += step;
+      step *= 2;
+    }
+    to = std::min(from + step - 1, size);
+  } else if (start < size) {
+    // At or behind: entries[to] is not before the key.
+    to = start;
+    std::size_t step = 1;
+    while (to >= step && !before(entries[to - step])) {
+      to -= step;
+      step *= 2;
+    }
+    from = to >= step ? to - step + 1 : 0;
+  }
+  const auto found =
+      std::partition_point(entries.begin() + static_cast<std::ptrdiff_t>(from),
+                           entries.begin() + static_cast<std::ptrdiff_t>(to), before);
+  lastLookup = {&listing, static_cast<std::size_t>(found - entries.begin())};
+  return found;
+}
+
 }  // namespace
 
 bool ListingOrder::operator()(std::string_view a, std::string_view b) const {
@@ -181,11 +232,7 @@ void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix) {
   std::vector<ListingEntry> entries;
-  for (auto it = std::lower_bound(listing.read.begin(), listing.read.end(), upperPrefix,
-                                  [&](const StoredEntry&entry, std::string_view prefix) {
-                                    return CompareUpper(NameOf(listing, entry), prefix) < 0;
-                                  });
-       it != listing.read.end(); ++it) {
+  for (auto it = FirstNotBefore(listing, upperPrefix); it != listing.read.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
     if (!StartsWithUpper(name, upperPrefix)) break;
     if (!it->removed) entries.push_back({name, it->directory, it->regular});
@@ -212,11 +259,7 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   // each other in both parts of the listing, the smallest in byte order
   // first: an exact match wins, else the smaller of the two first ones.
   std::optional<ListingEntry> caseless;
-  const auto from = std::lower_bound(listing.read.begin(), listing.read.end(), component,
-                                     [&](const StoredEntry& entry, std::string_view key) {
-                                       return CompareUpper(NameOf(listing, entry), key) < 0;
-                                     });
-  for (auto it = from; it != listing.read.end(); ++it) {
+  for (auto it = FirstNotBefore(listing, component); it != listing.read.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
     if (CompareUpper(name, component) != 0) break;
     if (it->removed) continue;
