@@ -20,10 +20,11 @@ namespace dlward::platform {
 namespace {
 
 // The host directory a name starts from ("" for the current directory) and
-// the rest of the name below it.
-Failure SplitStart(std::string_view name, std::string* start, std::string_view* rest) {
+// the rest of the name below it. The start points into the drive table or
+// is a literal: no copy is made for every name.
+Failure SplitStart(std::string_view name, std::string_view* start, std::string_view* rest) {
   *rest = name;
-  start->clear();
+  *start = {};
   if (HasDrive(name)) {
     const auto& mappings = DriveMappings();
     const DriveMapping* drive = FindDrive(mappings, name[0]);
@@ -99,7 +100,7 @@ struct FolderMemo {
   std::uint64_t generation = 0;
 };
 
-const ResolvedFolder& Folder(std::string_view folderPart, const std::string& start,
+const ResolvedFolder& Folder(std::string_view folderPart, std::string_view start,
                              std::string_view rest, bool onDrive) {
   static FolderMemo memo;
   if (memo.generation != ListingGeneration()) {
@@ -122,13 +123,14 @@ const ResolvedFolder& Folder(std::string_view folderPart, const std::string& sta
 // the folder the memo resolved, when `name` is that folder ("C:\FIDO\OUT\").
 Failure Resolve(std::string_view name, std::string* hostPath,
                 const DirectoryListing** folderListing) {
-  std::string path;
+  std::string_view start;
   std::string_view rest;
-  if (Failure failure = SplitStart(name, &path, &rest)) return failure;
+  if (Failure failure = SplitStart(name, &start, &rest)) return failure;
   const bool onDrive = HasDrive(name);
   const std::size_t cut = LastSeparator(rest);
   const std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
-  if (path.empty() || cut == std::string_view::npos || leaf == "." || leaf == "..") {
+  if (start.empty() || cut == std::string_view::npos || leaf == "." || leaf == "..") {
+    std::string path(start);
     bool exists = false;
     ResolveComponents(rest, onDrive, &path, &exists);
     *hostPath = path.empty() ? "." : path;
@@ -136,9 +138,9 @@ Failure Resolve(std::string_view name, std::string* hostPath,
   }
   // A folder's own name ends in a separator: the whole of it is the folder.
   const ResolvedFolder& folder =
-      Folder(name.substr(0, name.size() - leaf.size()), path, rest.substr(0, cut), onDrive);
-  *hostPath = folder.hostDir;
+      Folder(name.substr(0, name.size() - leaf.size()), start, rest.substr(0, cut), onDrive);
   if (leaf.empty()) {
+    *hostPath = folder.hostDir;
     if (folderListing != nullptr) *folderListing = folder.listing;
     return {};
   }
@@ -146,6 +148,8 @@ Failure Resolve(std::string_view name, std::string* hostPath,
   if (folder.listing != nullptr) {
     if (const auto entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
   }
+  hostPath->reserve(folder.hostDir.size() + 1 + chosen.size());  // one allocation, not two
+  *hostPath = folder.hostDir;
   AppendComponent(*hostPath, chosen);
   return {};
 }
