@@ -256,7 +256,14 @@ std::string TrimText(std::string_view text) {
   return result.substr(first, last - first + 1);
 }
 
-std::string NumberString(double value) { return TrimText(NumberText(value, 7)); }
+std::string NumberString(double value) {
+  // A whole number, the usual case (counts, sizes, days), is its digits
+  // and sign: no padded text to trim.
+  if (value == 0) return "0";
+  std::string text = value < 0 ? "-" : "";
+  if (AppendWholeNumber(value, 7, &text)) return text;
+  return TrimText(NumberText(value, 7));
+}
 
 std::string UpperCase(std::string_view text) {
   // The small letters of code page 437 that have capitals: ä ö ü é ñ å ç.
@@ -266,6 +273,7 @@ std::string UpperCase(std::string_view text) {
   for (char& c : result) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - ('a' - 'A'));
+    if (byte < 0x80) continue;  // the rest of ASCII has no case
     for (std::size_t i = 0; i < sizeof kSmall; ++i) {
       if (byte == kSmall[i]) c = static_cast<char>(kCapital[i]);
     }
