@@ -124,8 +124,14 @@ struct Scan {
   NodeFindings& findings;
 };
 
-void LogDetail(Scan& scan, std::string_view text) {
-  if (HasFlag(scan.settings, kLogProcessing)) LogLine(scan.log, text);
+// A line of the processing log: its parts go into the log's buffer one
+// after the other, without a string of their own put together first.
+void LogDetail(Scan& scan, std::string_view text, std::string_view more = {},
+               std::string_view end = {}) {
+  if (!HasFlag(scan.settings, kLogProcessing)) return;
+  LogText(scan.log, text);
+  LogText(scan.log, more);
+  LogLine(scan.log, end);
 }
 
 void CountAge(Scan& scan, int age) {
@@ -134,7 +140,9 @@ void CountAge(Scan& scan, int age) {
   // A date in the future gives a negative age and leaves oldestAge alone.
   if (days > findings.oldestAge) findings.oldestAge = days;
   if (age > scan.node.passiveAfterDays) findings.overdue = true;
-  LogDetail(scan, ">      Age : " + NumberString(age) + " day(s)");
+  if (HasFlag(scan.settings, kLogProcessing)) {
+    LogDetail(scan, ">      Age : ", NumberString(age), " day(s)");
+  }
 }
 
 // A damaged date must not end the night's run for every node after this
@@ -243,12 +251,12 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
   if (size <= kLongestEmptyBundle) return Failure{};
   scan.findings.totalBytes += static_cast<float>(size);
   scan.findings.mailFound = true;
-  LogDetail(scan, "Analyse    : " + UpperCase(path));
+  if (HasFlag(scan.settings, kLogProcessing)) LogDetail(scan, "Analyse    : ", UpperCase(path));
   unsigned char head[kArchiveHeadSize];
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(file, 0, head, sizeof head, &got)) return f;
   const ArchiveKind kind = IdentifyArchive(head, got);
-  LogDetail(scan, "Arc-Format : " + kind.name);
+  LogDetail(scan, "Arc-Format : ", kind.name);
   if (kind.dateOffset == 0) {
     LogDetail(scan, "Unknown Archiv ?");
     return Failure{};
@@ -336,7 +344,7 @@ constexpr std::uint64_t kLargestSearchSize = 4294967295u;
 Failure MeasurePacket(Scan& scan, const platform::File& file, const std::string& name,
                       std::uint64_t size, std::optional<DayNumber>* day) {
   scan.findings.mailFound = true;
-  LogDetail(scan, "Analyse    : " + name);
+  LogDetail(scan, "Analyse    : ", name);
   scan.findings.totalBytes += static_cast<float>(std::min(size, kLargestSearchSize));
   return ReadPacketDay(file, scan.today, day);
 }
@@ -429,7 +437,7 @@ Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const Calendar
   std::uint64_t overlong = 0;
   const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
   const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
-    LogDetail(scan, "Found      : " + name);
+    LogDetail(scan, "Found      : ", name);
     return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
   };
   return WithFoundFile(name, read, [&scan, &overlong] {
