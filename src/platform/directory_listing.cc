@@ -231,11 +231,13 @@ void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
 
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix) {
+  const auto first = FirstNotBefore(listing, upperPrefix);
+  auto last = first;
+  while (last != listing.read.end() && StartsWithUpper(NameOf(listing, *last), upperPrefix)) ++last;
   std::vector<ListingEntry> entries;
-  for (auto it = FirstNotBefore(listing, upperPrefix); it != listing.read.end(); ++it) {
-    const std::string_view name = NameOf(listing, *it);
-    if (!StartsWithUpper(name, upperPrefix)) break;
-    if (!it->removed) entries.push_back({name, it->directory, it->regular});
+  entries.reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
+  for (auto it = first; it != last; ++it) {
+    if (!it->removed) entries.push_back({NameOf(listing, *it), it->directory, it->regular});
   }
   const std::size_t fromDisk = entries.size();
   // Every name whose upper-cased form equals the prefix sorts at or after

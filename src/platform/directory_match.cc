@@ -72,10 +72,10 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
   std::string_view prefix = upperPattern;
   const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
   prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
-  std::vector<ListingEntry> matches;
-  for (const ListingEntry& entry : ListingEntriesFrom(listing, prefix)) {
-    if (entry.name[0] != '.' && WildcardMatch(upperPattern, entry.name)) matches.push_back(entry);
-  }
+  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix);
+  std::erase_if(matches, [&](const ListingEntry& entry) {
+    return entry.name[0] == '.' || !WildcardMatch(upperPattern, entry.name);
+  });
   return matches;
 }
 
