@@ -101,7 +101,7 @@ struct FolderMemo {
 };
 
 const ResolvedFolder& Folder(std::string_view folderPart, std::string_view start,
-                             std::string_view rest, bool onDrive) {
+                             std::string_view rest, bool onDrive, bool* resolvedNow) {
   static FolderMemo memo;
   if (memo.generation != ListingGeneration()) {
     memo.folders.clear();
@@ -115,14 +115,17 @@ const ResolvedFolder& Folder(std::string_view folderPart, std::string_view start
     folder.hostDir = start;
     ResolveComponents(rest, onDrive, &folder.hostDir, &folder.exists);
     folder.listing = folder.exists ? CachedListing(folder.hostDir) : nullptr;
+    *resolvedNow = true;
   }
   return folder;
 }
 
-// The host path of `name`; *folderListing (when asked for) the listing of
-// the folder the memo resolved, when `name` is that folder ("C:\FIDO\OUT\").
+// The host path of `name`. When `name` is a folder the memo keeps
+// ("C:\FIDO\OUT\"), *folderListing is its listing, if it is known: one
+// the memo holds, or none when the memo has just failed to read it. A
+// listing that failed earlier is asked for again, as a search always did.
 Failure Resolve(std::string_view name, std::string* hostPath,
-                const DirectoryListing** folderListing) {
+                std::optional<const DirectoryListing*>* folderListing) {
   std::string_view start;
   std::string_view rest;
   if (Failure failure = SplitStart(name, &start, &rest)) return failure;
@@ -137,11 +140,14 @@ Failure Resolve(std::string_view name, std::string* hostPath,
     return {};
   }
   // A folder's own name ends in a separator: the whole of it is the folder.
-  const ResolvedFolder& folder =
-      Folder(name.substr(0, name.size() - leaf.size()), start, rest.substr(0, cut), onDrive);
+  bool resolvedNow = false;
+  const ResolvedFolder& folder = Folder(name.substr(0, name.size() - leaf.size()), start,
+                                        rest.substr(0, cut), onDrive, &resolvedNow);
   if (leaf.empty()) {
     *hostPath = folder.hostDir;
-    if (folderListing != nullptr) *folderListing = folder.listing;
+    if (folderListing != nullptr && (folder.listing != nullptr || resolvedNow)) {
+      *folderListing = folder.listing;
+    }
     return {};
   }
   std::string_view chosen = leaf;
@@ -162,10 +168,10 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
 
 const DirectoryListing* ResolveListedDirectory(std::string_view directory, std::string* hostDir,
                                                Failure* failure) {
-  const DirectoryListing* listing = nullptr;
+  std::optional<const DirectoryListing*> listing;
   *failure = Resolve(directory, hostDir, &listing);
   if (*failure) return nullptr;
-  return listing != nullptr ? listing : CachedListing(*hostDir);
+  return listing ? *listing : CachedListing(*hostDir);
 }
 
 }  // namespace dlward::platform
