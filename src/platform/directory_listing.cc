@@ -64,29 +64,13 @@ bool BlockFor(DirectoryListing& listing, std::size_t size, std::size_t* block) {
   return true;
 }
 
-std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::string_view name) {
-  const auto position = std::lower_bound(listing.read.begin(), listing.read.end(), name,
-                                         [&](const StoredEntry& entry, std::string_view key) {
-                                           return ListingOrder{}(NameOf(listing, entry), key);
-                                         });
-  if (position != listing.read.end() && NameOf(listing, *position) == name) return position;
-  return listing.read.end();
-}
-
-// Where the last lookup ended, and in which listing. The program looks up
-// the files of one node after another, and in a listing sorted by name
-// these lie next to each other: a lookup starts where the last one ended
-// and widens its steps until it has passed the name, so that it compares
-// a handful of names instead of every level of a search over the whole of
-// a large outbound.
-struct LastLookup {
-  const DirectoryListing* listing = nullptr;
-  std::size_t at = 0;
-};
-LastLookup lastLookup;
-
 // The first entry whose upper-cased name is not before the upper-cased
-// `key`, as std::lower_bound would find it.
+// `key`, as std::lower_bound would find it. The program looks up the files
+// of one node after another, and in a listing sorted by name these lie
+// next to each other: a lookup starts where the last one in the listing
+// ended and widens its steps until it has passed the key, so that it
+// compares a handful of names, not one on every level of a search over the
+// whole of a large outbound.
 std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& listing,
                                                         std::string_view key) {
   const std::vector<StoredEntry>& entries = listing.read;
@@ -96,8 +80,7 @@ std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& 
   const std::size_t size = entries.size();
   std::size_t from = 0;
   std::size_t to = size;
-  // Another listing than last time: a search over the whole of it.
-  const std::size_t start = lastLookup.listing == &listing ? lastLookup.at : size;
+  const std::size_t start = listing.lastLookup;
   if (start < size && before(entries[start])) {
     // Ahead: entries[from - 1] is before the key.
     from = start + 1;
@@ -120,8 +103,20 @@ std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& 
   const auto found =
       std::partition_point(entries.begin() + static_cast<std::ptrdiff_t>(from),
                            entries.begin() + static_cast<std::ptrdiff_t>(to), before);
-  lastLookup = {&listing, static_cast<std::size_t>(found - entries.begin())};
+  listing.lastLookup = static_cast<std::size_t>(found - entries.begin());
   return found;
+}
+
+// The entry read from disk of exactly that name; end() when there is none.
+// Names equal without regard to case lie side by side.
+std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::string_view name) {
+  const auto first = FirstNotBefore(listing, name);
+  for (auto it = first; it != listing.read.end(); ++it) {
+    const std::string_view candidate = NameOf(listing, *it);
+    if (CompareUpper(candidate, name) != 0) break;
+    if (candidate == name) return listing.read.begin() + (it - listing.read.cbegin());
+  }
+  return listing.read.end();
 }
 
 }  // namespace
