@@ -1,8 +1,13 @@
 #!/bin/sh
-# The benchmark: dlward against the least-I/O reference reader on generated
-# hubs, run alternately (dlward, reference, dlward, ...) on the same hub with
-# a warm cache. Prints for every case and size the median wall times, their
-# ratio, the host calls per downlink (strace -c -f) and dlward's peak memory.
+# The benchmark: dlward against the least-I/O reference reader and the C
+# floor on generated hubs, run alternately (dlward, reference, floor,
+# dlward, ...) on the same hub with a warm cache. Prints for every case and
+# size the median wall times, dlward's ratio to each, the median user CPU
+# time of dlward and of the floor and their ratio, the host calls per
+# downlink (strace -c -f) of the three and dlward's peak memory.
+# The floor (bench/c_floor.cc) reads what the job must read and writes and
+# deletes what dlward wrote and deleted on a copy of the same hub (its
+# manifest), each with the fewest calls and no work per file beyond them.
 # For AutoDel also the scan of the same hub, alternating with the other runs
 # on the same pristine copy: the status report (--status -K3) reads every
 # passive downlink's mail as AutoDel does but deletes nothing (a nightly run
@@ -11,6 +16,9 @@
 #
 #   bench/run.sh                       the default sizes (see below)
 #   RUNS=5 SCAN="1000 5000 32000" OVERDUE=5000 AUTODEL="500 1000 5000" bench/run.sh
+#   DLWARD=/old/dlward bench/run.sh   another dlward binary against the same floor
+#   NOSYNC=1 bench/run.sh              dlward and the floor under eatmydata:
+#                                      the durability syncs cost nothing
 #   bench/run.sh --compare OLD_DLWARD  byte comparison instead: OLD_DLWARD and
 #                                      the built dlward on copies of the same
 #                                      hubs at the same frozen clock; every
@@ -34,10 +42,15 @@ if [ "${1:-}" = "--compare" ]; then compare=$(realpath "$2"); fi
 # shellcheck source=bench/common.sh
 . bench/common.sh
 [ -z "$compare" ] || install_missing faketime faketime
+[ -z "${NOSYNC:-}" ] || install_missing eatmydata eatmydata
 prepare_bench
-dlward=$root/build-bench/src/app/dlward
+dlward=${DLWARD:-$root/build-bench/src/app/dlward}
 reference=$root/build-bench/bench/reference_reader
 generator=$root/build-bench/bench/make_bench_hub
+floor=$root/build-bench/bench/c_floor
+timed=$root/build-bench/bench/timed
+nosync=""
+[ -z "${NOSYNC:-}" ] || nosync=eatmydata
 mkdir -p "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
@@ -73,9 +86,38 @@ run_dlward() {
     $(options "$runcase") >screen.txt 2>&1)
 }
 
-run_reference() { (cd "$WORK/hub/c/dlward" && "$@" "$reference" "$WORK/hub" "$1" >/dev/null); }
+# run_floor [wrapper...]: in C:\DLWARD of the hub, the screen where dlward's goes.
+run_floor() {
+  (cd "$WORK/hub/c/dlward" && $nosync "$@" "$floor" "$WORK/hub" "$WORK/manifest" \
+    >screen.txt 2>/dev/null)
+}
 
-now() { date +%s.%N; }
+# Every file of the hub with its size and time, sorted: before and after a run.
+snapshot() { (cd "$WORK/hub" && find . -type f -printf '%P\t%s\t%T@\n' | LC_ALL=C sort) >"$1"; }
+
+# The floor's manifest: what dlward wrote and deleted on a fresh copy of the hub.
+make_manifest() {
+  reset_hub
+  snapshot "$WORK/before"
+  run_dlward "$dlward" "$which"
+  snapshot "$WORK/after"
+  cut -f1 "$WORK/before" >"$WORK/before.names"
+  cut -f1 "$WORK/after" >"$WORK/after.names"
+  {
+    LC_ALL=C comm -13 "$WORK/before" "$WORK/after" | cut -f1 | awk '
+      $0 == "c/dlward/DLWARD.LOG" { logged = $0; next }
+      $0 == "c/dlward/screen.txt" { shown = $0; next }
+      { print "W " $0 }
+      END { if (logged != "") print "L " logged; if (shown != "") print "S " shown }'
+    LC_ALL=C comm -23 "$WORK/before.names" "$WORK/after.names" | sed 's/^/D /'
+  } | "$floor" --manifest "$WORK/hub" "$WORK/manifest"
+}
+
+# ratio <a> <b>: a / b, or 0 where b is 0 (too short to count).
+ratio() { echo "if ($2 == 0) 0 else $1 / $2" | bc -l; }
+
+# A field of the runs' times (1 wall, 2 user, 3 system), its median.
+median_of() { cut -d' ' -f"$1" "$2" | median; }
 
 measure() {
   which=$1 size=$2
@@ -83,21 +125,19 @@ measure() {
   target=pristine
   [ "$which" = autodel ] || target=hub
   "$generator" "$WORK/$target" "$size" "$which"
-  : >"$WORK/a.times"
-  : >"$WORK/b.times"
-  : >"$WORK/autodel-status.times"
+  make_manifest
+  for times in a b f autodel-status; do : >"$WORK/$times.times"; done
   i=0
   while [ $i -lt "$RUNS" ]; do
     reset_hub
-    t0=$(now); run_dlward "$dlward" "$which"; t1=$(now)
-    echo "$t1 - $t0" | bc >>"$WORK/a.times"
+    run_dlward "$dlward" "$which" $nosync "$timed" "$WORK/a.times"
     reset_hub
-    t0=$(now); (cd "$WORK/hub/c/dlward" && "$reference" "$WORK/hub" "$which" >/dev/null); t1=$(now)
-    echo "$t1 - $t0" | bc >>"$WORK/b.times"
+    (cd "$WORK/hub/c/dlward" && "$timed" "$WORK/b.times" "$reference" "$WORK/hub" "$which" >/dev/null)
+    reset_hub
+    run_floor "$timed" "$WORK/f.times"
     if [ "$which" = autodel ]; then
       reset_hub
-      t0=$(now); run_dlward "$dlward" autodel-status; t1=$(now)
-      echo "$t1 - $t0" | bc >>"$WORK/autodel-status.times"
+      run_dlward "$dlward" autodel-status "$timed" "$WORK/autodel-status.times"
     fi
     i=$((i + 1))
   done
@@ -106,17 +146,26 @@ measure() {
   reset_hub
   (cd "$WORK/hub/c/dlward" && strace -c -f -o "$WORK/b.strace" "$reference" "$WORK/hub" "$which" >/dev/null)
   reset_hub
+  run_floor strace -c -f -o "$WORK/f.strace"
+  reset_hub
   run_dlward "$dlward" "$which" /usr/bin/time -f %M -o "$WORK/a.rss"
-  a=$(median <"$WORK/a.times")
-  b=$(median <"$WORK/b.times")
-  printf '%-8s %7d %9.3f %9.3f %7.2f %9.1f %7.1f %8.1f\n' "$which" "$size" "$a" "$b" \
-    "$(echo "$a / $b" | bc -l)" "$(echo "$(calls "$WORK/a.strace") / $size" | bc -l)" \
-    "$(echo "$(calls "$WORK/b.strace") / $size" | bc -l)" "$(echo "$(cat "$WORK/a.rss") / 1024" | bc -l)"
+  a=$(median_of 1 "$WORK/a.times")
+  b=$(median_of 1 "$WORK/b.times")
+  f=$(median_of 1 "$WORK/f.times")
+  au=$(median_of 2 "$WORK/a.times")
+  fu=$(median_of 2 "$WORK/f.times")
+  printf '%-8s %7d %8.3f %8.3f %8.3f %6.2f %6.2f %7.3f %7.3f %6.2f %8.1f %6.1f %6.1f %6.1f\n' \
+    "$which" "$size" "$a" "$b" "$f" "$(ratio "$a" "$b")" "$(ratio "$a" "$f")" \
+    "$au" "$fu" "$(ratio "$au" "$fu")" \
+    "$(echo "$(calls "$WORK/a.strace") / $size" | bc -l)" \
+    "$(echo "$(calls "$WORK/b.strace") / $size" | bc -l)" \
+    "$(echo "$(calls "$WORK/f.strace") / $size" | bc -l)" \
+    "$(echo "$(cat "$WORK/a.rss") / 1024" | bc -l)"
   [ "$which" = autodel ] || return 0
   reset_hub
   run_dlward "$dlward" autodel-status strace -c -f -o "$WORK/status.strace"
-  s=$(median <"$WORK/autodel-status.times")
-  printf '  scan (--status) %8.3f %27.1f   AutoDel / scan %.2f\n' "$s" \
+  s=$(median_of 1 "$WORK/autodel-status.times")
+  printf '  scan (--status) %8.3f %66.1f   AutoDel / scan %.2f\n' "$s" \
     "$(echo "$(calls "$WORK/status.strace") / $size" | bc -l)" "$(echo "$a / $s" | bc -l)"
 }
 
@@ -147,9 +196,9 @@ if [ -n "$compare" ]; then
   exit $status
 fi
 
-echo "runs: $RUNS each, alternating; times are medians in seconds"
-printf '%-8s %7s %9s %9s %7s %9s %7s %8s\n' case downlinks dlward reference ratio \
-  calls/dl ref/dl "peak MB"
+echo "runs: $RUNS each, alternating; times are medians in seconds${nosync:+ (under eatmydata)}"
+printf '%-8s %7s %8s %8s %8s %6s %6s %7s %7s %6s %8s %6s %6s %6s\n' case downlinks dlward \
+  reference floor /ref /floor user "fl.user" /user calls/dl ref/dl fl/dl "peak MB"
 for size in $SCAN; do measure scan "$size"; done
 for size in $OVERDUE; do measure overdue "$size"; done
 for size in $AUTODEL; do measure autodel "$size"; done

@@ -70,11 +70,11 @@ Failure FindSysOpAddress(const RunSettings& settings, const Configuration& confi
 
 void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node,
                        const NodeDisplay& display) {
-  LogLine(log, "Active Groups: " + display.groupLetters);
-  LogLine(log, std::string("Export Mail  : ") + (node.exportByName ? "By Name" : "All"));
-  LogLine(log, "Passive after: " + NumberString(node.passiveAfterDays) + " days");
+  LogLine(log, "Active Groups: ", display.groupLetters);
+  LogLine(log, "Export Mail  : ", node.exportByName ? "By Name" : "All");
+  LogLine(log, "Passive after: ", NumberString(node.passiveAfterDays), " days");
   WriteConditions(log, settings);
-  LogLine(log, std::string("Status       : ") + kStatusText[node.passive ? 1 : 0]);
+  LogLine(log, "Status       : ", kStatusText[node.passive ? 1 : 0]);
 }
 
 }  // namespace
@@ -171,13 +171,13 @@ Failure WriteNodeInfo(RunLog& log, const RunSettings& settings, const Configurat
   if (!headWritten) LogLine(log, LogHeading("Node - Info"));
   headWritten = true;
   LogEmptyLine(log);
-  LogLine(log, "Node - Name  : " + node.nodeName);
-  LogLine(log, "Node - Addr. : " + node.address);
-  LogLine(log, "Mail - Addr. : " + node.mailAddress);
-  LogLine(log, "Sec. - Level : " + NumberString(display.securityLevel));
+  LogLine(log, "Node - Name  : ", node.nodeName);
+  LogLine(log, "Node - Addr. : ", node.address);
+  LogLine(log, "Mail - Addr. : ", node.mailAddress);
+  LogLine(log, "Sec. - Level : ", NumberString(display.securityLevel));
   std::string sysOpAddress;
   if (Failure f = FindSysOpAddress(settings, config, node, &sysOpAddress)) return f;
-  LogLine(log, "SysOp- Addr. : " + sysOpAddress);
+  LogLine(log, "SysOp- Addr. : ", sysOpAddress);
   WriteNodeSettings(log, settings, node, display);
   return Failure{};
 }

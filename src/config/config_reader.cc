@@ -101,6 +101,19 @@ struct FieldReader {
   std::int64_t windowAt = 0;
 };
 
+// What a field is called in a failure message: its name and, for a field of
+// a record, the record ("the status of " and "node record 3 of 40"), put
+// together only when a message is made, not for every field read.
+struct FieldName {
+  // Implicit, so that a field outside any record is named by its text alone.
+  FieldName(const char* text) : name(text) {}
+  FieldName(const std::string& text) : name(text) {}
+  FieldName(std::string_view fieldName, std::string_view record) : name(fieldName), of(record) {}
+  std::string Text() const { return std::string(name) + std::string(of); }
+  std::string_view name;
+  std::string_view of;
+};
+
 std::string OffsetText(std::int64_t offset) { return " at offset " + std::to_string(offset); }
 
 // Reads the window that starts at `offset`; it is shorter than asked at the
@@ -116,7 +129,7 @@ Failure FillWindow(FieldReader& in, std::int64_t offset, std::size_t size) {
 }
 
 bool ReadBytes(FieldReader& in, std::int64_t offset, char* bytes, std::size_t size,
-               const std::string& what) {
+               FieldName what) {
   if (in.failure) return false;
   std::size_t got = 0;
   if (offset >= 0) {
@@ -130,51 +143,50 @@ bool ReadBytes(FieldReader& in, std::int64_t offset, char* bytes, std::size_t si
     std::copy_n(in.window.data() + skip, got, bytes);
   }
   if (got == size) return true;
-  in.failure =
-      Fail(kInvalidArgument, "read " + what + OffsetText(offset) + ", which lies past the end of",
-           in.file.name);
+  in.failure = Fail(kInvalidArgument,
+                    "read " + what.Text() + OffsetText(offset) + ", which lies past the end of",
+                    in.file.name);
   return false;
 }
 
-int ReadUint8(FieldReader& in, std::int64_t offset, const std::string& what) {
+int ReadUint8(FieldReader& in, std::int64_t offset, FieldName what) {
   char byte = 0;
   if (!ReadBytes(in, offset, &byte, 1, what)) return 0;
   return static_cast<unsigned char>(byte);
 }
 
-int ReadInt16(FieldReader& in, std::int64_t offset, const std::string& what) {
+int ReadInt16(FieldReader& in, std::int64_t offset, FieldName what) {
   std::array<char, 2> b{};
   if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
   return GetInt16(b.data());
 }
 
-std::uint32_t ReadUint32(FieldReader& in, std::int64_t offset, bool bigEndian,
-                         const std::string& what) {
+std::uint32_t ReadUint32(FieldReader& in, std::int64_t offset, bool bigEndian, FieldName what) {
   std::array<char, 4> b{};
   if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
   return bigEndian ? GetUint32BigEndian(b.data()) : GetUint32(b.data());
 }
 
-std::int32_t ReadInt32(FieldReader& in, std::int64_t offset, const std::string& what) {
+std::int32_t ReadInt32(FieldReader& in, std::int64_t offset, FieldName what) {
   return static_cast<std::int32_t>(ReadUint32(in, offset, false, what));
 }
 
 // A text[size] field: the bytes before the first NUL; a field without a NUL
 // fails when `needNul`, else it is taken whole.
-std::string ReadText(FieldReader& in, std::int64_t offset, std::size_t size,
-                     const std::string& what, bool needNul = true) {
+std::string ReadText(FieldReader& in, std::int64_t offset, std::size_t size, FieldName what,
+                     bool needNul = true) {
   std::array<char, kLongestField> bytes{};
   if (!ReadBytes(in, offset, bytes.data(), size, what)) return "";
   const std::string_view field(bytes.data(), size);
   const std::size_t end = field.find('\0');
   if (end != std::string_view::npos || !needNul) return std::string(field.substr(0, end));
-  in.failure =
-      Fail(kInvalidArgument, "find the end (a NUL byte) of " + what + OffsetText(offset) + " in",
-           in.file.name);
+  in.failure = Fail(kInvalidArgument,
+                    "find the end (a NUL byte) of " + what.Text() + OffsetText(offset) + " in",
+                    in.file.name);
   return "";
 }
 
-FtnAddress ReadAddress(FieldReader& in, std::int64_t offset, const std::string& what) {
+FtnAddress ReadAddress(FieldReader& in, std::int64_t offset, FieldName what) {
   FtnAddress address;
   address.zone = static_cast<std::int16_t>(ReadInt16(in, offset + kZoneAt, what));
   address.net = static_cast<std::int16_t>(ReadInt16(in, offset + kNetAt, what));
@@ -299,16 +311,16 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
                       int mainZone, const std::string& what) {
   FtnAddress address;
   address.zone = static_cast<std::int16_t>(zone);
-  address.net = static_cast<std::int16_t>(ReadInt16(in, p + kNetAt, "the net of " + what));
-  address.node = static_cast<std::int16_t>(ReadInt16(in, p + kNodeAt, "the node of " + what));
-  address.point = static_cast<std::int16_t>(ReadInt16(in, p + kPointAt, "the point of " + what));
+  address.net = static_cast<std::int16_t>(ReadInt16(in, p + kNetAt, {"the net of ", what}));
+  address.node = static_cast<std::int16_t>(ReadInt16(in, p + kNodeAt, {"the node of ", what}));
+  address.point = static_cast<std::int16_t>(ReadInt16(in, p + kPointAt, {"the point of ", what}));
   AkaEntry entry;
   entry.address = FormatFtnAddress(address);
   entry.zone = zone;
   std::string subdir = config.outbound.leaf;
   if (config.system.mailerType == kDomainMailer) {
     const std::string domain =
-        ReadText(in, p + kDomainAt, kDomainSize, "the domain of " + what, false);
+        ReadText(in, p + kDomainAt, kDomainSize, {"the domain of ", what}, false);
     if (!domain.empty()) subdir = DomainLeaf(domain);
   }
   if (in.failure) return entry;
@@ -326,7 +338,7 @@ Failure ReadAddressRecords(FieldReader& in, Configuration& config, std::int64_t 
     const std::int64_t p = recordsAt + i * kAddressRecordSize;
     const std::string what =
         "address record " + std::to_string(i + 1) + " of " + std::to_string(count);
-    const int zone = ReadInt16(in, p + kZoneAt, "the zone of " + what);
+    const int zone = ReadInt16(in, p + kZoneAt, {"the zone of ", what});
     if (i == 0) mainZone = zone;
     if (zone > 0) config.akaTable[i] = ReadAkaEntry(in, config, p, zone, mainZone, what);
     if (in.failure) return in.failure;
@@ -444,25 +456,25 @@ std::string GroupLetters(std::uint32_t groups, int groupCount) {
 NodeRecord ReadNodeRecord(FieldReader& in, const Reading& run, std::int64_t r,
                           const std::string& what, NodeDisplay* display) {
   NodeRecord node;
-  node.address = FormatFtnAddress(ReadAddress(in, r + kNodeAddressAt, "the address of " + what));
+  node.address = FormatFtnAddress(ReadAddress(in, r + kNodeAddressAt, {"the address of ", what}));
   node.mailAddress =
-      FormatFtnAddress(ReadAddress(in, r + kMailAddressAt, "the mail address of " + what));
-  node.akaIndex = ReadUint8(in, r + kAkaIndexAt, "the AKA index of " + what);
-  node.passiveAfterDays = ReadUint8(in, r + kPassiveAfterAt, "the passive-after days of " + what);
-  const auto status = static_cast<unsigned>(ReadUint8(in, r + kStatusAt, "the status of " + what));
+      FormatFtnAddress(ReadAddress(in, r + kMailAddressAt, {"the mail address of ", what}));
+  node.akaIndex = ReadUint8(in, r + kAkaIndexAt, {"the AKA index of ", what});
+  node.passiveAfterDays = ReadUint8(in, r + kPassiveAfterAt, {"the passive-after days of ", what});
+  const auto status = static_cast<unsigned>(ReadUint8(in, r + kStatusAt, {"the status of ", what}));
   node.passive = (status & kStatusPassive) != 0;
   node.exportByName = (status & kStatusExportByName) != 0;
   node.packetPassword =
-      ReadText(in, r + kPacketPasswordAt, kPasswordSize, "the packet password of " + what);
+      ReadText(in, r + kPacketPasswordAt, kPasswordSize, {"the packet password of ", what});
   node.areafixPassword =
-      ReadText(in, r + kAreafixPasswordAt, kPasswordSize, "the AreaFix password of " + what);
-  display->securityLevel = ReadInt16(in, r + kSecurityLevelAt, "the security level of " + what);
-  const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, "the groups of " + what);
+      ReadText(in, r + kAreafixPasswordAt, kPasswordSize, {"the AreaFix password of ", what});
+  display->securityLevel = ReadInt16(in, r + kSecurityLevelAt, {"the security level of ", what});
+  const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, {"the groups of ", what});
   display->groupLetters = GroupLetters(groups, run.config.system.groupCount);
   node.groupLetters = display->groupLetters;
   // Without -G the mask is 0: any clear group bit selects the node.
   node.selected = (groups | run.settings.groupMask) != 0xFFFFFFFFu;
-  node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, "the name of " + what);
+  node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, {"the name of ", what});
   return node;
 }
 

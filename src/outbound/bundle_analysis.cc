@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,8 +124,14 @@ struct Scan {
   NodeFindings& findings;
 };
 
-void LogDetail(Scan& scan, std::string_view text) {
-  if (HasFlag(scan.settings, kLogProcessing)) LogLine(scan.log, text);
+// A line of the processing log: its parts go into the log's buffer one
+// after the other, without a string of their own put together first.
+void LogDetail(Scan& scan, std::string_view text, std::string_view more = {},
+               std::string_view end = {}) {
+  if (!HasFlag(scan.settings, kLogProcessing)) return;
+  LogText(scan.log, text);
+  LogText(scan.log, more);
+  LogLine(scan.log, end);
 }
 
 void CountAge(Scan& scan, int age) {
@@ -135,7 +142,9 @@ void CountAge(Scan& scan, int age) {
   // Mail dated after today tells of a clock that runs behind.
   if (-age > findings.daysAhead) findings.daysAhead = -age;
   if (age > scan.node.passiveAfterDays) findings.overdue = true;
-  LogDetail(scan, ">      Age : " + NumberString(age) + " day(s)");
+  if (HasFlag(scan.settings, kLogProcessing)) {
+    LogDetail(scan, ">      Age : ", NumberString(age), " day(s)");
+  }
 }
 
 // A damaged date must not end the night's run for every node after this
@@ -180,15 +189,21 @@ std::string BundlePath(std::string_view line) {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-// Whether "." and the two letters of a day code follow each other somewhere
-// in the line. Unix tools name bundles in lower case ("00f004d2.we0"): the
-// day code counts in either case, as it does for AutoDel.
-bool HoldsDayCode(std::string_view line, const char* code) {
+// The day codes the line holds, one bit for each code of kWeekdayName whose
+// two letters follow a "." somewhere in it. Unix tools name bundles in lower
+// case ("00f004d2.we0"): the day code counts in either case, as it does for
+// AutoDel. One pass over the dots of the line for all seven codes.
+unsigned DayCodesIn(std::string_view line) {
+  unsigned codes = 0;
   for (std::size_t dot = line.find('.'); dot != std::string_view::npos && dot + 2 < line.size();
        dot = line.find('.', dot + 1)) {
-    if (AsciiUpper(line[dot + 1]) == code[0] && AsciiUpper(line[dot + 2]) == code[1]) return true;
+    const char first = AsciiUpper(line[dot + 1]);
+    const char second = AsciiUpper(line[dot + 2]);
+    for (unsigned day = 0; day < std::size(kWeekdayName); ++day) {
+      if (first == kWeekdayName[day][0] && second == kWeekdayName[day][1]) codes |= 1U << day;
+    }
   }
-  return false;
+  return codes;
 }
 
 // Opens a bundle that is a normal file; a missing one, a directory, a device
@@ -196,8 +211,14 @@ bool HoldsDayCode(std::string_view line, const char* code) {
 // The open itself refuses what is missing or no regular file; only a hidden
 // name (which the directory search never shows) needs the search first.
 bool OpenBundle(const std::string& path, platform::File* file) {
-  if (path.find_first_of("*?") != std::string::npos) return false;
-  const std::size_t leaf = path.find_last_of("\\/:") + 1;
+  // Plain loops: a search for any of a set of characters calls memchr for
+  // every byte it passes, and this runs for every bundle.
+  if (std::any_of(path.begin(), path.end(), [](char c) { return c == '*' || c == '?'; })) {
+    return false;
+  }
+  const auto leafStart = std::find_if(path.rbegin(), path.rend(),
+                                      [](char c) { return c == '\\' || c == '/' || c == ':'; });
+  const auto leaf = static_cast<std::size_t>(path.rend() - leafStart);
   if (leaf < path.size() && path[leaf] == '.') {
     std::vector<platform::FoundFile> matches;
     if (platform::FindFiles(path, &matches) != kSearchFound) return false;
@@ -232,12 +253,12 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
   if (size <= kLongestEmptyBundle) return Failure{};
   scan.findings.totalBytes += size;
   scan.findings.mailFound = true;
-  LogDetail(scan, "Analyse    : " + UpperCase(path));
+  if (HasFlag(scan.settings, kLogProcessing)) LogDetail(scan, "Analyse    : ", UpperCase(path));
   unsigned char head[kArchiveHeadSize];
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(file, 0, head, sizeof head, &got)) return f;
   const ArchiveKind kind = IdentifyArchive(head, got);
-  LogDetail(scan, "Arc-Format : " + kind.name);
+  LogDetail(scan, "Arc-Format : ", kind.name);
   if (kind.dateOffset == 0) {
     LogDetail(scan, "Unknown Archiv ?");
     return Failure{};
@@ -278,8 +299,8 @@ Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
   // Most lines of a long flow file name no bundle: cheap to pass over.
   if (line.find('.') == std::string_view::npos) return Failure{};
   if (NamesDummyFile(line)) ++scan.findings.dummyLines;
-  for (const char* code : kWeekdayName) {
-    if (!HoldsDayCode(line, code)) continue;
+  // A line holding the codes of two days is analysed once for each.
+  for (unsigned codes = DayCodesIn(line); codes != 0; codes &= codes - 1) {
     if (Failure f = AnalyseBundle(scan, line)) return f;
   }
   return Failure{};
@@ -325,7 +346,7 @@ constexpr std::uint64_t kLargestSearchSize = 4294967295u;
 Failure MeasurePacket(Scan& scan, const platform::File& file, const std::string& name,
                       std::uint64_t size, std::optional<DayNumber>* day) {
   scan.findings.mailFound = true;
-  LogDetail(scan, "Analyse    : " + name);
+  LogDetail(scan, "Analyse    : ", name);
   scan.findings.totalBytes += std::min(size, kLargestSearchSize);
   return ReadPacketDay(file, scan.today, day);
 }
@@ -418,7 +439,7 @@ Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const Calendar
   std::uint64_t overlong = 0;
   const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
   const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
-    LogDetail(scan, "Found      : " + name);
+    LogDetail(scan, "Found      : ", name);
     return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
   };
   return WithFoundFile(name, read, [&scan, &overlong] {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/directory_listing.h"
+#include "platform/failure.h"
 
 namespace dlward::platform {
 
@@ -21,5 +23,10 @@ void NoteRemoved(const std::string& hostPath);
 // Grows whenever the cached listings are dropped: what was worked out from
 // them must be worked out again.
 std::uint64_t ListingGeneration();
+// The host path of a DOS-form directory name, as ResolvePath gives it, and
+// its listing as CachedListing gives it; a directory named with a closing
+// separator is looked up once per run and not again.
+const DirectoryListing* ResolveListedDirectory(std::string_view directory, std::string* hostDir,
+                                               Failure* failure);
 
 }  // namespace dlward::platform

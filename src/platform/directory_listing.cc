@@ -64,12 +64,58 @@ bool BlockFor(DirectoryListing& listing, std::size_t size, std::size_t* block) {
   return true;
 }
 
+// The first entry whose upper-cased name is not before the upper-cased
+// `key`, as std::lower_bound would find it. The program looks up the files
+// of one node after another, and in a listing sorted by name these lie
+// next to each other: a lookup starts where the last one in the listing
+// ended and widens its steps until it has passed the key, so that it
+// compares a handful of names, not one on every level of a search over the
+// whole of a large outbound.
+std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& listing,
+                                                        std::string_view key) {
+  const std::vector<StoredEntry>& entries = listing.read;
+  const auto before = [&](const StoredEntry& entry) {
+    return CompareUpper(NameOf(listing, entry), key) < 0;
+  };
+  const std::size_t size = entries.size();
+  std::size_t from = 0;
+  std::size_t to = size;
+  const std::size_t start = listing.lastLookup;
+  if (start < size && before(entries[start])) {
+    // Ahead: entries[from - 1] is before the key.
+    from = start + 1;
+    std::size_t step = 1;
+    while (from + step - 1 < size && before(entries[from + step - 1])) {
+      from += step;
+      step *= 2;
+    }
+    to = std::min(from + step - 1, size);
+  } else if (start < size) {
+    // At or behind: entries[to] is not before the key.
+    to = start;
+    std::size_t step = 1;
+    while (to >= step && !before(entries[to - step])) {
+      to -= step;
+      step *= 2;
+    }
+    from = to >= step ? to - step + 1 : 0;
+  }
+  const auto found =
+      std::partition_point(entries.begin() + static_cast<std::ptrdiff_t>(from),
+                           entries.begin() + static_cast<std::ptrdiff_t>(to), before);
+  listing.lastLookup = static_cast<std::size_t>(found - entries.begin());
+  return found;
+}
+
+// The entry read from disk of exactly that name; end() when there is none.
+// Names equal without regard to case lie side by side.
 std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::string_view name) {
-  const auto position = std::lower_bound(listing.read.begin(), listing.read.end(), name,
-                                         [&](const StoredEntry& entry, std::string_view key) {
-                                           return ListingOrder{}(NameOf(listing, entry), key);
-                                         });
-  if (position != listing.read.end() && NameOf(listing, *position) == name) return position;
+  const auto first = FirstNotBefore(listing, name);
+  for (auto it = first; it != listing.read.end(); ++it) {
+    const std::string_view candidate = NameOf(listing, *it);
+    if (CompareUpper(candidate, name) != 0) break;
+    if (candidate == name) return listing.read.begin() + (it - listing.read.cbegin());
+  }
   return listing.read.end();
 }
 
@@ -180,15 +226,13 @@ void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
 
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix) {
+  const auto first = FirstNotBefore(listing, upperPrefix);
+  auto last = first;
+  while (last != listing.read.end() && StartsWithUpper(NameOf(listing, *last), upperPrefix)) ++last;
   std::vector<ListingEntry> entries;
-  for (auto it = std::lower_bound(listing.read.begin(), listing.read.end(), upperPrefix,
-                                  [&](const StoredEntry&entry, std::string_view prefix) {
-                                    return CompareUpper(NameOf(listing, entry), prefix) < 0;
-                                  });
-       it != listing.read.end(); ++it) {
-    const std::string_view name = NameOf(listing, *it);
-    if (!StartsWithUpper(name, upperPrefix)) break;
-    if (!it->removed) entries.push_back({name, it->directory, it->regular});
+  entries.reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
+  for (auto it = first; it != last; ++it) {
+    if (!it->removed) entries.push_back({NameOf(listing, *it), it->directory, it->regular});
   }
   const std::size_t fromDisk = entries.size();
   // Every name whose upper-cased form equals the prefix sorts at or after
@@ -212,17 +256,15 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   // each other in both parts of the listing, the smallest in byte order
   // first: an exact match wins, else the smaller of the two first ones.
   std::optional<ListingEntry> caseless;
-  const auto from = std::lower_bound(listing.read.begin(), listing.read.end(), component,
-                                     [&](const StoredEntry& entry, std::string_view key) {
-                                       return CompareUpper(NameOf(listing, entry), key) < 0;
-                                     });
-  for (auto it = from; it != listing.read.end(); ++it) {
+  for (auto it = FirstNotBefore(listing, component); it != listing.read.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
     if (CompareUpper(name, component) != 0) break;
     if (it->removed) continue;
     if (name == component) return ListingEntry{name, it->directory, it->regular};
     if (!caseless) caseless = ListingEntry{name, it->directory, it->regular};
   }
+  // Most listings have nothing added: no upper-cased key to make for them.
+  if (listing.added.empty()) return caseless;
   for (auto it = listing.added.lower_bound(UpperListingName(component));
        it != listing.added.end() && CompareUpper(*it, component) == 0; ++it) {
     if (*it == component) return ListingEntry{*it, false};

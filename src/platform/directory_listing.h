@@ -54,6 +54,7 @@ struct DirectoryListing {
   std::vector<std::string> nameBlocks;        // each filled only up to its capacity
   std::vector<StoredEntry> read;              // as read from disk, sorted by SortListing
   std::set<std::string, ListingOrder> added;  // added by the program since
+  mutable std::size_t lastLookup = 0;         // where the last lookup in `read` ended
 };
 
 std::string UpperListingName(std::string_view name);

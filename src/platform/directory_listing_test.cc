@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,49 @@ TEST(DirectoryListingTest, AComponentFindsItsExactSpellingElseTheFirstInByteOrde
       ASSERT_TRUE(entry.has_value()) << c.what;
       EXPECT_EQ(entry->name, c.expected) << c.what;
     }
+  }
+}
+
+// Lookups start where the last one in the same listing ended: whatever
+// came before, in whichever listing, each finds what a search of the whole
+// listing finds.
+TEST(DirectoryListingTest, LookupsInAnyOrderFindWhatAWholeSearchFinds) {
+  std::vector<std::string> names;
+  for (int node = 0; node < 300; node += 3) {
+    char base[16];
+    std::snprintf(base, sizeof base, "%08x", node);
+    for (const char* extension : {".flo", ".HLO", ".mo0", ".out", ".We2"}) {
+      names.push_back(base + std::string(extension));
+    }
+  }
+  const DirectoryListing large = ListingOf(names);
+  const DirectoryListing small = ListingOf({"00000003.MO0", "0000012c.flo"});
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  // Ahead by one and by many, behind by one and by many, both ends, names
+  // between entries and beyond the last, the other listing in between.
+  const int order[] = {0,  1,   2,   7,   6,  40, 499, 498, 3,   250, 251, 100, 99,
+                       -1, 251, 252, 480, 10, 12, -2,  13,  200, 199, 0,   -3,  499};
+  for (const int at : order) {
+    std::string component = at == -1 ? "00000000.A" : at == -2 ? "0000012B.ZZZ" : "FFFFFFFF.FLO";
+    if (at >= 0) component = upper(names[static_cast<std::size_t>(at)]);
+    const auto entry = MatchListingEntry(large, component);
+    const auto same = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      return upper(name) == component;
+    });
+    if (same == names.end()) {
+      EXPECT_FALSE(entry.has_value()) << component;
+    } else {
+      ASSERT_TRUE(entry.has_value()) << component;
+      EXPECT_EQ(entry->name, *same) << component;
+    }
+    const std::string prefix = component.substr(0, 8);
+    std::size_t expected = 0;
+    for (const auto& name : names) expected += upper(name).starts_with(prefix) ? 1 : 0;
+    EXPECT_EQ(ListingEntriesFrom(large, prefix).size(), expected) << prefix;
+    EXPECT_EQ(MatchListingEntry(small, "0000012C.FLO")->name, "0000012c.flo");
   }
 }
 

@@ -55,7 +55,7 @@ int Search(std::string_view pattern, Take take) {
 }  // namespace
 
 SplitName SplitPattern(std::string_view pattern) {
-  std::size_t cut = pattern.find_last_of("\\/");
+  std::size_t cut = LastSeparator(pattern);
   if (cut != std::string_view::npos) {
     ++cut;
   } else {
@@ -70,11 +70,12 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
   // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
   // entries of a large outbound).
   std::string_view prefix = upperPattern;
-  prefix = prefix.substr(0, prefix.find_first_of("*?"));
-  std::vector<ListingEntry> matches;
-  for (const ListingEntry& entry : ListingEntriesFrom(listing, prefix)) {
-    if (entry.name[0] != '.' && WildcardMatch(upperPattern, entry.name)) matches.push_back(entry);
-  }
+  const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
+  prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
+  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix);
+  std::erase_if(matches, [&](const ListingEntry& entry) {
+    return entry.name[0] == '.' || !WildcardMatch(upperPattern, entry.name);
+  });
   return matches;
 }
 

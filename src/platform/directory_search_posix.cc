@@ -69,8 +69,9 @@ bool IsRegularFile(const std::string& hostDir, const ListingEntry& entry) {
 
 const DirectoryListing* ListingToSearch(std::string_view directory, std::string* hostDir,
                                         int* result) {
-  if (ResolvePath(directory, hostDir)) return nullptr;
-  const DirectoryListing* listing = CachedListing(*hostDir);
+  Failure failure;
+  const DirectoryListing* listing = ResolveListedDirectory(directory, hostDir, &failure);
+  if (failure) return nullptr;
   if (listing == nullptr && ExistsUnlisted(*hostDir)) *result = kSearchAccessDenied;
   return listing;
 }

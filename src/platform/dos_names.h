@@ -13,6 +13,16 @@ namespace dlward::platform {
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Where the last separator of `name` is; npos when it has none. A plain
+// loop from the end: a search for any of a set of characters calls memchr
+// for every byte it passes.
+inline std::size_t LastSeparator(std::string_view name) {
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (IsSeparator(name[i - 1])) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
 inline char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/directory_cache.h"
@@ -77,7 +78,7 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   }
   OpenDescriptors().push_back({descriptor, (flags & O_ACCMODE) == O_RDONLY ? size : -1});
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
-  *file = File{descriptor, std::string(name), hostPath};
+  *file = File{descriptor, std::string(name), std::move(hostPath)};
   return {};
 }
 

@@ -20,10 +20,11 @@ namespace dlward::platform {
 namespace {
 
 // The host directory a name starts from ("" for the current directory) and
-// the rest of the name below it.
-Failure SplitStart(std::string_view name, std::string* start, std::string_view* rest) {
+// the rest of the name below it. The start points into the drive table or
+// is a literal: no copy is made for every name.
+Failure SplitStart(std::string_view name, std::string_view* start, std::string_view* rest) {
   *rest = name;
-  start->clear();
+  *start = {};
   if (HasDrive(name)) {
     const auto& mappings = DriveMappings();
     const DriveMapping* drive = FindDrive(mappings, name[0]);
@@ -99,8 +100,8 @@ struct FolderMemo {
   std::uint64_t generation = 0;
 };
 
-const ResolvedFolder& Folder(std::string_view folderPart, const std::string& start,
-                             std::string_view rest, bool onDrive) {
+const ResolvedFolder& Folder(std::string_view folderPart, std::string_view start,
+                             std::string_view rest, bool onDrive, bool* resolvedNow) {
   static FolderMemo memo;
   if (memo.generation != ListingGeneration()) {
     memo.folders.clear();
@@ -114,35 +115,63 @@ const ResolvedFolder& Folder(std::string_view folderPart, const std::string& sta
     folder.hostDir = start;
     ResolveComponents(rest, onDrive, &folder.hostDir, &folder.exists);
     folder.listing = folder.exists ? CachedListing(folder.hostDir) : nullptr;
+    *resolvedNow = true;
   }
   return folder;
 }
 
-}  // namespace
-
-Failure ResolvePath(std::string_view name, std::string* hostPath) {
-  std::string path;
+// The host path of `name`. When `name` is a folder the memo keeps
+// ("C:\FIDO\OUT\"), *folderListing is its listing, if it is known: one
+// the memo holds, or none when the memo has just failed to read it. A
+// listing that failed earlier is asked for again, as a search always did.
+Failure Resolve(std::string_view name, std::string* hostPath,
+                std::optional<const DirectoryListing*>* folderListing) {
+  std::string_view start;
   std::string_view rest;
-  if (Failure failure = SplitStart(name, &path, &rest)) return failure;
+  if (Failure failure = SplitStart(name, &start, &rest)) return failure;
   const bool onDrive = HasDrive(name);
-  const std::size_t cut = rest.find_last_of("\\/");
+  const std::size_t cut = LastSeparator(rest);
   const std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
-  if (path.empty() || cut == std::string_view::npos || leaf.empty() || leaf == "." ||
-      leaf == "..") {
+  if (start.empty() || cut == std::string_view::npos || leaf == "." || leaf == "..") {
+    std::string path(start);
     bool exists = false;
     ResolveComponents(rest, onDrive, &path, &exists);
     *hostPath = path.empty() ? "." : path;
     return {};
   }
-  const ResolvedFolder& folder =
-      Folder(name.substr(0, name.size() - leaf.size()), path, rest.substr(0, cut), onDrive);
-  *hostPath = folder.hostDir;
+  // A folder's own name ends in a separator: the whole of it is the folder.
+  bool resolvedNow = false;
+  const ResolvedFolder& folder = Folder(name.substr(0, name.size() - leaf.size()), start,
+                                        rest.substr(0, cut), onDrive, &resolvedNow);
+  if (leaf.empty()) {
+    *hostPath = folder.hostDir;
+    if (folderListing != nullptr && (folder.listing != nullptr || resolvedNow)) {
+      *folderListing = folder.listing;
+    }
+    return {};
+  }
   std::string_view chosen = leaf;
   if (folder.listing != nullptr) {
     if (const auto entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
   }
+  hostPath->reserve(folder.hostDir.size() + 1 + chosen.size());  // one allocation, not two
+  *hostPath = folder.hostDir;
   AppendComponent(*hostPath, chosen);
   return {};
+}
+
+}  // namespace
+
+Failure ResolvePath(std::string_view name, std::string* hostPath) {
+  return Resolve(name, hostPath, nullptr);
+}
+
+const DirectoryListing* ResolveListedDirectory(std::string_view directory, std::string* hostDir,
+                                               Failure* failure) {
+  std::optional<const DirectoryListing*> listing;
+  *failure = Resolve(directory, hostDir, &listing);
+  if (*failure) return nullptr;
+  return listing ? *listing : CachedListing(*hostDir);
 }
 
 }  // namespace dlward::platform

@@ -1,5 +1,6 @@
 #include "run/file_helpers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -165,7 +166,11 @@ Failure SplitFile(const platform::File& file, LineSplitter& s) {
 }  // namespace
 
 std::string DirectoryPart(std::string_view name) {
-  return std::string(name.substr(0, name.find_last_of("\\/") + 1));
+  // A plain loop: a search for any of a set of characters calls memchr for
+  // every byte it passes.
+  const auto separator =
+      std::find_if(name.rbegin(), name.rend(), [](char c) { return c == '\\' || c == '/'; });
+  return std::string(name.substr(0, static_cast<std::size_t>(name.rend() - separator)));
 }
 
 Failure SearchFailure(int result, std::string_view pattern) {
@@ -251,7 +256,14 @@ std::string TrimText(std::string_view text) {
   return result.substr(first, last - first + 1);
 }
 
-std::string NumberString(double value) { return TrimText(NumberText(value, 7)); }
+std::string NumberString(double value) {
+  // A whole number, the usual case (counts, sizes, days), is its digits
+  // and sign: no padded text to trim.
+  if (value == 0) return "0";
+  std::string text = value < 0 ? "-" : "";
+  if (AppendWholeNumber(value, 7, &text)) return text;
+  return TrimText(NumberText(value, 7));
+}
 
 std::string UpperCase(std::string_view text) {
   // The small letters of code page 437 that have capitals: ä ö ü é ñ å ç.
@@ -261,6 +273,7 @@ std::string UpperCase(std::string_view text) {
   for (char& c : result) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - ('a' - 'A'));
+    if (byte < 0x80) continue;  // the rest of ASCII has no case
     for (std::size_t i = 0; i < sizeof kSmall; ++i) {
       if (byte == kSmall[i]) c = static_cast<char>(kCapital[i]);
     }

@@ -206,6 +206,11 @@ void FlushLog(RunLog& log) {
 
 void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, "\r\n"); }
 
+void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end) {
+  AppendToLog(log, text, more);
+  AppendToLog(log, end, "\r\n");
+}
+
 void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, "\r\n"); }
 
 Failure SyncLog(RunLog& log) {

@@ -98,6 +98,8 @@ void WriteMessageLine(Screen& screen, std::string_view text);
 // Log primitives; they do nothing while the log is closed.
 void LogText(RunLog& log, std::string_view text);
 void LogLine(RunLog& log, std::string_view text);
+// A line of two or three parts, put together in the log's buffer.
+void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end = {});
 void LogEmptyLine(RunLog& log);
 // Writes the collected lines; a failed write is latched in `failure`.
 void FlushLog(RunLog& log);
