@@ -33,92 +33,92 @@
 
 namespace {
 
-using dlward::test::ConfigSpec;
-using dlward::test::NodeSpec;
+using dlward::test::ConfigLayout;
+using dlward::test::NodeLayout;
 
-ConfigSpec DemoConfiguration() {
-  ConfigSpec spec;
-  spec.netmailDir = "C:\\FIDO\\NETMAIL";
-  spec.inboundDir = "C:\\FIDO\\INBOUND";
-  spec.outboundDir = "C:\\FIDO\\OUT";
-  spec.mailerType = 16;  // Binkley-style outbound with domains
-  spec.addresses = {
+ConfigLayout DemoConfiguration() {
+  ConfigLayout layout;
+  layout.netmailDir = "C:\\FIDO\\NETMAIL";
+  layout.inboundDir = "C:\\FIDO\\INBOUND";
+  layout.outboundDir = "C:\\FIDO\\OUT";
+  layout.mailerType = 16;  // Binkley-style outbound with domains
+  layout.addresses = {
       {"2:2490/100.0", ""},            // the main address: the main outbound
       {"2:2490/101.0", ""},            // a second address in the main zone: \OUT\ too
       {"21:4/100.0", "othernet.ftn"},  // OtherNet: \OTHERNET.015\ (zone 21 is 15 hex)
   };
-  spec.groups = {"FidoNet backbone", "Regional echoes", "OtherNet"};
-  spec.nodes = {
-      NodeSpec{.address = "2:2490/200.0",
-               .akaIndex = 0,
-               .passiveAfterDays = 14,
-               .packetPassword = "PKTPW1",
-               .areafixPassword = "FIXPW1",
-               .securityLevel = 10,
-               .groups = "AB",
-               .name = "Anna Berger"},
-      NodeSpec{.address = "2:2490/201.0",
-               .akaIndex = 1,
-               .passiveAfterDays = 30,
-               .exportByName = true,
-               .packetPassword = "PKTPW2",
-               .areafixPassword = "FIXPW2",
-               .securityLevel = 20,
-               .groups = "B",
-               .name = "Bruno Carlsson"},
-      NodeSpec{.address = "2:2490/202.0",
-               .akaIndex = 0,
-               .passiveAfterDays = 7,
-               .passive = true,
-               .packetPassword = "PKTPW3",
-               .areafixPassword = "FIXPW3",
-               .securityLevel = 10,
-               .groups = "A",
-               .name = "Clara Dufour"},
-      NodeSpec{.address = "2:2490/203.5",
-               .mailAddress = "2:2490/203.0",
-               .akaIndex = 0,
-               .passiveAfterDays = 21,
-               .packetPassword = "PKTPW4",
-               .areafixPassword = "FIXPW4",
-               .securityLevel = 5,
-               .groups = "ABC",
-               .name = "Dario Esposito"},
-      NodeSpec{.address = "21:4/110.0",
-               .akaIndex = 2,
-               .passiveAfterDays = 10,
-               .packetPassword = "PKTPW5",
-               .areafixPassword = "FIXPW5",
-               .securityLevel = 15,
-               .groups = "C",
-               .name = "Eva Fischer"},
-      NodeSpec{.address = "2:2490/204.0",
-               .akaIndex = 0,
-               .passiveAfterDays = 0,  // never handled
-               .packetPassword = "PKTPW6",
-               .areafixPassword = "FIXPW6",
-               .securityLevel = 10,
-               .groups = "A",
-               .name = "Frank Gruber"},
-      NodeSpec{.address = "2:2490/205.0",
-               .akaIndex = 0,
-               .passiveAfterDays = 7,
-               .passive = true,
-               .packetPassword = "PKTPW7",
-               .areafixPassword = "FIXPW7",
-               .securityLevel = 10,
-               .groups = "B",
-               .name = "Greta Hansen"},
-      NodeSpec{.address = "2:2490/206.0",
-               .akaIndex = 0,
-               .passiveAfterDays = 14,
-               .packetPassword = "PKTPW8",
-               .areafixPassword = "FIXPW8",
-               .securityLevel = 10,
-               .groupField = 0xFFFFFFFFu,  // a member of no group
-               .name = "Hugo Ivanov"},
+  layout.groups = {"FidoNet backbone", "Regional echoes", "OtherNet"};
+  layout.nodes = {
+      NodeLayout{.address = "2:2490/200.0",
+                 .akaIndex = 0,
+                 .passiveAfterDays = 14,
+                 .packetPassword = "PKTPW1",
+                 .areafixPassword = "FIXPW1",
+                 .securityLevel = 10,
+                 .groups = "AB",
+                 .name = "Anna Berger"},
+      NodeLayout{.address = "2:2490/201.0",
+                 .akaIndex = 1,
+                 .passiveAfterDays = 30,
+                 .exportByName = true,
+                 .packetPassword = "PKTPW2",
+                 .areafixPassword = "FIXPW2",
+                 .securityLevel = 20,
+                 .groups = "B",
+                 .name = "Bruno Carlsson"},
+      NodeLayout{.address = "2:2490/202.0",
+                 .akaIndex = 0,
+                 .passiveAfterDays = 7,
+                 .passive = true,
+                 .packetPassword = "PKTPW3",
+                 .areafixPassword = "FIXPW3",
+                 .securityLevel = 10,
+                 .groups = "A",
+                 .name = "Clara Dufour"},
+      NodeLayout{.address = "2:2490/203.5",
+                 .mailAddress = "2:2490/203.0",
+                 .akaIndex = 0,
+                 .passiveAfterDays = 21,
+                 .packetPassword = "PKTPW4",
+                 .areafixPassword = "FIXPW4",
+                 .securityLevel = 5,
+                 .groups = "ABC",
+                 .name = "Dario Esposito"},
+      NodeLayout{.address = "21:4/110.0",
+                 .akaIndex = 2,
+                 .passiveAfterDays = 10,
+                 .packetPassword = "PKTPW5",
+                 .areafixPassword = "FIXPW5",
+                 .securityLevel = 15,
+                 .groups = "C",
+                 .name = "Eva Fischer"},
+      NodeLayout{.address = "2:2490/204.0",
+                 .akaIndex = 0,
+                 .passiveAfterDays = 0,  // never handled
+                 .packetPassword = "PKTPW6",
+                 .areafixPassword = "FIXPW6",
+                 .securityLevel = 10,
+                 .groups = "A",
+                 .name = "Frank Gruber"},
+      NodeLayout{.address = "2:2490/205.0",
+                 .akaIndex = 0,
+                 .passiveAfterDays = 7,
+                 .passive = true,
+                 .packetPassword = "PKTPW7",
+                 .areafixPassword = "FIXPW7",
+                 .securityLevel = 10,
+                 .groups = "B",
+                 .name = "Greta Hansen"},
+      NodeLayout{.address = "2:2490/206.0",
+                 .akaIndex = 0,
+                 .passiveAfterDays = 14,
+                 .packetPassword = "PKTPW8",
+                 .areafixPassword = "FIXPW8",
+                 .securityLevel = 10,
+                 .groupField = 0xFFFFFFFFu,  // a member of no group
+                 .name = "Hugo Ivanov"},
   };
-  return spec;
+  return layout;
 }
 
 bool MakeDirectories(const std::filesystem::path& c) {

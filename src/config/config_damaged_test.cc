@@ -23,8 +23,8 @@ struct Reading {
   Configuration config;
 };
 
-using test::ConfigSpec;
-using test::NodeSpec;
+using test::ConfigLayout;
+using test::NodeLayout;
 
 class DamagedConfigTest : public ::testing::Test {
  protected:
@@ -50,22 +50,22 @@ class DamagedConfigTest : public ::testing::Test {
 
 // Two own addresses (one with a domain), two groups behind another block,
 // two nodes.
-ConfigSpec SmallHub() {
-  ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0", ""}, {"1:234/5.0", "fidonet.org"}};
-  spec.groups = {"One", "Two"};
-  spec.blocksBeforeGroups = {{.type = 3, .data = "other"}};
-  spec.nodes = {NodeSpec{.address = "2:240/5.0", .name = "First"},
-                NodeSpec{.address = "1:234/7.0", .akaIndex = 1, .name = "Second"}};
-  spec.nodeRecordSize = 120;
-  return spec;
+ConfigLayout SmallHub() {
+  ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0", ""}, {"1:234/5.0", "fidonet.org"}};
+  layout.groups = {"One", "Two"};
+  layout.blocksBeforeGroups = {{.type = 3, .data = "other"}};
+  layout.nodes = {NodeLayout{.address = "2:240/5.0", .name = "First"},
+                  NodeLayout{.address = "1:234/7.0", .akaIndex = 1, .name = "Second"}};
+  layout.nodeRecordSize = 120;
+  return layout;
 }
 
 // Cut in the header, a field cannot be read (5); cut after it, the tables
 // the header describes reach past the end of the file (80).
 TEST_F(DamagedConfigTest, AFileCutShortAtAnyLengthFails) {
-  const ConfigSpec spec = SmallHub();
-  const std::string whole = test::BuildConfiguration(spec);
+  const ConfigLayout layout = SmallHub();
+  const std::string whole = test::BuildConfiguration(layout);
   // The last field read is the name of the last node, 59 + 36 bytes into
   // its record of 120.
   const std::size_t lastField = whole.size() - 120 + 95;
@@ -87,61 +87,63 @@ TEST_F(DamagedConfigTest, AFileCutShortAtAnyLengthFails) {
 TEST_F(DamagedConfigTest, EachDamageHasItsNumberAndItsLine) {
   const struct {
     const char* name;
-    std::function<void(ConfigSpec&)> damage;
+    std::function<void(ConfigLayout&)> damage;
     int number;
     const char* operation;  // a part of the operation text
   } cases[] = {
-      {"no nodes", [](ConfigSpec& s) { s.nodeCount = 0; }, kIndexOutOfRange,
+      {"no nodes", [](ConfigLayout& s) { s.nodeCount = 0; }, kIndexOutOfRange,
        "create the node table for 0 nodes from"},
-      {"negative node count", [](ConfigSpec& s) { s.nodeCount = -3; }, kIndexOutOfRange,
+      {"negative node count", [](ConfigLayout& s) { s.nodeCount = -3; }, kIndexOutOfRange,
        "for -3 nodes"},
-      {"no own address", [](ConfigSpec& s) { s.akaCount = 0; }, kIndexOutOfRange,
+      {"no own address", [](ConfigLayout& s) { s.akaCount = 0; }, kIndexOutOfRange,
        "table of 0 own addresses"},
-      {"no group", [](ConfigSpec& s) { s.groupCount = 0; }, kIndexOutOfRange, "table of 0 groups"},
-      {"33 groups", [](ConfigSpec& s) { s.groupCount = 33; }, kDamagedConfiguration,
+      {"no group", [](ConfigLayout& s) { s.groupCount = 0; }, kIndexOutOfRange,
+       "table of 0 groups"},
+      {"33 groups", [](ConfigLayout& s) { s.groupCount = 33; }, kDamagedConfiguration,
        "use 33 groups (only 32 have letters)"},
-      {"255 groups", [](ConfigSpec& s) { s.groupCount = 255; }, kDamagedConfiguration,
+      {"255 groups", [](ConfigLayout& s) { s.groupCount = 255; }, kDamagedConfiguration,
        "use 255 groups"},
-      {"no group block", [](ConfigSpec& s) { s.writeGroupBlock = false; }, kInvalidArgument,
+      {"no group block", [](ConfigLayout& s) { s.writeGroupBlock = false; }, kInvalidArgument,
        "find the group block (type 12) in the extension area of"},
-      {"block length -6", [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = -6; },
+      {"block length -6", [](ConfigLayout& s) { s.blocksBeforeGroups[0].length = -6; },
        kDamagedConfiguration, "block of type 3 at offset 4734, whose length -6 leads back"},
-      {"block length -1000", [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = -1000; },
+      {"block length -1000", [](ConfigLayout& s) { s.blocksBeforeGroups[0].length = -1000; },
        kDamagedConfiguration, "whose length -1000 leads back"},
       {"block length past the end",
-       [](ConfigSpec& s) { s.blocksBeforeGroups[0].length = 2147483647; }, kDamagedConfiguration,
+       [](ConfigLayout& s) { s.blocksBeforeGroups[0].length = 2147483647; }, kDamagedConfiguration,
        "block of type 3 at offset 4734, whose length 2147483647 reaches past the end of the "
        "extension area at offset 4823"},
-      {"address block past the end", [](ConfigSpec& s) { s.extensionAreaSize = 50; },
+      {"address block past the end", [](ConfigLayout& s) { s.extensionAreaSize = 50; },
        kDamagedConfiguration, "block of type 7 at offset 4644, whose length 84 reaches past"},
-      {"netmail directory without NUL", [](ConfigSpec& s) { s.netmailDir = std::string(56, 'N'); },
-       kInvalidArgument, "find the end (a NUL byte) of the netmail directory at offset 12 in"},
-      {"outbound without NUL", [](ConfigSpec& s) { s.outboundDir = std::string(56, 'O'); },
+      {"netmail directory without NUL",
+       [](ConfigLayout& s) { s.netmailDir = std::string(56, 'N'); }, kInvalidArgument,
+       "find the end (a NUL byte) of the netmail directory at offset 12 in"},
+      {"outbound without NUL", [](ConfigLayout& s) { s.outboundDir = std::string(56, 'O'); },
        kInvalidArgument, "of the main outbound directory at offset 180"},
-      {"outbound without backslash", [](ConfigSpec& s) { s.outboundDir = "OUT"; }, kInvalidArgument,
-       "find a \"\\\" in the main outbound directory \"OUT\" of"},
-      {"outbound only a backslash", [](ConfigSpec& s) { s.outboundDir = "\\"; }, kInvalidArgument,
+      {"outbound without backslash", [](ConfigLayout& s) { s.outboundDir = "OUT"; },
+       kInvalidArgument, "find a \"\\\" in the main outbound directory \"OUT\" of"},
+      {"outbound only a backslash", [](ConfigLayout& s) { s.outboundDir = "\\"; }, kInvalidArgument,
        "main outbound directory \"\" of"},
-      {"group name without NUL", [](ConfigSpec& s) { s.groups[1] = std::string(36, 'G'); },
+      {"group name without NUL", [](ConfigLayout& s) { s.groups[1] = std::string(36, 'G'); },
        kInvalidArgument, "of the name of group B at offset"},
-      {"node name without NUL", [](ConfigSpec& s) { s.nodes[1].name = std::string(36, 'n'); },
+      {"node name without NUL", [](ConfigLayout& s) { s.nodes[1].name = std::string(36, 'n'); },
        kInvalidArgument, "of the name of node record 2 of 2"},
       {"packet password without NUL",
-       [](ConfigSpec& s) { s.nodes[0].packetPassword = "123456789"; }, kInvalidArgument,
+       [](ConfigLayout& s) { s.nodes[0].packetPassword = "123456789"; }, kInvalidArgument,
        "of the packet password of node record 1 of 2"},
       {"AreaFix password without NUL",
-       [](ConfigSpec& s) { s.nodes[0].areafixPassword = "123456789"; }, kInvalidArgument,
+       [](ConfigLayout& s) { s.nodes[0].areafixPassword = "123456789"; }, kInvalidArgument,
        "of the AreaFix password of node record 1"},
-      {"AKA index beyond the table", [](ConfigSpec& s) { s.nodes[1].akaIndex = 2; },
+      {"AKA index beyond the table", [](ConfigLayout& s) { s.nodes[1].akaIndex = 2; },
        kIndexOutOfRange,
        "find AKA index 2 of node 1:234/7.0 (the own addresses are numbered 0 to 1)"},
-      {"mailer type 1", [](ConfigSpec& s) { s.mailerType = 1; }, 3, ""},
-      {"mailer type -16", [](ConfigSpec& s) { s.mailerType = -16; }, 3, ""},
+      {"mailer type 1", [](ConfigLayout& s) { s.mailerType = 1; }, 3, ""},
+      {"mailer type -16", [](ConfigLayout& s) { s.mailerType = -16; }, 3, ""},
   };
   for (const auto& c : cases) {
-    ConfigSpec spec = SmallHub();
-    c.damage(spec);
-    const Failure failure = Read(test::BuildConfiguration(spec));
+    ConfigLayout layout = SmallHub();
+    c.damage(layout);
+    const Failure failure = Read(test::BuildConfiguration(layout));
     EXPECT_EQ(failure.number, c.number) << c.name << ": " << failure.operation;
     EXPECT_NE(failure.operation.find(c.operation), std::string::npos)
         << c.name << ": " << failure.operation;
@@ -156,55 +158,56 @@ TEST_F(DamagedConfigTest, EachDamageHasItsNumberAndItsLine) {
 TEST_F(DamagedConfigTest, SizesThatCannotHoldTheFieldsEndTheRunWith80) {
   const struct {
     const char* name;
-    std::function<void(ConfigSpec&)> damage;
+    std::function<void(ConfigLayout&)> damage;
     const char* operation;  // a part of the operation text
   } cases[] = {
       {"record size 0, most nodes",
-       [](ConfigSpec& s) {
+       [](ConfigLayout& s) {
          s.nodeRecordSizeWord = 0;
          s.nodeCount = 32767;
        },
        "the node record size 0 cannot hold the 95 bytes read of each node"},
-      {"record size 94", [](ConfigSpec& s) { s.nodeRecordSizeWord = 94; }, "record size 94 cannot"},
-      {"record size 40", [](ConfigSpec& s) { s.nodeRecordSize = 40; }, "record size 40 cannot"},
-      {"negative record size", [](ConfigSpec& s) { s.nodeRecordSizeWord = -120; },
+      {"record size 94", [](ConfigLayout& s) { s.nodeRecordSizeWord = 94; },
+       "record size 94 cannot"},
+      {"record size 40", [](ConfigLayout& s) { s.nodeRecordSize = 40; }, "record size 40 cannot"},
+      {"negative record size", [](ConfigLayout& s) { s.nodeRecordSizeWord = -120; },
        "the node record size -120 cannot hold"},
-      {"record size past the end", [](ConfigSpec& s) { s.nodeRecordSizeWord = 32767; },
+      {"record size past the end", [](ConfigLayout& s) { s.nodeRecordSizeWord = 32767; },
        "the node count 2 with records of 32767 bytes reaches past the end of the file"},
-      {"most nodes", [](ConfigSpec& s) { s.nodeCount = 32767; },
+      {"most nodes", [](ConfigLayout& s) { s.nodeCount = 32767; },
        "the node count 32767 with records of 120 bytes reaches past"},
-      {"negative extension area", [](ConfigSpec& s) { s.extensionAreaSize = -10; },
+      {"negative extension area", [](ConfigLayout& s) { s.extensionAreaSize = -10; },
        "the extension area size -10 is negative"},
-      {"extension area past the end", [](ConfigSpec& s) { s.extensionAreaSize = 1000000; },
+      {"extension area past the end", [](ConfigLayout& s) { s.extensionAreaSize = 1000000; },
        "the extension area size 1000000 reaches past the end of the file"},
-      {"largest extension area", [](ConfigSpec& s) { s.extensionAreaSize = 2147483647; },
+      {"largest extension area", [](ConfigLayout& s) { s.extensionAreaSize = 2147483647; },
        "the extension area size 2147483647 reaches past"},
-      {"AKA count above the address block", [](ConfigSpec& s) { s.akaCount = 3; },
+      {"AKA count above the address block", [](ConfigLayout& s) { s.akaCount = 3; },
        "type 7 at offset 4644, whose length 84 cannot hold the 3 address records (the AKA "
        "count) of 42 bytes"},
-      {"largest AKA count", [](ConfigSpec& s) { s.akaCount = 255; }, "the 255 address records"},
-      {"group count above the group block", [](ConfigSpec& s) { s.groupCount = 3; },
+      {"largest AKA count", [](ConfigLayout& s) { s.akaCount = 255; }, "the 255 address records"},
+      {"group count above the group block", [](ConfigLayout& s) { s.groupCount = 3; },
        "type 12 at offset 4745, whose length 72 cannot hold the 3 group names"},
   };
   for (const auto& c : cases) {
-    ConfigSpec spec = SmallHub();
-    c.damage(spec);
-    const Failure failure = Read(test::BuildConfiguration(spec));
+    ConfigLayout layout = SmallHub();
+    c.damage(layout);
+    const Failure failure = Read(test::BuildConfiguration(layout));
     EXPECT_EQ(failure.number, kDamagedConfiguration) << c.name << ": " << failure.operation;
     EXPECT_NE(failure.operation.find(c.operation), std::string::npos)
         << c.name << ": " << failure.operation;
     EXPECT_EQ(failure.file, path) << c.name;
   }
-  ConfigSpec fits = SmallHub();
+  ConfigLayout fits = SmallHub();
   fits.nodeRecordSize = 95;
   EXPECT_FALSE(Read(test::BuildConfiguration(fits)));
 }
 
 TEST_F(DamagedConfigTest, AnAkaIndexBeyondTheTableMattersOnlyWhereItIsUsed) {
-  ConfigSpec spec = SmallHub();
-  spec.nodes[1].akaIndex = 200;
-  spec.nodes[1].passiveAfterDays = 0;  // never shown, never processed
-  EXPECT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout = SmallHub();
+  layout.nodes[1].akaIndex = 200;
+  layout.nodes[1].passiveAfterDays = 0;  // never shown, never processed
+  EXPECT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(run.config.nodeTable[1].akaIndex, 200);
 }
 

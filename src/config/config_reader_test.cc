@@ -21,9 +21,9 @@ struct Reading {
   Configuration config;
 };
 
-using test::ConfigSpec;
-using test::NodeSpec;
-using test::OwnAddressSpec;
+using test::ConfigLayout;
+using test::NodeLayout;
+using test::OwnAddressLayout;
 
 class ConfigReaderTest : public ::testing::Test {
  protected:
@@ -54,23 +54,23 @@ std::vector<std::string> Subdirs(const Configuration& config) {
   return subdirs;
 }
 
-ConfigSpec AkaExample() {
-  ConfigSpec spec;
-  spec.outboundDir = "C:\\FIDO\\out";
-  spec.addresses = {{"2:240/5.0", ""},
-                    {"1:234/5.0", "fidonet.org"},
-                    {"2:240/5.1", ""},
-                    {"21:1/100.0", "othernet-mail"},
-                    {"0:0/0.0", ""}};
-  return spec;
+ConfigLayout AkaExample() {
+  ConfigLayout layout;
+  layout.outboundDir = "C:\\FIDO\\out";
+  layout.addresses = {{"2:240/5.0", ""},
+                      {"1:234/5.0", "fidonet.org"},
+                      {"2:240/5.1", ""},
+                      {"21:1/100.0", "othernet-mail"},
+                      {"0:0/0.0", ""}};
+  return layout;
 }
 
 TEST_F(ConfigReaderTest, ReadsTheSystemPathsAndClosesTheFile) {
-  ConfigSpec spec;
-  spec.netmailDir = "D:\\MAIL\\NET";
-  spec.inboundDir = "D:\\MAIL\\IN";
-  spec.outboundDir = "C:\\FIDO\\OUT";
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.netmailDir = "D:\\MAIL\\NET";
+  layout.inboundDir = "D:\\MAIL\\IN";
+  layout.outboundDir = "C:\\FIDO\\OUT";
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   const SystemConfig& system = Config().system;
   EXPECT_EQ(system.netmailDir, "D:\\MAIL\\NET\\");
   EXPECT_EQ(system.inboundDir, "D:\\MAIL\\IN\\");
@@ -83,9 +83,9 @@ TEST_F(ConfigReaderTest, ReadsTheSystemPathsAndClosesTheFile) {
 
 TEST_F(ConfigReaderTest, AnOutboundWithATrailingBackslashIsUsedWithoutIt) {
   for (const char* outbound : {"C:\\FIDO\\OUT\\", "C:\\FIDO\\OUT\\\\"}) {
-    ConfigSpec spec;
-    spec.outboundDir = outbound;
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec))) << outbound;
+    ConfigLayout layout;
+    layout.outboundDir = outbound;
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout))) << outbound;
     EXPECT_EQ(Config().system.outboundDir, "C:\\FIDO\\OUT") << outbound;
     EXPECT_EQ(Config().outbound.leaf, "\\OUT") << outbound;
     EXPECT_EQ(Config().akaTable[0].outboundSubdir, "\\OUT\\") << outbound;
@@ -108,9 +108,9 @@ TEST_F(ConfigReaderTest, TheAkaExampleGivesItsOutboundsUnderMailerType16) {
 
 TEST_F(ConfigReaderTest, OtherMailerTypesIgnoreTheDomains) {
   for (const int mailer : {32, 64, 17}) {
-    ConfigSpec spec = AkaExample();
-    spec.mailerType = mailer;
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec))) << mailer;
+    ConfigLayout layout = AkaExample();
+    layout.mailerType = mailer;
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout))) << mailer;
     EXPECT_EQ(Subdirs(Config()),
               (std::vector<std::string>{"\\out\\", "\\OUT.001\\", "\\OUT\\", "\\OUT.015\\", ""}))
         << mailer;
@@ -133,18 +133,18 @@ TEST_F(ConfigReaderTest, DomainsBecomeDosNames) {
       {"", "4095:1/1.0", "\\OUT.FFF\\"},
   };
   for (const auto& c : cases) {
-    ConfigSpec spec;
-    spec.addresses = {{"2:240/1.0", ""}, {c.address, c.domain}};
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec))) << c.domain;
+    ConfigLayout layout;
+    layout.addresses = {{"2:240/1.0", ""}, {c.address, c.domain}};
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout))) << c.domain;
     EXPECT_EQ(Config().akaTable[1].outboundSubdir, c.subdir) << c.domain;
   }
 }
 
 TEST_F(ConfigReaderTest, AVacantMainAddressStillKeepsTheMainOutbound) {
-  ConfigSpec spec;
-  spec.outboundDir = "C:\\FIDO\\Out";
-  spec.addresses = {{"0:0/0.0", ""}, {"2:240/1.0", ""}, {"-1:5/5.0", ""}, {"2:240/2.0", "x"}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.outboundDir = "C:\\FIDO\\Out";
+  layout.addresses = {{"0:0/0.0", ""}, {"2:240/1.0", ""}, {"-1:5/5.0", ""}, {"2:240/2.0", "x"}};
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Subdirs(Config()),
             (std::vector<std::string>{"\\Out\\", "\\OUT.002\\", "", "\\X.002\\"}));
   EXPECT_EQ(Config().akaTable[0].address, "");
@@ -152,44 +152,44 @@ TEST_F(ConfigReaderTest, AVacantMainAddressStillKeepsTheMainOutbound) {
 }
 
 TEST_F(ConfigReaderTest, AMainAddressWithADomainStillUsesTheMainOutbound) {
-  ConfigSpec spec;
-  spec.outboundDir = "C:\\FIDO\\out";
-  spec.addresses = {{"2:240/1.0", "fidonet.org"}, {"4096:1/1.0", "big"}};
-  spec.addresses[1].address = "2:241/1.0";
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.outboundDir = "C:\\FIDO\\out";
+  layout.addresses = {{"2:240/1.0", "fidonet.org"}, {"4096:1/1.0", "big"}};
+  layout.addresses[1].address = "2:241/1.0";
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Subdirs(Config()), (std::vector<std::string>{"\\out\\", "\\BIG\\"}));
 }
 
 TEST_F(ConfigReaderTest, AZoneOf4096IsFineAsTheMainZone) {
-  ConfigSpec spec;
-  spec.addresses = {{"4096:1/1.0", ""}, {"4096:1/2.0", ""}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.addresses = {{"4096:1/1.0", ""}, {"4096:1/2.0", ""}};
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Subdirs(Config()), (std::vector<std::string>{"\\OUT\\", "\\OUT\\"}));
 }
 
 // Zones above 4095 get all their digits, as outbound naming gives them.
 TEST_F(ConfigReaderTest, ZoneExtensionsHaveAtLeastThreeDigits) {
-  ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0", ""}, {"21:1/1.0", ""}, {"4096:1/1.0", ""}, {"32767:1/1.0", ""}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0", ""}, {"21:1/1.0", ""}, {"4096:1/1.0", ""}, {"32767:1/1.0", ""}};
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Subdirs(Config()),
             (std::vector<std::string>{"\\OUT\\", "\\OUT.015\\", "\\OUT.1000\\", "\\OUT.7FFF\\"}));
 }
 
 TEST_F(ConfigReaderTest, ReadsEveryNodeField) {
-  ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0", ""}, {"2:240/2.0", ""}};
-  spec.nodes = {NodeSpec{.address = "2:240/5.0",
-                         .mailAddress = "2:240/6.0",
-                         .akaIndex = 1,
-                         .passiveAfterDays = 200,
-                         .passive = true,
-                         .packetPassword = "PKT12345",
-                         .areafixPassword = "FIX",
-                         .securityLevel = -3,
-                         .name = std::string("A. Sample\0junk", 14)},
-                NodeSpec{.address = "-1:65535/0.-1", .passiveAfterDays = 0, .name = ""}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0", ""}, {"2:240/2.0", ""}};
+  layout.nodes = {NodeLayout{.address = "2:240/5.0",
+                             .mailAddress = "2:240/6.0",
+                             .akaIndex = 1,
+                             .passiveAfterDays = 200,
+                             .passive = true,
+                             .packetPassword = "PKT12345",
+                             .areafixPassword = "FIX",
+                             .securityLevel = -3,
+                             .name = std::string("A. Sample\0junk", 14)},
+                  NodeLayout{.address = "-1:65535/0.-1", .passiveAfterDays = 0, .name = ""}};
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   ASSERT_EQ(Config().nodeTable.size(), 2u);
   const NodeRecord& first = Config().nodeTable[0];
   EXPECT_EQ(first.address, "2:240/5.0");
@@ -216,9 +216,9 @@ TEST_F(ConfigReaderTest, StatusBitsGivePassiveAndExportByName) {
   } cases[] = {{0x00, false, false}, {0x01, true, false},  {0x20, false, true},
                {0x21, true, true},   {0xDE, false, false}, {0xFF, true, true}};
   for (const auto& c : cases) {
-    ConfigSpec spec;
-    spec.nodes[0].otherStatusBits = c.status;
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+    ConfigLayout layout;
+    layout.nodes[0].otherStatusBits = c.status;
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
     EXPECT_EQ(Config().nodeTable[0].passive, c.passive) << int{c.status};
     EXPECT_EQ(Config().nodeTable[0].exportByName, c.exportByName) << int{c.status};
   }
@@ -241,21 +241,21 @@ TEST_F(ConfigReaderTest, GroupBitsSelectNodes) {
       {0xFF7FFFFF, 0xFF7FFFFF, true},  // group 8 ("I"): the top bit of the second byte
   };
   for (const auto& c : cases) {
-    ConfigSpec spec;
-    spec.nodes[0].groupField = c.field;
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec), c.mask));
+    ConfigLayout layout;
+    layout.nodes[0].groupField = c.field;
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout), c.mask));
     EXPECT_EQ(Config().nodeTable[0].selected, c.selected) << std::hex << c.field << " " << c.mask;
   }
 }
 
 TEST_F(ConfigReaderTest, UnreadBytesDoNotMatter) {
-  ConfigSpec spec = AkaExample();
-  spec.nodes = {NodeSpec{.address = "2:240/7.0", .groups = "AB"}, NodeSpec{}};
-  spec.groups = {"One", "Two"};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout = AkaExample();
+  layout.nodes = {NodeLayout{.address = "2:240/7.0", .groups = "AB"}, NodeLayout{}};
+  layout.groups = {"One", "Two"};
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   const Configuration clean = Config();
-  spec.filler = 0xA5;
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  layout.filler = 0xA5;
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Subdirs(Config()), Subdirs(clean));
   EXPECT_EQ(Config().system.groupNames, clean.system.groupNames);
   ASSERT_EQ(Config().nodeTable.size(), 2u);
@@ -272,12 +272,12 @@ TEST_F(ConfigReaderTest, UnreadBytesDoNotMatter) {
 
 TEST_F(ConfigReaderTest, NodeRecordsOfAnySize) {
   for (const int size : {95, 96, 200, 1000}) {
-    ConfigSpec spec;
-    spec.nodeRecordSize = size;
-    spec.nodes = {NodeSpec{.address = "2:240/1.0", .name = "First"},
-                  NodeSpec{.address = "2:240/2.0", .name = "Second"},
-                  NodeSpec{.address = "2:240/3.0", .name = "Third"}};
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec))) << size;
+    ConfigLayout layout;
+    layout.nodeRecordSize = size;
+    layout.nodes = {NodeLayout{.address = "2:240/1.0", .name = "First"},
+                    NodeLayout{.address = "2:240/2.0", .name = "Second"},
+                    NodeLayout{.address = "2:240/3.0", .name = "Third"}};
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout))) << size;
     ASSERT_EQ(Config().nodeTable.size(), 3u);
     EXPECT_EQ(Config().nodeTable[2].address, "2:240/3.0") << size;
     EXPECT_EQ(Config().nodeTable[2].nodeName, "Third") << size;
@@ -294,7 +294,7 @@ TEST_F(ConfigReaderTest, TheAddressBlockIsFoundByItsType) {
   const std::vector<std::string> expected = {"2:240/1.0", "2:240/2.0"};
   const struct {
     const char* name;
-    std::vector<test::ExtensionBlockSpec> before;
+    std::vector<test::ExtensionBlockLayout> before;
     int addressType;
     bool groupsFirst;
   } cases[] = {
@@ -305,17 +305,17 @@ TEST_F(ConfigReaderTest, TheAddressBlockIsFoundByItsType) {
       {"after the group block", {}, 7, true},
   };
   for (const auto& c : cases) {
-    ConfigSpec spec;
-    spec.addresses = {{"2:240/1.0"}, {"2:240/2.0"}};
-    spec.groups = {"Backbone"};
-    spec.blocksBeforeAddresses = c.before;
-    spec.addressBlockType = c.addressType;
+    ConfigLayout layout;
+    layout.addresses = {{"2:240/1.0"}, {"2:240/2.0"}};
+    layout.groups = {"Backbone"};
+    layout.blocksBeforeAddresses = c.before;
+    layout.addressBlockType = c.addressType;
     if (c.groupsFirst) {
-      spec.writeGroupBlock = false;
-      spec.blocksBeforeAddresses.push_back(
+      layout.writeGroupBlock = false;
+      layout.blocksBeforeAddresses.push_back(
           {.type = 12, .data = std::string("Moved\0", 6) + std::string(30, '\0')});
     }
-    ASSERT_FALSE(Read(test::BuildConfiguration(spec))) << c.name;
+    ASSERT_FALSE(Read(test::BuildConfiguration(layout))) << c.name;
     std::vector<std::string> addresses;
     for (const AkaEntry& aka : Config().akaTable) addresses.push_back(aka.address);
     EXPECT_EQ(addresses, expected) << c.name;
@@ -324,13 +324,13 @@ TEST_F(ConfigReaderTest, TheAddressBlockIsFoundByItsType) {
 }
 
 TEST_F(ConfigReaderTest, TheGroupSearchSkipsOtherBlocks) {
-  ConfigSpec spec;
-  spec.groups = {"Alpha", "Beta", "Gamma"};
-  spec.blocksBeforeGroups = {{.type = 3, .data = std::string(100, '\x0c')},
-                             {.type = 0, .data = ""},
-                             {.type = -12, .data = "abc"}};
-  spec.blocksAfterGroups = {{.type = 12, .data = std::string(36, 'z')}};
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.groups = {"Alpha", "Beta", "Gamma"};
+  layout.blocksBeforeGroups = {{.type = 3, .data = std::string(100, '\x0c')},
+                               {.type = 0, .data = ""},
+                               {.type = -12, .data = "abc"}};
+  layout.blocksAfterGroups = {{.type = 12, .data = std::string(36, 'z')}};
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Config().system.groupNames, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 }
 
@@ -338,14 +338,14 @@ TEST_F(ConfigReaderTest, AShortBlockLengthStillMovesTheSearchForward) {
   // Length -1 moves the search 5 bytes on, into the length word just read:
   // there it meets type 255 with length 0, and 6 bytes further the group
   // block.
-  ConfigSpec spec;
-  spec.groups = {"Moved"};
-  spec.writeGroupBlock = false;
-  spec.extensionTail = std::string("\x07\x00\xff\xff\xff\xff", 6) +  // type 7, length -1
-                       std::string("\x00\x00\x00\x00\x00", 5) +      // ... type 255, length 0
-                       std::string("\x0c\x00\x24\x00\x00\x00", 6) +  // type 12, length 36
-                       std::string("Moved") + std::string(31, '\0');
-  ASSERT_FALSE(Read(test::BuildConfiguration(spec)));
+  ConfigLayout layout;
+  layout.groups = {"Moved"};
+  layout.writeGroupBlock = false;
+  layout.extensionTail = std::string("\x07\x00\xff\xff\xff\xff", 6) +  // type 7, length -1
+                         std::string("\x00\x00\x00\x00\x00", 5) +      // ... type 255, length 0
+                         std::string("\x0c\x00\x24\x00\x00\x00", 6) +  // type 12, length 36
+                         std::string("Moved") + std::string(31, '\0');
+  ASSERT_FALSE(Read(test::BuildConfiguration(layout)));
   EXPECT_EQ(Config().system.groupNames, std::vector<std::string>{"Moved"});
 }
 

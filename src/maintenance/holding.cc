@@ -29,8 +29,8 @@ constexpr char kManifestTitle[] = "DLWard holding manifest";
 constexpr char kPurgeSuffix[] = ".DEL";
 
 struct HeldEntry {
-  std::string held;      // name in the holding directory
-  std::string original;  // where it came from
+  std::string held;    // name in the holding directory
+  std::string source;  // where it came from
 };
 
 struct Manifest {
@@ -136,7 +136,7 @@ std::string ManifestText(const Manifest& manifest) {
           manifest.date + "\r\n";
   for (const std::string& base : manifest.flagBases) text += "Flag\t" + base + "\r\n";
   for (const HeldEntry& entry : manifest.files) {
-    text += "File\t" + entry.held + "\t" + entry.original + "\r\n";
+    text += "File\t" + entry.held + "\t" + entry.source + "\r\n";
   }
   for (const auto& [flow, line] : manifest.lines) text += "Line\t" + flow + "\t" + line + "\r\n";
   return text + "End\t" + std::to_string(manifest.files.size()) + "\r\n";
@@ -255,11 +255,11 @@ Failure ReleaseFlags(const HoldFlags& flags) {
 
 // ---------------------------------------------------------------- holding
 
-void AddFile(Manifest* manifest, std::set<std::string>* seen, const std::string& original) {
-  if (!seen->insert(UpperCase(original)).second) return;
+void AddFile(Manifest* manifest, std::set<std::string>* seen, const std::string& source) {
+  if (!seen->insert(UpperCase(source)).second) return;
   char number[8];
   std::snprintf(number, sizeof number, "%03zu-", (manifest->files.size() + 1) % 1000);
-  manifest->files.push_back({number + LeafOf(original), original});
+  manifest->files.push_back({number + LeafOf(source), source});
 }
 
 // The files AutoDel's plan would remove, in its order (the files flow files
@@ -307,11 +307,11 @@ Failure MoveIntoHolding(RunLog& log, bool logLines, const std::string& directory
     bool isHeld = false;
     bool waits = false;
     if (Failure f = Exists(held, &isHeld)) return f;
-    if (Failure f = Exists(entry.original, &waits)) return f;
+    if (Failure f = Exists(entry.source, &waits)) return f;
     if (isHeld || !waits) continue;
-    if (logLines) LogAndFlush(log, "Held: " + entry.original);
+    if (logLines) LogAndFlush(log, "Held: " + entry.source);
     if (log.failure) return log.failure;
-    Failure failure = platform::MoveFileWhole(entry.original, held);
+    Failure failure = platform::MoveFileWhole(entry.source, held);
     if (failure && failure.number != kFileNotFound) return failure;
   }
   return WriteWhole(directory, Join(directory, kHeldMark), "");
@@ -337,21 +337,21 @@ void Tell(Screen* screen, RunLog& log, const std::string& line) {
 
 // A flow file the mailer has written anew since: the held lines are added
 // to it, unless a restore stopped midway already did.
-Failure MergeFlowFile(const std::string& held, const std::string& original) {
+Failure MergeFlowFile(const std::string& held, const std::string& source) {
   std::string present;
   std::string lines;
-  if (Failure f = ReadAll(original, &present)) return f;
+  if (Failure f = ReadAll(source, &present)) return f;
   if (Failure f = ReadAll(held, &lines)) return f;
   if (present.find(lines) == std::string::npos) {
     if (!present.empty() && present.back() != '\n' && present.back() != '\r') present += "\r\n";
     std::string temporary;
-    if (Failure f = WriteTemporaryFile(DirectoryPart(original), present + lines, &temporary))
+    if (Failure f = WriteTemporaryFile(DirectoryPart(source), present + lines, &temporary))
       return f;
     if (Failure f = platform::SyncFile(temporary)) {
       DiscardTemporaryFile(temporary);
       return f;
     }
-    if (Failure f = platform::ReplaceFileWith(temporary, original)) {
+    if (Failure f = platform::ReplaceFileWith(temporary, source)) {
       DiscardTemporaryFile(temporary);
       return f;
     }
@@ -365,24 +365,24 @@ Failure PutBack(Screen* screen, RunLog& log, const std::string& directory, const
   bool present = false;
   if (Failure f = Exists(held, &isHeld)) return f;
   if (!isHeld) return Failure{};
-  if (Failure f = Exists(entry.original, &present)) return f;
-  Tell(screen, log, "Restored: " + entry.original);
+  if (Failure f = Exists(entry.source, &present)) return f;
+  Tell(screen, log, "Restored: " + entry.source);
   if (log.failure) return log.failure;
-  if (present && IsFlowName(entry.original)) return MergeFlowFile(held, entry.original);
-  return platform::MoveFileWhole(held, entry.original);
+  if (present && IsFlowName(entry.source)) return MergeFlowFile(held, entry.source);
+  return platform::MoveFileWhole(held, entry.source);
 }
 
 // Refuses before anything moves: a held file whose name is taken again.
 Failure CheckNothingInTheWay(const std::string& directory, const Manifest& manifest) {
   for (const HeldEntry& entry : manifest.files) {
-    if (IsFlowName(entry.original)) continue;
+    if (IsFlowName(entry.source)) continue;
     bool isHeld = false;
     bool present = false;
     if (Failure f = Exists(Join(directory, entry.held), &isHeld)) return f;
-    if (Failure f = Exists(entry.original, &present)) return f;
+    if (Failure f = Exists(entry.source, &present)) return f;
     if (isHeld && present) {
       return Fail(kFileExists, "restore (a file of that name exists again; nothing restored)",
-                  entry.original);
+                  entry.source);
     }
   }
   return Failure{};
@@ -401,7 +401,7 @@ Failure PutEverythingBack(Screen* screen, RunLog& log, const std::string& direct
   // bundle that is not back yet.
   for (const bool flow : {false, true}) {
     for (const HeldEntry& entry : manifest.files) {
-      if (IsFlowName(entry.original) != flow) continue;
+      if (IsFlowName(entry.source) != flow) continue;
       if (Failure f = PutBack(screen, log, directory, entry)) return f;
     }
   }

@@ -14,9 +14,9 @@
 namespace dlward {
 namespace {
 
-using test::ConfigSpec;
+using test::ConfigLayout;
 using test::Lines;
-using test::NodeSpec;
+using test::NodeLayout;
 using test::ProcessResult;
 
 const std::string kBannerLines =
@@ -33,14 +33,14 @@ class ConfigInfoTest : public ::testing::Test {
   // Runs dlward in the temp dir with the configuration in C:\FE.
   // The main outbound, the inbound and the netmail directory exist, as a
   // run needs them.
-  ProcessResult Run(const ConfigSpec& spec, std::vector<std::string> arguments) {
+  ProcessResult Run(const ConfigLayout& layout, std::vector<std::string> arguments) {
     test::MakeHub(hub.drive);
-    test::WriteConfiguration(hub, spec);
+    test::WriteConfiguration(hub, layout);
     return RunInTempDir(std::move(arguments));
   }
 
   ProcessResult RunInTempDir(std::vector<std::string> arguments) const {
-    test::ProcessSpec run = test::DlwardSpec(hub, std::move(arguments));
+    test::ProcessCommand run = test::DlwardCommand(hub, std::move(arguments));
     run.workingDir = dir.path;
     return test::RunProcess(run);
   }
@@ -56,42 +56,42 @@ class ConfigInfoTest : public ::testing::Test {
 
 // The AKA example: own addresses in three zones, two with domains, and a
 // vacant record; three groups; nodes of every kind.
-ConfigSpec ExampleHub() {
-  ConfigSpec spec;
-  spec.outboundDir = "C:\\FIDO\\out";
-  spec.addresses = {{"2:240/5.0", ""},
-                    {"1:234/5.0", "fidonet.org"},
-                    {"2:240/5.1", ""},
-                    {"21:1/100.0", "othernet-mail"},
-                    {"0:0/0.0", ""}};
-  spec.groups = {"Backbone", "Regional", "OtherNet"};
-  spec.nodes = {
-      NodeSpec{
+ConfigLayout ExampleHub() {
+  ConfigLayout layout;
+  layout.outboundDir = "C:\\FIDO\\out";
+  layout.addresses = {{"2:240/5.0", ""},
+                      {"1:234/5.0", "fidonet.org"},
+                      {"2:240/5.1", ""},
+                      {"21:1/100.0", "othernet-mail"},
+                      {"0:0/0.0", ""}};
+  layout.groups = {"Backbone", "Regional", "OtherNet"};
+  layout.nodes = {
+      NodeLayout{
           .address = "2:240/10.0", .passiveAfterDays = 30, .groups = "AB", .name = "A. Sample"},
-      NodeSpec{.address = "2:240/11.3",
-               .mailAddress = "2:240/11.0",
-               .akaIndex = 2,
-               .passiveAfterDays = 7,
-               .passive = true,
-               .exportByName = true,
-               .securityLevel = -5,
-               .groups = "B",
-               .name = "B. Passive"},
-      NodeSpec{
+      NodeLayout{.address = "2:240/11.3",
+                 .mailAddress = "2:240/11.0",
+                 .akaIndex = 2,
+                 .passiveAfterDays = 7,
+                 .passive = true,
+                 .exportByName = true,
+                 .securityLevel = -5,
+                 .groups = "B",
+                 .name = "B. Passive"},
+      NodeLayout{
           .address = "2:240/12.0", .passiveAfterDays = 0, .groups = "A", .name = "Never Handled"},
-      NodeSpec{.address = "2:240/13.0", .groups = "", .name = "No Group"},
-      NodeSpec{.address = "21:1/5.0",
-               .akaIndex = 3,
-               .passiveAfterDays = 255,
-               .groupField = 0xFFFFFFFE,
-               .name = "Only Group 32"},
-      NodeSpec{.address = "1:234/6.0",
-               .akaIndex = 1,
-               .passiveAfterDays = 1,
-               .groups = "C",
-               .name = "C. Member"},
+      NodeLayout{.address = "2:240/13.0", .groups = "", .name = "No Group"},
+      NodeLayout{.address = "21:1/5.0",
+                 .akaIndex = 3,
+                 .passiveAfterDays = 255,
+                 .groupField = 0xFFFFFFFE,
+                 .name = "Only Group 32"},
+      NodeLayout{.address = "1:234/6.0",
+                 .akaIndex = 1,
+                 .passiveAfterDays = 1,
+                 .groups = "C",
+                 .name = "C. Member"},
   };
-  return spec;
+  return layout;
 }
 
 std::string SystemInfo(const std::string& procGroups, const std::vector<std::string>& fileMgr) {
@@ -242,9 +242,9 @@ TEST_F(ConfigInfoTest, NodeEntriesShowTheSizeAndExportConditions) {
       "Warning: \"-P0\": every overdue downlink is paused, whatever waits: -P needs a number of "
       "kbytes above 0, as in -P100\r\n";
   for (const auto& c : cases) {
-    ConfigSpec spec = ExampleHub();
-    spec.nodes.resize(2);
-    const ProcessResult result = Run(spec, c.arguments);
+    ConfigLayout layout = ExampleHub();
+    layout.nodes.resize(2);
+    const ProcessResult result = Run(layout, c.arguments);
     ASSERT_EQ(result.exitCode, 0) << c.arguments[1] << result.err;
     const std::string warning = c.arguments[1] == "-P0" ? zeroSizeWarning : "";
     const std::string expected = kBannerLines + kRunHeader + warning + kNodeHeading +
@@ -268,8 +268,8 @@ TEST_F(ConfigInfoTest, SystemInfoShowsTheFileManagerAndTheDeleteFactor) {
 }
 
 TEST_F(ConfigInfoTest, EachBlockHasItsOwnLetter) {
-  ConfigSpec spec = ExampleHub();
-  for (NodeSpec& node : spec.nodes) node.passiveAfterDays = 0;
+  ConfigLayout layout = ExampleHub();
+  for (NodeLayout& node : layout.nodes) node.passiveAfterDays = 0;
   const struct {
     const char* letters;
     std::string blocks;
@@ -279,7 +279,7 @@ TEST_F(ConfigInfoTest, EachBlockHasItsOwnLetter) {
       {"-LG", ""},
   };
   for (const auto& c : cases) {
-    const ProcessResult result = Run(spec, {c.letters});
+    const ProcessResult result = Run(layout, {c.letters});
     ASSERT_EQ(result.exitCode, 0) << c.letters << result.err;
     const std::string expected = kBannerLines + kRunHeader + c.blocks;
     const std::string log = Log("DLWARD.LOG");
@@ -295,11 +295,11 @@ TEST_F(ConfigInfoTest, MailersBelowType16EndTheRunWithExitCode3) {
   } cases[] = {{1, "FrontDoor"},      {2, "InterMail"},       {4, "DBridge"},
                {0, "Unknown Mailer"}, {15, "Unknown Mailer"}, {-1, "Unknown Mailer"}};
   for (const auto& c : cases) {
-    ConfigSpec spec = ExampleHub();
-    spec.mailerType = c.type;
+    ConfigLayout layout = ExampleHub();
+    layout.mailerType = c.type;
     const std::string line =
         std::string("You don't need 'DLWARD' because you have a ") + c.name + " - Mailer ;-)";
-    const ProcessResult result = Run(spec, {"-T"});
+    const ProcessResult result = Run(layout, {"-T"});
     EXPECT_EQ(result.exitCode, 3) << c.type;
     EXPECT_EQ(result.err, line + "\nErrorCode 3\n") << c.type;
     EXPECT_EQ(Log("DLW_TEST.LOG"),
@@ -309,9 +309,9 @@ TEST_F(ConfigInfoTest, MailersBelowType16EndTheRunWithExitCode3) {
 }
 
 TEST_F(ConfigInfoTest, TheMailerCheckRunsWithoutALog) {
-  ConfigSpec spec = ExampleHub();
-  spec.mailerType = 1;
-  const ProcessResult result = Run(spec, {});
+  ConfigLayout layout = ExampleHub();
+  layout.mailerType = 1;
+  const ProcessResult result = Run(layout, {});
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.err,
             "You don't need 'DLWARD' because you have a FrontDoor - Mailer ;-)\nErrorCode 3\n");
@@ -328,9 +328,9 @@ TEST_F(ConfigInfoTest, MailersFromType16OnAreAccepted) {
                {64, "McMail"},
                {32767, "Unknown Mailer"}};
   for (const auto& c : cases) {
-    ConfigSpec spec = ExampleHub();
-    spec.mailerType = c.type;
-    const ProcessResult result = Run(spec, {"-T"});
+    ConfigLayout layout = ExampleHub();
+    layout.mailerType = c.type;
+    const ProcessResult result = Run(layout, {"-T"});
     EXPECT_EQ(result.exitCode, 0) << c.type;
     EXPECT_NE(Log("DLW_TEST.LOG").find(Lines({"", std::string("Mailer : ") + c.name, "", ""})),
               std::string::npos)
@@ -342,14 +342,14 @@ TEST_F(ConfigInfoTest, DamagedConfigurationsEndThroughErrorExit) {
   const std::string path = "C:\\FE\\FASTECHO.CFG";
   const struct {
     const char* name;
-    ConfigSpec spec;
+    ConfigLayout layout;
     std::size_t cutAt;  // 0: the whole file
     int exitCode;
     std::string failed;
   } cases[] = {
       {"40 groups",
        [] {
-         ConfigSpec s = ExampleHub();
+         ConfigLayout s = ExampleHub();
          s.groupCount = 40;
          return s;
        }(),
@@ -358,7 +358,7 @@ TEST_F(ConfigInfoTest, DamagedConfigurationsEndThroughErrorExit) {
        "read the inbound directory at offset 124, which lies past the end of " + path},
       {"AKA index",
        [] {
-         ConfigSpec s = ExampleHub();
+         ConfigLayout s = ExampleHub();
          s.nodes[0].akaIndex = 5;
          return s;
        }(),
@@ -366,7 +366,7 @@ TEST_F(ConfigInfoTest, DamagedConfigurationsEndThroughErrorExit) {
        "find AKA index 5 of node 2:240/10.0 (the own addresses are numbered 0 to 4) in " + path},
   };
   for (const auto& c : cases) {
-    std::string bytes = test::BuildConfiguration(c.spec);
+    std::string bytes = test::BuildConfiguration(c.layout);
     if (c.cutAt > 0) bytes.resize(c.cutAt);
     test::WriteFile(hub.fe() / "FASTECHO.CFG", bytes);
     const ProcessResult result = RunInTempDir({"-T"});
@@ -382,14 +382,14 @@ TEST_F(ConfigInfoTest, DamagedConfigurationsEndThroughErrorExit) {
 // A zone above 4095 has an extension of four digits, in the AKA block as in
 // the outbound the run searches.
 TEST_F(ConfigInfoTest, AZoneOf4096IsOut1000InTheAkaBlockAndTheSearch) {
-  ConfigSpec spec;
-  spec.addresses = {{"2:240/5.0", ""}, {"4096:1/1.0", ""}};
-  spec.nodes = {NodeSpec{.address = "4096:1/2.0", .akaIndex = 1, .passiveAfterDays = 30}};
+  ConfigLayout layout;
+  layout.addresses = {{"2:240/5.0", ""}, {"4096:1/1.0", ""}};
+  layout.nodes = {NodeLayout{.address = "4096:1/2.0", .akaIndex = 1, .passiveAfterDays = 30}};
   test::MakeHub(hub.drive);
   const std::filesystem::path zoneOut = hub.drive / "fido" / "out.1000";
   test::WriteFile(zoneOut / "00010002.FLO", "^C:\\FIDO\\OUT.1000\\00010002.MO0\r\n");
   test::WriteFile(zoneOut / "00010002.MO0", test::ZipBundle(3));
-  test::WriteConfiguration(hub, spec);
+  test::WriteConfiguration(hub, layout);
   const ProcessResult result = RunInTempDir({"-LIP"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string log = Log("DLWARD.LOG");
@@ -401,9 +401,9 @@ TEST_F(ConfigInfoTest, AZoneOf4096IsOut1000InTheAkaBlockAndTheSearch) {
 }
 
 TEST_F(ConfigInfoTest, AnAkaIndexBeyondTheTableStopsTheNodeEntryAtTheSysOpLine) {
-  ConfigSpec spec = ExampleHub();
-  spec.nodes[0].akaIndex = 5;
-  const ProcessResult result = Run(spec, {"-T"});
+  ConfigLayout layout = ExampleHub();
+  layout.nodes[0].akaIndex = 5;
+  const ProcessResult result = Run(layout, {"-T"});
   EXPECT_EQ(result.exitCode, 9);
   const std::string log = Log("DLW_TEST.LOG");
   // The failure's lines end the log, after the last line written before it.

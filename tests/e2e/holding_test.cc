@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using test::HubDownlink;
 using test::Lines;
 using test::Log;
-using test::NodeSpec;
+using test::NodeLayout;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunDlward;
@@ -50,10 +50,10 @@ std::string TodayDirectory() {
   return text;
 }
 
-NodeSpec Paused(int node, const std::string& name) {
-  NodeSpec spec = HubDownlink(node, 10, name);
-  spec.passive = true;
-  return spec;
+NodeLayout Paused(int node, const std::string& name) {
+  NodeLayout downlink = HubDownlink(node, 10, name);
+  downlink.passive = true;
+  return downlink;
 }
 
 void PausedDownlinkFiles(const test::Hub& hub, int node, int age) {
@@ -63,12 +63,12 @@ void PausedDownlinkFiles(const test::Hub& hub, int node, int age) {
 
 class HoldingTest : public ::testing::Test {
  protected:
-  void WriteHub(std::vector<NodeSpec> nodes) {
-    test::ConfigSpec spec;
-    spec.addresses = {{"2:240/1.0"}};
-    spec.groups = {"Backbone"};
-    spec.nodes = std::move(nodes);
-    test::WriteConfiguration(hub, spec);
+  void WriteHub(std::vector<NodeLayout> nodes) {
+    test::ConfigLayout layout;
+    layout.addresses = {{"2:240/1.0"}};
+    layout.groups = {"Backbone"};
+    layout.nodes = std::move(nodes);
+    test::WriteConfiguration(hub, layout);
   }
   // Two downlinks due for AutoDel, one counting down.
   void WriteAutoDelHub() {
@@ -78,10 +78,10 @@ class HoldingTest : public ::testing::Test {
     PausedDownlinkFiles(hub, 102, 45);
   }
   ProcessResult RunFaked(std::vector<std::string> arguments, const std::string& fakeTime) {
-    test::ProcessSpec spec = test::DlwardSpec(hub, std::move(arguments));
-    spec.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
-    spec.environment.push_back("FAKETIME=" + fakeTime);
-    return test::RunProcess(spec);
+    test::ProcessCommand command = test::DlwardCommand(hub, std::move(arguments));
+    command.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
+    command.environment.push_back("FAKETIME=" + fakeTime);
+    return test::RunProcess(command);
   }
   fs::path Held(int node) const {
     return hub.start() / "DLWARD.HLD" / TodayDirectory() / ("2.240." + std::to_string(node) + ".0");
@@ -235,7 +235,7 @@ TEST_F(HoldingTest, HeldMailIsPurgedAfterTheDaysOfHold) {
 class GuardTest : public HoldingTest {
  protected:
   void WriteOverdueHub(int downlinks, int age) {
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeLayout> nodes;
     for (int i = 0; i < downlinks; ++i) nodes.push_back(HubDownlink(100 + i, 10, "Downlink"));
     WriteHub(nodes);
     for (int i = 0; i < downlinks; ++i) test::WriteWaitingBundle(hub, 100 + i, age + i);
@@ -292,13 +292,13 @@ TEST_F(GuardTest, FourOverdueAreNoMassActionAndAClockBehindTheMailIsNamed) {
 
   test::TempDir other;
   const test::Hub late = test::MakeHub(other / "c");
-  std::vector<NodeSpec> nodes;
+  std::vector<NodeLayout> nodes;
   for (int i = 0; i < 6; ++i) nodes.push_back(HubDownlink(100 + i, 10, "Downlink"));
-  test::ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0"}};
-  spec.groups = {"Backbone"};
-  spec.nodes = nodes;
-  test::WriteConfiguration(late, spec);
+  test::ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0"}};
+  layout.groups = {"Backbone"};
+  layout.nodes = nodes;
+  test::WriteConfiguration(late, layout);
   for (int i = 0; i < 5; ++i) test::WriteWaitingBundle(late, 100 + i, 30);
   test::WriteWaitingBundle(late, 105, -3);  // dated three days after today
   const ProcessResult result = RunDlward(late, {"-LP"});

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Hub;
 using test::Log;
-using test::NodeSpec;
+using test::NodeLayout;
 using test::ProcessResult;
 using test::ReadFile;
 using test::WriteFile;
@@ -55,13 +55,13 @@ void WriteHugeFile(const fs::path& file, const std::string& head, char fill,
   stream << tail;
 }
 
-NodeSpec Downlink(int node, bool passive) {
-  NodeSpec spec;
-  spec.address = "2:240/" + std::to_string(node) + ".0";
-  spec.passiveAfterDays = 10;
-  spec.passive = passive;
-  spec.name = "Node " + std::to_string(node);
-  return spec;
+NodeLayout Downlink(int node, bool passive) {
+  NodeLayout downlink;
+  downlink.address = "2:240/" + std::to_string(node) + ".0";
+  downlink.passiveAfterDays = 10;
+  downlink.passive = passive;
+  downlink.name = "Node " + std::to_string(node);
+  return downlink;
 }
 
 // A paused node that has not polled for 60 days: its flow file names a
@@ -72,17 +72,17 @@ void PausedNodeFiles(const Hub& hub, int node, const std::string& tail = "") {
                         {.truncatedAge = 60, .rest = "C:\\DLWARD\\DLWARD.DMY\r\n" + tail});
 }
 
-void WriteNodes(const Hub& hub, std::vector<NodeSpec> nodes) {
-  test::ConfigSpec spec;
-  spec.nodes = std::move(nodes);
-  test::WriteConfiguration(hub, spec);
+void WriteNodes(const Hub& hub, std::vector<NodeLayout> nodes) {
+  test::ConfigLayout layout;
+  layout.nodes = std::move(nodes);
+  test::WriteConfiguration(hub, layout);
 }
 
 ProcessResult Dlward(const Hub& hub, std::vector<std::string> arguments,
                      std::uint64_t fileSizeLimit = 0) {
-  test::ProcessSpec spec = test::DlwardSpec(hub, std::move(arguments));
-  spec.fileSizeLimit = fileSizeLimit;
-  return test::RunProcess(spec);
+  test::ProcessCommand command = test::DlwardCommand(hub, std::move(arguments));
+  command.fileSizeLimit = fileSizeLimit;
+  return test::RunProcess(command);
 }
 
 class LimitsTest : public ::testing::Test {
@@ -150,11 +150,11 @@ TEST_F(LimitsTest, ATemplateLargerThanAMessageEndsTheRunBeforeAnyNode) {
 
 // A node record size of 0 would process one node 32767 times.
 TEST_F(LimitsTest, ANodeRecordSizeThatCannotHoldANodeEndsTheRunWith80) {
-  test::ConfigSpec spec;
-  spec.nodes = {Downlink(100, false)};
-  spec.nodeRecordSizeWord = 0;
-  spec.nodeCount = 32767;
-  test::WriteConfiguration(hub, spec);
+  test::ConfigLayout layout;
+  layout.nodes = {Downlink(100, false)};
+  layout.nodeRecordSizeWord = 0;
+  layout.nodeCount = 32767;
+  test::WriteConfiguration(hub, layout);
   test::WriteWaitingBundle(hub, 100, 60);
   const ProcessResult result = Dlward(hub, {"-LP"});
   EXPECT_EQ(result.exitCode, 80);

@@ -17,11 +17,11 @@ namespace dlward {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DlwardSpec;
+using test::DlwardCommand;
 using test::HubDownlink;
 using test::Lines;
 using test::Log;
-using test::NodeSpec;
+using test::NodeLayout;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunDlward;
@@ -65,12 +65,12 @@ std::string LogHeadingText() { return "-=[ Processing - Node ]=" + std::string(3
 
 class HubTest : public ::testing::Test {
  protected:
-  void WriteHub(std::vector<NodeSpec> nodes) {
-    test::ConfigSpec spec;
-    spec.addresses = {{"2:240/1.0"}};
-    spec.groups = {"Backbone"};
-    spec.nodes = std::move(nodes);
-    test::WriteConfiguration(hub, spec);
+  void WriteHub(std::vector<NodeLayout> nodes) {
+    test::ConfigLayout layout;
+    layout.addresses = {{"2:240/1.0"}};
+    layout.groups = {"Backbone"};
+    layout.nodes = std::move(nodes);
+    test::WriteConfiguration(hub, layout);
   }
 
   test::TempDir dir;
@@ -139,7 +139,7 @@ TEST_F(HubTest, SizeConditionCountsWholeKbytes) {
 }
 
 TEST_F(HubTest, ExportConditionSparesNodesExportedByName) {
-  NodeSpec byName = HubDownlink(100, 5, "By Name");
+  NodeLayout byName = HubDownlink(100, 5, "By Name");
   byName.exportByName = true;
   WriteHub({byName, HubDownlink(101, 5, "To All")});
   WriteWaitingBundle(hub, 100, 9);
@@ -150,9 +150,9 @@ TEST_F(HubTest, ExportConditionSparesNodesExportedByName) {
 }
 
 TEST_F(HubTest, NodesWithoutMailAndPassiveNodesWithoutAutoDel) {
-  NodeSpec passive = HubDownlink(101, 5, "Paused");
+  NodeLayout passive = HubDownlink(101, 5, "Paused");
   passive.passive = true;
-  NodeSpec ignored = HubDownlink(102, 0, "Never Handled");
+  NodeLayout ignored = HubDownlink(102, 0, "Never Handled");
   WriteHub({HubDownlink(100, 5, "Nothing Waiting"), passive, ignored});
   WriteWaitingBundle(hub, 101, 50);
   const ProcessResult result = RunDlward(hub, {"-LP"});
@@ -169,15 +169,15 @@ TEST_F(HubTest, NodesWithoutMailAndPassiveNodesWithoutAutoDel) {
 }
 
 TEST_F(HubTest, TerminalRowsWrapAfterTwentyOneNodesSetPassive) {
-  std::vector<NodeSpec> nodes;
+  std::vector<NodeLayout> nodes;
   for (int node = 100; node < 122; ++node) {
     nodes.push_back(HubDownlink(node, 5, "N" + std::to_string(node)));
     WriteWaitingBundle(hub, node, 9);
   }
   WriteHub(nodes);
   // Twenty-two of twenty-two paused: beyond the guard against mass action.
-  test::ProcessSpec script =
-      DlwardSpec(hub, {"-qec", test::DlwardBinary() + " --max-pause=0", "/dev/null"});
+  test::ProcessCommand script =
+      DlwardCommand(hub, {"-qec", test::DlwardBinary() + " --max-pause=0", "/dev/null"});
   script.program = "script";
   script.environment.push_back("TERM=xterm");
   const ProcessResult result = test::RunProcess(script);
@@ -213,7 +213,7 @@ TEST_F(HubTest, AReadOnlyInboundEndsTheRunNamingItAndLeavesNothingThere) {
   fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(hub.start(), fs::perms::all);
   fs::permissions(hub.out(), fs::perms::all);  // where the run lock lies
-  test::ProcessSpec asOther = DlwardSpec(hub, {"-LP"});
+  test::ProcessCommand asOther = DlwardCommand(hub, {"-LP"});
   asOther.unprivileged = true;
   const ProcessResult result = test::RunProcess(asOther);
   EXPECT_EQ(result.exitCode, 75) << result.err;
@@ -233,7 +233,7 @@ TEST_F(HubTest, AReadOnlyNetmailDirectoryEndsTheRunNamingItAfterThePauseRequest)
   fs::permissions(hub.start(), fs::perms::all);
   fs::permissions(hub.inbound(), fs::perms::all);
   fs::permissions(hub.out(), fs::perms::all);  // where the run lock lies
-  test::ProcessSpec asOther = DlwardSpec(hub, {"-LP"});
+  test::ProcessCommand asOther = DlwardCommand(hub, {"-LP"});
   asOther.unprivileged = true;
   const ProcessResult result = test::RunProcess(asOther);
   EXPECT_EQ(result.exitCode, 75) << result.err;
@@ -259,14 +259,14 @@ TEST_F(HubTest, AnUnreadablePointDirectoryOrZoneOutboundEndsTheRunNamingIt) {
     fs::permissions(open, fs::perms::all);
   }
   for (const auto& c : cases) {
-    NodeSpec node = HubDownlink(100, 5, "Unreadable");
+    NodeLayout node = HubDownlink(100, 5, "Unreadable");
     node.address = c.address;
     WriteHub({node});
     const fs::path closed = hub.drive / c.directory;
     fs::create_directories(closed);
     WriteFile(closed / "00000005.FLO", "");
     fs::permissions(closed, fs::perms::none);
-    test::ProcessSpec asOther = DlwardSpec(hub, {"-LP"});
+    test::ProcessCommand asOther = DlwardCommand(hub, {"-LP"});
     asOther.unprivileged = true;
     const ProcessResult result = test::RunProcess(asOther);
     fs::permissions(closed, fs::perms::owner_all);
@@ -281,7 +281,7 @@ TEST_F(HubTest, AnUnreadablePointDirectoryOrZoneOutboundEndsTheRunNamingIt) {
 }
 
 TEST_F(HubTest, AWorkListThatCannotBeCreatedEndsTheRunAndKeepsTheMail) {
-  NodeSpec paused = HubDownlink(100, 5, "Paused");
+  NodeLayout paused = HubDownlink(100, 5, "Paused");
   paused.passive = true;
   WriteHub({paused});
   WriteWaitingBundle(hub, 100, 90);
@@ -303,10 +303,10 @@ void PausedDownlinkFiles(const test::Hub& hub, int node, int age, bool dummy = t
       {.age = age, .truncatedAge = age - 1, .rest = dummy ? "C:\\DLWard\\dlward.dmy\r\n" : ""});
 }
 
-NodeSpec Paused(int node, const std::string& name) {
-  NodeSpec spec = HubDownlink(node, 10, name);
-  spec.passive = true;
-  return spec;
+NodeLayout Paused(int node, const std::string& name) {
+  NodeLayout downlink = HubDownlink(node, 10, name);
+  downlink.passive = true;
+  return downlink;
 }
 
 TEST_F(HubTest, AutoDelCountsDownAndDeletesExactlyTheNodesMail) {
@@ -582,7 +582,8 @@ TEST_F(HubTest, ASmallLetterBusyFlagOfAUnixMailerIsHonoured) {
 TEST_F(HubTest, AClosedStandardOutputKeepsScreenLinesOutOfTheLog) {
   WriteHub({HubDownlink(100, 5, "Overdue")});
   WriteWaitingBundle(hub, 100, 9);
-  test::ProcessSpec shell = DlwardSpec(hub, {"-c", "exec \"$0\" -LP >&-", test::DlwardBinary()});
+  test::ProcessCommand shell =
+      DlwardCommand(hub, {"-c", "exec \"$0\" -LP >&-", test::DlwardBinary()});
   shell.program = "sh";
   const ProcessResult result = test::RunProcess(shell);
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -594,7 +595,7 @@ TEST_F(HubTest, AClosedStandardOutputKeepsScreenLinesOutOfTheLog) {
 // With a template (the attach would be written) a longer one is refused
 // before any node; without one nothing needs the name, and AutoDel runs.
 TEST_F(HubTest, AStartDirectoryTooLongForTheAttachMattersOnlyWithATemplate) {
-  NodeSpec paused = HubDownlink(101, 5, "Paused Long Ago");
+  NodeLayout paused = HubDownlink(101, 5, "Paused Long Ago");
   paused.passive = true;
   WriteHub({HubDownlink(100, 5, "Overdue"), paused});
   WriteWaitingBundle(hub, 100, 9);
@@ -602,7 +603,7 @@ TEST_F(HubTest, AStartDirectoryTooLongForTheAttachMattersOnlyWithATemplate) {
   const fs::path longStart = hub.drive / "fido" / std::string(40, 'd') / std::string(40, 'e');
   fs::create_directories(longStart);
   WriteFile(longStart / "DLWARD.DWT", "Hello $n$\r\n");
-  test::ProcessSpec withTemplate = DlwardSpec(hub, {"-LP", "-K3"});
+  test::ProcessCommand withTemplate = DlwardCommand(hub, {"-LP", "-K3"});
   withTemplate.workingDir = longStart;
   const ProcessResult refused = test::RunProcess(withTemplate);
   EXPECT_EQ(refused.exitCode, 5);

@@ -57,11 +57,11 @@ constexpr char kNoPromtool[] =
 
 // promtool's verdict on `file`; empty when it passes.
 std::string PromtoolComplaints(const fs::path& file) {
-  test::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.arguments = {"-c", "promtool check metrics <\"$0\" 2>&1", file.string()};
-  spec.workingDir = file.parent_path();
-  const ProcessResult result = test::RunProcess(spec);
+  test::ProcessCommand command;
+  command.program = "/bin/sh";
+  command.arguments = {"-c", "promtool check metrics <\"$0\" 2>&1", file.string()};
+  command.workingDir = file.parent_path();
+  const ProcessResult result = test::RunProcess(command);
   return result.exitCode == 0
              ? ""
              : result.out + result.err + " (exit code " + std::to_string(result.exitCode) + ")";
@@ -91,7 +91,7 @@ int NewFilesEndingIn(const std::map<std::string, std::uintmax_t>& before,
 class MetricsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::ProcessSpec maker;
+    test::ProcessCommand maker;
     maker.program = DLWARD_DEMO_HUB_MAKER;
     maker.arguments = {dir_.path.string()};
     maker.workingDir = dir_.path;

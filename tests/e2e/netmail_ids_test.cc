@@ -25,7 +25,7 @@ constexpr int kDownlinks = 18;
 // makes every pause write a notification, a dummy attach and a notice.
 test::Hub WriteHub(const fs::path& drive) {
   const test::Hub hub = test::MakeHub(drive);
-  test::ConfigSpec config;
+  test::ConfigLayout config;
   config.addresses = {{"2:240/1.0"}};
   config.nodes.clear();
   for (int node = 100; node < 100 + kDownlinks; ++node) {
@@ -41,8 +41,8 @@ test::Hub WriteHub(const fs::path& drive) {
 
 // The nightly run with the clock held at `moment`.
 test::ProcessResult NightlyRun(const test::Hub& hub, const std::string& moment) {
-  test::ProcessSpec run =
-      test::DlwardSpec(hub, {"-LP", "-K3", "-D", "-FAllfix(passive)", "--max-pause=0"});
+  test::ProcessCommand run =
+      test::DlwardCommand(hub, {"-LP", "-K3", "-D", "-FAllfix(passive)", "--max-pause=0"});
   run.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
   run.environment.push_back("FAKETIME=" + moment);
   return test::RunProcess(run);

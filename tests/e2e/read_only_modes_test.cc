@@ -23,18 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::Base;
 using test::Hub;
-using test::NodeSpec;
+using test::NodeLayout;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunDlward;
 using test::WriteFile;
 using test::ZipBundle;
 
-NodeSpec Downlink(int node, const std::string& name, bool passive = false) {
-  NodeSpec spec = test::HubDownlink(node, 10, name);
-  spec.passive = passive;
-  spec.groups = "AC";
-  return spec;
+NodeLayout Downlink(int node, const std::string& name, bool passive = false) {
+  NodeLayout downlink = test::HubDownlink(node, 10, name);
+  downlink.passive = passive;
+  downlink.groups = "AC";
+  return downlink;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -98,21 +98,21 @@ class ReadOnlyModesTest : public ::testing::Test {
   // A downlink in every state, and what waits for each.
   static Hub BuildHub(const fs::path& root) {
     Hub hub = test::MakeHub(root / "c");
-    NodeSpec byName = Downlink(103, "By Name");
+    NodeLayout byName = Downlink(103, "By Name");
     byName.exportByName = true;
-    test::ConfigSpec spec;
-    spec.groups = {"Backbone", "Local", "Files"};
-    spec.nodes = {Downlink(100, "Joe Overdue"),
-                  Downlink(101, "Due Soon"),
-                  Downlink(102, "Nothing Waiting"),
-                  byName,
-                  Downlink(104, "Pending", true),
-                  Downlink(105, "Delete Me", true),
-                  Downlink(106, "No Dummy", true),
-                  Downlink(107, "Busy Mailer", true),
-                  Downlink(108, "Q\"uo\\te\x01\x81r", false)};
-    spec.nodes.back().passiveAfterDays = 0;  // never handled
-    test::WriteConfiguration(hub, spec);
+    test::ConfigLayout layout;
+    layout.groups = {"Backbone", "Local", "Files"};
+    layout.nodes = {Downlink(100, "Joe Overdue"),
+                    Downlink(101, "Due Soon"),
+                    Downlink(102, "Nothing Waiting"),
+                    byName,
+                    Downlink(104, "Pending", true),
+                    Downlink(105, "Delete Me", true),
+                    Downlink(106, "No Dummy", true),
+                    Downlink(107, "Busy Mailer", true),
+                    Downlink(108, "Q\"uo\\te\x01\x81r", false)};
+    layout.nodes.back().passiveAfterDays = 0;  // never handled
+    test::WriteConfiguration(hub, layout);
     WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
     test::WriteWaitingBundle(hub, 100, 11, 2000, "WE0");
     test::WriteWaitingBundle(hub, 101, 7, 3000, "WE0");
@@ -263,12 +263,12 @@ TEST_F(ReadOnlyModesTest, StatusReportsEveryDownlinkMostUrgentFirst) {
 // line; any name, control characters and code page 437 included.
 TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
   const Hub hub = BuildHub(dir.path);
-  test::NodeSpec odd = Downlink(109, "Q\"uo\\te\x01\x81r\x7f");
+  test::NodeLayout odd = Downlink(109, "Q\"uo\\te\x01\x81r\x7f");
   odd.groups = "B";
-  test::ConfigSpec spec;
-  spec.groups = {"Backbone", "Local", "Files"};
-  spec.nodes = {Downlink(100, "Joe Overdue"), Downlink(104, "Pending", true), odd};
-  test::WriteConfiguration(hub, spec);
+  test::ConfigLayout layout;
+  layout.groups = {"Backbone", "Local", "Files"};
+  layout.nodes = {Downlink(100, "Joe Overdue"), Downlink(104, "Pending", true), odd};
+  test::WriteConfiguration(hub, layout);
   const ProcessResult result = RunDlward(hub, {"--status=json", "-K3", "-GAB"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.find('\x01'), std::string::npos);
@@ -311,12 +311,12 @@ TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
 // downlink's row, never "no mail".
 TEST_F(ReadOnlyModesTest, StatusCountsEveryByteAndWarnsOfUnreadableDirectories) {
   const Hub hub = test::MakeHub(dir / "c");
-  test::ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0"}, {"1:234/5.0"}};
-  spec.nodes = {Downlink(100, "Paused Big", true), Downlink(101, "Behind A Lock")};
-  spec.nodes[1].address = "1:234/7.0";
-  spec.nodes[1].akaIndex = 1;
-  test::WriteConfiguration(hub, spec);
+  test::ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0"}, {"1:234/5.0"}};
+  layout.nodes = {Downlink(100, "Paused Big", true), Downlink(101, "Behind A Lock")};
+  layout.nodes[1].address = "1:234/7.0";
+  layout.nodes[1].akaIndex = 1;
+  test::WriteConfiguration(hub, layout);
   test::WriteWaitingBundle(hub, 100, 3);
   fs::resize_file(hub.out() / (Base(100) + ".MO0"), 16777217);  // sparse
   const fs::path closed = hub.drive / "fido" / "out.001";
@@ -324,7 +324,7 @@ TEST_F(ReadOnlyModesTest, StatusCountsEveryByteAndWarnsOfUnreadableDirectories) 
   fs::permissions(closed, fs::perms::none);
   fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   for (const std::string option : {"--status", "--status=json"}) {
-    test::ProcessSpec status = test::DlwardSpec(hub, {option});
+    test::ProcessCommand status = test::DlwardCommand(hub, {option});
     status.unprivileged = true;
     const ProcessResult result = test::RunProcess(status);
     // The unprivileged user cannot write into the hub's directories either:

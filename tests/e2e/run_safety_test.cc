@@ -33,8 +33,8 @@ using test::WriteFile;
 
 class RunSafetyTest : public ::testing::Test {
  protected:
-  void WriteHub(std::vector<test::NodeSpec> nodes) {
-    test::ConfigSpec layout;
+  void WriteHub(std::vector<test::NodeLayout> nodes) {
+    test::ConfigLayout layout;
     layout.addresses = {{"2:240/1.0"}};
     layout.groups = {"Backbone"};
     layout.nodes = std::move(nodes);
@@ -50,8 +50,8 @@ class RunSafetyTest : public ::testing::Test {
     WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$\r\n");
   }
 
-  static test::NodeSpec Paused(int node) {
-    test::NodeSpec paused = HubDownlink(node, 10, "Paused " + std::to_string(node));
+  static test::NodeLayout Paused(int node) {
+    test::NodeLayout paused = HubDownlink(node, 10, "Paused " + std::to_string(node));
     paused.passive = true;
     return paused;
   }
@@ -152,7 +152,7 @@ bool RunsOneAfterTheOther(const std::string& log, int runs) {
 TEST_F(RunSafetyTest, OfRunsStartedTogetherNeverTwoWorkAtOnce) {
   const char* roundsText = std::getenv("DLWARD_CONCURRENCY_ROUNDS");
   const int rounds = roundsText != nullptr ? std::atoi(roundsText) : 3;
-  std::vector<test::NodeSpec> nodes;
+  std::vector<test::NodeLayout> nodes;
   for (int node = 100; node < 140; ++node) nodes.push_back(HubDownlink(node, 5, "Overdue"));
   WriteHub(nodes);
   int exactlyOne = 0;
@@ -318,7 +318,7 @@ TEST_F(RunSafetyTest, ABundleThatCannotBeDeletedLeavesOnlyItsDownlinkForTheNextN
                                           fs::perms::group_exec | fs::perms::others_read |
                                           fs::perms::others_exec);
   const std::string before = ReadFile(hub.out() / "00F00064.HLO");
-  test::ProcessSpec asOther = test::DlwardSpec(hub, {"-LP", "-K3"});
+  test::ProcessCommand asOther = test::DlwardCommand(hub, {"-LP", "-K3"});
   asOther.unprivileged = true;
   const ProcessResult result = test::RunProcess(asOther);
   EXPECT_EQ(result.exitCode, 75) << result.err;
@@ -340,7 +340,7 @@ bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 // strace's own run of dlward on the hub; `straceOptions` before the program.
 ProcessResult RunUnderStrace(const test::Hub& hub, const std::string& straceOptions,
                              std::vector<std::string> options) {
-  test::ProcessSpec run = test::DlwardSpec(hub, options);
+  test::ProcessCommand run = test::DlwardCommand(hub, options);
   std::vector<std::string> arguments = {"-f", "-qq"};
   std::istringstream words(straceOptions);
   for (std::string word; words >> word;) arguments.push_back(word);

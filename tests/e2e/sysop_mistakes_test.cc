@@ -44,14 +44,14 @@ constexpr int kPending = 102;  // paused, its mail 20 days old: 11 days to go wi
 class SysopMistakesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::ConfigSpec spec;
-    spec.addresses = {{"2:240/1.0"}};
-    spec.nodes = {test::HubDownlink(kOverdue, 10, "Gone Away"),
-                  test::HubDownlink(kDue, 10, "Long Gone"),
-                  test::HubDownlink(kPending, 10, "Soon Gone")};
-    spec.nodes[1].passive = true;
-    spec.nodes[2].passive = true;
-    test::WriteConfiguration(hub, spec);
+    test::ConfigLayout layout;
+    layout.addresses = {{"2:240/1.0"}};
+    layout.nodes = {test::HubDownlink(kOverdue, 10, "Gone Away"),
+                    test::HubDownlink(kDue, 10, "Long Gone"),
+                    test::HubDownlink(kPending, 10, "Soon Gone")};
+    layout.nodes[1].passive = true;
+    layout.nodes[2].passive = true;
+    test::WriteConfiguration(hub, layout);
     test::WriteWaitingBundle(hub, kOverdue, 11);
     test::WritePausedMail(hub, kDue, {.age = 60});
     test::WritePausedMail(hub, kPending, {.age = 20, .truncatedAge = 19});
@@ -67,9 +67,9 @@ class SysopMistakesTest : public ::testing::Test {
     for (const fs::path& open : {hub.drive, hub.drive / "fido", hub.start()}) {
       fs::permissions(open, fs::perms::all);
     }
-    test::ProcessSpec spec = test::DlwardSpec(hub, std::move(arguments));
-    spec.unprivileged = true;
-    return test::RunProcess(spec);
+    test::ProcessCommand command = test::DlwardCommand(hub, std::move(arguments));
+    command.unprivileged = true;
+    return test::RunProcess(command);
   }
 
   test::TempDir dir;
@@ -212,9 +212,9 @@ TEST_F(SysopMistakesTest, ConfigurationNotFoundSaysHowToMendIt) {
         "DLWARD_DRIVES  : \"C=" + missing + "\": no such directory on this host\n"}},
   };
   for (const auto& c : cases) {
-    test::ProcessSpec spec = test::DlwardSpec(hub, {"-LP"});
-    spec.environment = c.env;
-    const ProcessResult result = test::RunProcess(spec);
+    test::ProcessCommand command = test::DlwardCommand(hub, {"-LP"});
+    command.environment = c.env;
+    const ProcessResult result = test::RunProcess(command);
     const std::string name = c.env.back();
     EXPECT_EQ(result.exitCode, 1) << name << "\n" << result.err;
     for (const std::string& part : c.errParts) {
@@ -227,7 +227,7 @@ TEST_F(SysopMistakesTest, ConfigurationNotFoundSaysHowToMendIt) {
     fs::remove(hub.start() / "DLWARD.LOG");
   }
 
-  test::ProcessSpec blanks = test::DlwardSpec(hub, {"-LSP"});
+  test::ProcessCommand blanks = test::DlwardCommand(hub, {"-LSP"});
   blanks.environment = {"FE= C:\\FE ", "DLWARD_DRIVES=C=" + drive};
   const ProcessResult trimmed = test::RunProcess(blanks);
   EXPECT_EQ(trimmed.exitCode, 0) << trimmed.err;

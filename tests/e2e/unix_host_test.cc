@@ -54,14 +54,14 @@ class UnixHostTest : public ::testing::Test {
  protected:
   // Node 2:240/100 (passive after 10 days) has an 11-day-old bundle waiting.
   void SetUp() override {
-    WriteHub(test::ConfigSpec{});
+    WriteHub(test::ConfigLayout{});
     test::WriteWaitingBundle(hub, 100, 11);
   }
 
-  void WriteHub(test::ConfigSpec spec) {
-    spec.addresses = {{"2:240/1.0"}};
-    spec.nodes = {{.address = "2:240/100.0", .passiveAfterDays = 10, .name = "Gone Away"}};
-    test::WriteConfiguration(hub, spec);
+  void WriteHub(test::ConfigLayout layout) {
+    layout.addresses = {{"2:240/1.0"}};
+    layout.nodes = {{.address = "2:240/100.0", .passiveAfterDays = 10, .name = "Gone Away"}};
+    test::WriteConfiguration(hub, layout);
   }
 
   test::TempDir dir;
@@ -233,13 +233,13 @@ TEST_F(UnixHostTest, MissingDirectoriesAreFoundBeforeAnyNode) {
       {"outbound unmapped", "Main Outbound", "Q:\\OUT", "none, its drive is not mapped", 68, {}},
   };
   for (const auto& c : cases) {
-    test::ConfigSpec spec;
-    if (c.field == "Main Outbound") spec.outboundDir = c.dosPath;
+    test::ConfigLayout layout;
+    if (c.field == "Main Outbound") layout.outboundDir = c.dosPath;
     // The configuration keeps these two without their trailing "\".
     const std::string stored = c.dosPath.substr(0, c.dosPath.size() - 1);
-    if (c.field == "InBound - Dir") spec.inboundDir = stored;
-    if (c.field == "NetMail - Dir") spec.netmailDir = stored;
-    WriteHub(spec);
+    if (c.field == "InBound - Dir") layout.inboundDir = stored;
+    if (c.field == "NetMail - Dir") layout.netmailDir = stored;
+    WriteHub(layout);
     const std::string failed =
         "find the directory " + c.field + " of C:\\FE\\FASTECHO.CFG: " + c.dosPath;
     const std::string drives = "drives are mapped by DLWARD_DRIVES=C=" + host;

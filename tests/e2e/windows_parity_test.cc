@@ -24,10 +24,10 @@ constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketim
 
 // One downlink overdue (mail from 1 March, five days allowed), one not.
 void WriteHub(const fs::path& drive) {
-  test::ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0"}};
-  spec.nodes = {test::HubDownlink(100, 5, "Joe Sysop"), test::HubDownlink(101, 30, "Fine Node")};
-  WriteFile(drive / "FE" / "FASTECHO.CFG", test::BuildConfiguration(spec));
+  test::ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0"}};
+  layout.nodes = {test::HubDownlink(100, 5, "Joe Sysop"), test::HubDownlink(101, 30, "Fine Node")};
+  WriteFile(drive / "FE" / "FASTECHO.CFG", test::BuildConfiguration(layout));
   for (const char* sub : {"FIDO/INBOUND", "FIDO/NETMAIL"}) fs::create_directories(drive / sub);
   const struct {
     const char* base;
@@ -60,12 +60,13 @@ std::string Contents(const fs::path& drive) {
 }
 
 test::ProcessResult RunOn(const fs::path& drive, const std::string& program) {
-  test::ProcessSpec spec = test::DlwardSpec({drive}, {"-LP", "-K3", "-D", "-FAllfix(passive)"});
-  spec.program = program;
-  spec.workingDir = drive / "DLWARD";
-  spec.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
-  spec.environment.push_back("FAKETIME=2024-03-07 12:34:56");
-  return test::RunProcess(spec);
+  test::ProcessCommand command =
+      test::DlwardCommand({drive}, {"-LP", "-K3", "-D", "-FAllfix(passive)"});
+  command.program = program;
+  command.workingDir = drive / "DLWARD";
+  command.environment.push_back(std::string("LD_PRELOAD=") + kFakeTime);
+  command.environment.push_back("FAKETIME=2024-03-07 12:34:56");
+  return test::RunProcess(command);
 }
 
 TEST(WindowsParity, BothBuildsWriteTheSameBytes) {

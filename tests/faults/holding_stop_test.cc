@@ -42,19 +42,19 @@ struct HubState {
   bool operator==(const HubState&) const = default;
 };
 
-test::NodeSpec Paused(int node) {
-  test::NodeSpec spec = test::HubDownlink(node, 10, "Paused");
-  spec.passive = true;
-  return spec;
+test::NodeLayout Paused(int node) {
+  test::NodeLayout downlink = test::HubDownlink(node, 10, "Paused");
+  downlink.passive = true;
+  return downlink;
 }
 
 test::Hub WriteHub(const fs::path& drive) {
   test::Hub hub = test::MakeHub(drive);
-  test::ConfigSpec spec;
-  spec.addresses = {{"2:240/1.0"}};
-  spec.groups = {"Backbone"};
-  spec.nodes = {Paused(100), Paused(101)};
-  test::WriteConfiguration(hub, spec);
+  test::ConfigLayout layout;
+  layout.addresses = {{"2:240/1.0"}};
+  layout.groups = {"Backbone"};
+  layout.nodes = {Paused(100), Paused(101)};
+  test::WriteConfiguration(hub, layout);
   for (const int node : {100, 101}) {
     test::WritePausedMail(hub, node,
                           {.age = 40, .truncatedAge = 39, .rest = "C:\\DLWard\\dlward.dmy\r\n"});
@@ -87,8 +87,8 @@ int RunOn(const test::Hub& hub, const char* options, int nth = 0, const char* pa
 
 // Every file the hub started with is somewhere, whole: in the outbound
 // under its name or in the holding area.
-void ExpectNothingLost(const FileMap& original, const HubState& state) {
-  for (const auto& [name, bytes] : original) {
+void ExpectNothingLost(const FileMap& untouched, const HubState& state) {
+  for (const auto& [name, bytes] : untouched) {
     bool found = state.outbound.contains(name) && state.outbound.at(name) == bytes;
     for (const auto& [held, heldBytes] : state.holding) {
       found = found || (held.ends_with("-" + name) && heldBytes == bytes);
@@ -102,7 +102,7 @@ constexpr const char* kHold = "-K3 --hold=30";
 TEST(HoldingStop, AHoldStoppedAtAnyStepIsFinishedByTheNextRun) {
   test::TempDir clean;
   const test::Hub reference = WriteHub(clean / "c");
-  const FileMap original = Files(reference.out());
+  const FileMap untouched = Files(reference.out());
   ASSERT_EQ(RunOn(reference, kHold), 0);
   const HubState held = StateOf(reference);
   // Per downlink: the manifest, four files, the mark.
@@ -111,7 +111,7 @@ TEST(HoldingStop, AHoldStoppedAtAnyStepIsFinishedByTheNextRun) {
     test::TempDir dir;
     const test::Hub hub = WriteHub(dir / "c");
     EXPECT_NE(RunOn(hub, kHold, step, "DLWARD.HLD"), 0);
-    ExpectNothingLost(original, StateOf(hub));
+    ExpectNothingLost(untouched, StateOf(hub));
     EXPECT_EQ(RunOn(hub, kHold), 0);
     EXPECT_EQ(StateOf(hub), held);
   }
@@ -138,15 +138,15 @@ TEST(HoldingStop, AKillWhileTheMarkIsWrittenLeavesNothingAfterTheNextRun) {
 TEST(HoldingStop, AFullDiskForTheManifestEndsTheRunAndMovesNothing) {
   test::TempDir dir;
   const test::Hub hub = WriteHub(dir / "c");
-  const FileMap original = Files(hub.out());
+  const FileMap untouched = Files(hub.out());
   EXPECT_EQ(RunOn(hub, kHold, 1, "DLWARD.HLD", FaultKind::kWrite, ENOSPC), 61);
-  EXPECT_EQ(StateOf(hub), (HubState{original, {}}));
+  EXPECT_EQ(StateOf(hub), (HubState{untouched, {}}));
 }
 
 TEST(HoldingStop, ARestoreStoppedAtAnyStepIsFinishedByTheSameCommand) {
   test::TempDir clean;
   const test::Hub reference = WriteHub(clean / "c");
-  const FileMap original = Files(reference.out());
+  const FileMap untouched = Files(reference.out());
   ASSERT_EQ(RunOn(reference, kHold), 0);
   ASSERT_EQ(RunOn(reference, "--restore=2:240/100"), 0);
   const HubState restored = StateOf(reference);
@@ -157,7 +157,7 @@ TEST(HoldingStop, ARestoreStoppedAtAnyStepIsFinishedByTheSameCommand) {
     const test::Hub hub = WriteHub(dir / "c");
     ASSERT_EQ(RunOn(hub, kHold), 0);
     EXPECT_NE(RunOn(hub, "--restore=2:240/100", step), 0);
-    ExpectNothingLost(original, StateOf(hub));
+    ExpectNothingLost(untouched, StateOf(hub));
     EXPECT_EQ(RunOn(hub, "--restore=2:240/100"), 0);
     EXPECT_EQ(StateOf(hub), restored);
   }

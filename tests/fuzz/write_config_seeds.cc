@@ -11,11 +11,11 @@
 
 namespace {
 
-using dlward::test::ConfigSpec;
-using dlward::test::NodeSpec;
+using dlward::test::ConfigLayout;
+using dlward::test::NodeLayout;
 
-std::vector<ConfigSpec> Seeds() {
-  std::vector<ConfigSpec> seeds(8);
+std::vector<ConfigLayout> Seeds() {
+  std::vector<ConfigLayout> seeds(8);
   // 0: the defaults. 1: domains, zones and a vacant record.
   seeds[1].outboundDir = "C:\\FIDO\\out";
   seeds[1].addresses = {{"2:240/5.0", ""},
@@ -28,7 +28,7 @@ std::vector<ConfigSpec> Seeds() {
   seeds[2].blocksAfterGroups = {{.type = 12, .data = std::string(36, 'x')}};
   // 3: node records smaller than their fields (damaged), several nodes.
   seeds[3].nodeRecordSize = 40;
-  seeds[3].nodes = {NodeSpec{}, NodeSpec{.address = "2:240/2.0"}, NodeSpec{.passive = true}};
+  seeds[3].nodes = {NodeLayout{}, NodeLayout{.address = "2:240/2.0"}, NodeLayout{.passive = true}};
   // 4: unread bytes filled, every group letter.
   seeds[4].filler = 0xA5;
   seeds[4].groups.clear();
@@ -38,8 +38,8 @@ std::vector<ConfigSpec> Seeds() {
   // 6: nodes of every kind, large records.
   seeds[6].nodeRecordSize = 300;
   seeds[6].addresses = {{"2:240/1.0", ""}, {"2:240/2.0", ""}};
-  seeds[6].nodes = {NodeSpec{.akaIndex = 1, .exportByName = true, .groupField = 0xFFFFFFFE},
-                    NodeSpec{.passiveAfterDays = 0, .groups = ""}};
+  seeds[6].nodes = {NodeLayout{.akaIndex = 1, .exportByName = true, .groupField = 0xFFFFFFFE},
+                    NodeLayout{.passiveAfterDays = 0, .groups = ""}};
   // 7: padding after the blocks inside the extension area.
   seeds[7].extensionTail = std::string(64, '\0');
   return seeds;
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write_config_seeds <corpus directory>\n");
     return 2;
   }
-  const std::vector<ConfigSpec> seeds = Seeds();
+  const std::vector<ConfigLayout> seeds = Seeds();
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     dlward::test::WriteFile(std::filesystem::path(argv[1]) / ("seed-" + std::to_string(i)),
                             dlward::test::BuildConfiguration(seeds[i]));

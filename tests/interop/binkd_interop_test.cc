@@ -125,17 +125,17 @@ class BinkdTest : public ::testing::Test {
     // The hub sends slowly, so a session lasts while DLWard runs.
     WriteBinkdConfig(hub, downlink, "-bw 20k");
     WriteBinkdConfig(downlink, hub, "");
-    test::ConfigSpec spec;
-    spec.addresses = {{"2:240/1.0"}};
+    test::ConfigLayout layout;
+    layout.addresses = {{"2:240/1.0"}};
     for (int node : {100, 101}) {
-      test::NodeSpec paused;
+      test::NodeLayout paused;
       paused.address = "2:240/" + std::to_string(node) + ".0";
       paused.passiveAfterDays = 10;
       paused.passive = true;
       paused.name = "Paused " + std::to_string(node);
-      spec.nodes.push_back(paused);
+      layout.nodes.push_back(paused);
     }
-    test::WriteConfiguration(fido, spec);
+    test::WriteConfiguration(fido, layout);
   }
 
   void TearDown() override {

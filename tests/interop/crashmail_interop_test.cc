@@ -80,11 +80,11 @@ struct Toss {
 // Runs the harness as the hub 2:2490/1000 for `node`, tossing every packet
 // of `packetDir`.
 Toss TossWithCrashmail(const fs::path& work, const NodeRecord& node, const fs::path& packetDir) {
-  test::ProcessSpec spec;
-  spec.program = DLWARD_SOURCE_DIR "/tests/interop/crashmail_toss.sh";
-  spec.arguments = {work.string(),        "2:2490/1000", node.address,      node.packetPassword,
-                    node.areafixPassword, node.nodeName, packetDir.string()};
-  const test::ProcessResult result = test::RunProcess(spec);
+  test::ProcessCommand command;
+  command.program = DLWARD_SOURCE_DIR "/tests/interop/crashmail_toss.sh";
+  command.arguments = {work.string(),        "2:2490/1000", node.address,      node.packetPassword,
+                       node.areafixPassword, node.nodeName, packetDir.string()};
+  const test::ProcessResult result = test::RunProcess(command);
   Toss toss{result.exitCode, result.out + result.err, {}, work};
   std::string summary = ReadFile(work / "summary.txt");
   for (std::size_t end; (end = summary.find('\n')) != std::string::npos;) {

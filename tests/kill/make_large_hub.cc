@@ -52,22 +52,22 @@ void WriteNodeMail(const fs::path& out, int node) {
   WriteFile(out / (base + (kind >= 2 ? ".hlo" : ".flo")), flow);
 }
 
-dlward::test::ConfigSpec LargeHub(int downlinks) {
-  dlward::test::ConfigSpec spec;
-  spec.addresses = {{"2:2490/1.0", ""}};
-  spec.groups = {"Backbone"};
-  spec.nodes.clear();
+dlward::test::ConfigLayout LargeHub(int downlinks) {
+  dlward::test::ConfigLayout layout;
+  layout.addresses = {{"2:2490/1.0", ""}};
+  layout.groups = {"Backbone"};
+  layout.nodes.clear();
   for (int node = kFirstNode; node < kFirstNode + downlinks; ++node) {
-    dlward::test::NodeSpec downlink;
+    dlward::test::NodeLayout downlink;
     downlink.address = "2:2490/" + std::to_string(node) + ".0";
     downlink.passiveAfterDays = node % 4 >= 2 ? 10 : 14;
     downlink.passive = node % 4 >= 2;
     downlink.packetPassword = "PKT" + std::to_string(node);
     downlink.areafixPassword = "FIX" + std::to_string(node);
     downlink.name = "Downlink " + std::to_string(node);
-    spec.nodes.push_back(downlink);
+    layout.nodes.push_back(downlink);
   }
-  return spec;
+  return layout;
 }
 
 }  // namespace

@@ -97,41 +97,41 @@ std::string Block(int type, std::int64_t length, std::string_view data) {
   return block.append(data);
 }
 
-std::string Block(const ExtensionBlockSpec& spec) {
-  return Block(spec.type, spec.length.value_or(static_cast<std::int32_t>(spec.data.size())),
-               spec.data);
+std::string Block(const ExtensionBlockLayout& block) {
+  return Block(block.type, block.length.value_or(static_cast<std::int32_t>(block.data.size())),
+               block.data);
 }
 
-std::string AddressBlock(const ConfigSpec& spec) {
+std::string AddressBlock(const ConfigLayout& layout) {
   std::string data;
-  for (const OwnAddressSpec& own : spec.addresses) {
-    std::string record(kAddressRecordSize, static_cast<char>(spec.filler));
+  for (const OwnAddressLayout& own : layout.addresses) {
+    std::string record(kAddressRecordSize, static_cast<char>(layout.filler));
     PutAddress(record, kAddressAt, own.address);
     PutText(record, kDomainAt, kDomainSize, own.domain);
     data += record;
   }
-  return Block(spec.addressBlockType, static_cast<std::int64_t>(data.size()), data);
+  return Block(layout.addressBlockType, static_cast<std::int64_t>(data.size()), data);
 }
 
-std::string GroupBlock(const ConfigSpec& spec) {
-  std::string data(spec.groups.size() * kGroupNameSize, '\0');
-  for (std::size_t j = 0; j < spec.groups.size(); ++j) {
-    PutText(data, j * kGroupNameSize, kGroupNameSize, spec.groups[j]);
+std::string GroupBlock(const ConfigLayout& layout) {
+  std::string data(layout.groups.size() * kGroupNameSize, '\0');
+  for (std::size_t j = 0; j < layout.groups.size(); ++j) {
+    PutText(data, j * kGroupNameSize, kGroupNameSize, layout.groups[j]);
   }
   return Block(kGroupBlockType, static_cast<std::int64_t>(data.size()), data);
 }
 
-std::string ExtensionArea(const ConfigSpec& spec) {
+std::string ExtensionArea(const ConfigLayout& layout) {
   std::string area;
-  for (const ExtensionBlockSpec& block : spec.blocksBeforeAddresses) area += Block(block);
-  area += AddressBlock(spec);
-  for (const ExtensionBlockSpec& block : spec.blocksBeforeGroups) area += Block(block);
-  if (spec.writeGroupBlock) area += GroupBlock(spec);
-  for (const ExtensionBlockSpec& block : spec.blocksAfterGroups) area += Block(block);
-  return area + spec.extensionTail;
+  for (const ExtensionBlockLayout& block : layout.blocksBeforeAddresses) area += Block(block);
+  area += AddressBlock(layout);
+  for (const ExtensionBlockLayout& block : layout.blocksBeforeGroups) area += Block(block);
+  if (layout.writeGroupBlock) area += GroupBlock(layout);
+  for (const ExtensionBlockLayout& block : layout.blocksAfterGroups) area += Block(block);
+  return area + layout.extensionTail;
 }
 
-std::uint32_t GroupField(const NodeSpec& node) {
+std::uint32_t GroupField(const NodeLayout& node) {
   if (node.groupField) return *node.groupField;
   std::uint32_t field = 0xFFFFFFFFu;
   for (const char letter : node.groups) {
@@ -143,7 +143,7 @@ std::uint32_t GroupField(const NodeSpec& node) {
 
 // The fields of a node record; at least 95 bytes, also for a smaller
 // record size.
-std::string NodeRecordBytes(const NodeSpec& node, std::size_t size, std::uint8_t filler) {
+std::string NodeRecordBytes(const NodeLayout& node, std::size_t size, std::uint8_t filler) {
   std::string record(std::max(size, kNodeFieldsEnd), static_cast<char>(filler));
   PutAddress(record, kNodeAddressAt, node.address);
   PutAddress(record, kMailAddressAt, node.mailAddress.empty() ? node.address : node.mailAddress);
@@ -163,29 +163,30 @@ std::string NodeRecordBytes(const NodeSpec& node, std::size_t size, std::uint8_t
   return record;
 }
 
-std::string Header(const ConfigSpec& spec, std::size_t extensionSize) {
-  std::string header(kHeaderSize, static_cast<char>(spec.filler));
-  PutInt16(header, kRevisionAt, spec.revision);
-  PutInt16(header, kNodeCountAt, spec.nodeCount.value_or(static_cast<int>(spec.nodes.size())));
-  PutText(header, kNetmailDirAt, kDirectorySize, spec.netmailDir);
-  PutText(header, kInboundDirAt, kDirectorySize, spec.inboundDir);
-  PutText(header, kOutboundDirAt, kDirectorySize, spec.outboundDir);
-  PutByte(header, kAkaCountAt, spec.akaCount.value_or(static_cast<int>(spec.addresses.size())));
-  PutByte(header, kGroupCountAt, spec.groupCount.value_or(static_cast<int>(spec.groups.size())));
-  PutInt16(header, kMailerTypeAt, spec.mailerType);
-  PutInt16(header, kNodeRecordSizeAt, spec.nodeRecordSizeWord.value_or(spec.nodeRecordSize));
+std::string Header(const ConfigLayout& layout, std::size_t extensionSize) {
+  std::string header(kHeaderSize, static_cast<char>(layout.filler));
+  PutInt16(header, kRevisionAt, layout.revision);
+  PutInt16(header, kNodeCountAt, layout.nodeCount.value_or(static_cast<int>(layout.nodes.size())));
+  PutText(header, kNetmailDirAt, kDirectorySize, layout.netmailDir);
+  PutText(header, kInboundDirAt, kDirectorySize, layout.inboundDir);
+  PutText(header, kOutboundDirAt, kDirectorySize, layout.outboundDir);
+  PutByte(header, kAkaCountAt, layout.akaCount.value_or(static_cast<int>(layout.addresses.size())));
+  PutByte(header, kGroupCountAt,
+          layout.groupCount.value_or(static_cast<int>(layout.groups.size())));
+  PutInt16(header, kMailerTypeAt, layout.mailerType);
+  PutInt16(header, kNodeRecordSizeAt, layout.nodeRecordSizeWord.value_or(layout.nodeRecordSize));
   PutInt32(header, kExtensionSizeAt,
-           spec.extensionAreaSize.value_or(static_cast<std::int32_t>(extensionSize)));
+           layout.extensionAreaSize.value_or(static_cast<std::int32_t>(extensionSize)));
   return header;
 }
 
 // Records at start + i x size; with a size below 95 a record's last fields
 // are the next record's first bytes, so later records overwrite them.
-void PutNodeTable(std::string& bytes, const ConfigSpec& spec) {
+void PutNodeTable(std::string& bytes, const ConfigLayout& layout) {
   const std::size_t start = bytes.size();
-  const auto size = static_cast<std::size_t>(std::max(spec.nodeRecordSize, 0));
-  for (std::size_t i = 0; i < spec.nodes.size(); ++i) {
-    const std::string record = NodeRecordBytes(spec.nodes[i], size, spec.filler);
+  const auto size = static_cast<std::size_t>(std::max(layout.nodeRecordSize, 0));
+  for (std::size_t i = 0; i < layout.nodes.size(); ++i) {
+    const std::string record = NodeRecordBytes(layout.nodes[i], size, layout.filler);
     const std::size_t at = start + i * size;
     if (bytes.size() < at + record.size()) bytes.resize(at + record.size(), '\0');
     bytes.replace(at, record.size(), record);
@@ -194,10 +195,10 @@ void PutNodeTable(std::string& bytes, const ConfigSpec& spec) {
 
 }  // namespace
 
-std::string BuildConfiguration(const ConfigSpec& spec) {
-  const std::string area = ExtensionArea(spec);
-  std::string bytes = Header(spec, area.size()) + area;
-  PutNodeTable(bytes, spec);
+std::string BuildConfiguration(const ConfigLayout& layout) {
+  const std::string area = ExtensionArea(layout);
+  std::string bytes = Header(layout, area.size()) + area;
+  PutNodeTable(bytes, layout);
   return bytes;
 }
 

@@ -2,10 +2,10 @@
 // readable description. Defaults give a small valid hub: one own address,
 // one group, one downlink, mailer type 16, node records of 200 bytes.
 //
-//   ConfigSpec spec;
-//   spec.addresses = {{"2:240/1.0"}, {"1:234/5.0", "fidonet.org"}};
-//   spec.nodes = {{.address = "2:240/5.0", .groups = "AB", .name = "A. Sample"}};
-//   WriteFile(dir / "FASTECHO.CFG", BuildConfiguration(spec));
+//   ConfigLayout layout;
+//   layout.addresses = {{"2:240/1.0"}, {"1:234/5.0", "fidonet.org"}};
+//   layout.nodes = {{.address = "2:240/5.0", .groups = "AB", .name = "A. Sample"}};
+//   WriteFile(dir / "FASTECHO.CFG", BuildConfiguration(layout));
 //
 // Texts longer than their field are cut to it; a text that fills its field
 // leaves no NUL byte (a damaged field). Bytes the program does not read are
@@ -20,12 +20,12 @@
 namespace dlward::test {
 
 // An own address (AKA). "0:0/0.0" gives a vacant record.
-struct OwnAddressSpec {
+struct OwnAddressLayout {
   std::string address = "2:240/1.0";  // zone:net/node.point; 65535 and -1 give word FFFF
   std::string domain{};               // text[28]
 };
 
-struct NodeSpec {
+struct NodeLayout {
   std::string address = "2:240/100.0";
   std::string mailAddress{};  // empty: the node address
   int akaIndex = 0;           // into the own addresses
@@ -44,30 +44,30 @@ struct NodeSpec {
 };
 
 // A block of the extension area other than the address block.
-struct ExtensionBlockSpec {
+struct ExtensionBlockLayout {
   int type = 5;
   std::string data{};
   std::optional<std::int32_t> length{};  // the length word; data.size() when unset
 };
 
-struct ConfigSpec {
+struct ConfigLayout {
   int revision = 6;
   std::string netmailDir = "C:\\FIDO\\NETMAIL";  // text[56] each
   std::string inboundDir = "C:\\FIDO\\INBOUND";
   std::string outboundDir = "C:\\FIDO\\OUT";
   int mailerType = 16;
-  std::vector<OwnAddressSpec> addresses = {OwnAddressSpec{}};
+  std::vector<OwnAddressLayout> addresses = {OwnAddressLayout{}};
   std::vector<std::string> groups = {"Backbone echoes"};  // text[36] each, group A first
-  std::vector<NodeSpec> nodes = {NodeSpec{}};
+  std::vector<NodeLayout> nodes = {NodeLayout{}};
   int nodeRecordSize = 200;  // also below 95: records then overlap
 
   // The extension area: `blocksBeforeAddresses`, the address block, then
   // `blocksBeforeGroups`, the group block (type 12), `blocksAfterGroups`,
   // then `extensionTail` bytes.
-  std::vector<ExtensionBlockSpec> blocksBeforeAddresses{};
+  std::vector<ExtensionBlockLayout> blocksBeforeAddresses{};
   int addressBlockType = 7;
-  std::vector<ExtensionBlockSpec> blocksBeforeGroups{};
-  std::vector<ExtensionBlockSpec> blocksAfterGroups{};
+  std::vector<ExtensionBlockLayout> blocksBeforeGroups{};
+  std::vector<ExtensionBlockLayout> blocksAfterGroups{};
   bool writeGroupBlock = true;
   std::string extensionTail{};
 
@@ -82,6 +82,6 @@ struct ConfigSpec {
   std::uint8_t filler = 0;
 };
 
-std::string BuildConfiguration(const ConfigSpec& spec);
+std::string BuildConfiguration(const ConfigLayout& layout);
 
 }  // namespace dlward::test

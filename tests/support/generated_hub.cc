@@ -39,14 +39,14 @@ std::string AddressText(const Downlink& d, bool withPoint) {
 
 bool Overdue(Case which, int index) { return which != Case::kScan || index % 12 == 5; }
 
-ConfigSpec BenchConfiguration(int downlinks, Case which) {
-  ConfigSpec spec;
-  spec.addresses = {{"2:2490/1.0", ""}, {"1:234/1.0", ""}};
-  spec.groups = {"Backbone echoes", "Regional echoes"};
-  spec.nodes.clear();
+ConfigLayout BenchConfiguration(int downlinks, Case which) {
+  ConfigLayout layout;
+  layout.addresses = {{"2:2490/1.0", ""}, {"1:234/1.0", ""}};
+  layout.groups = {"Backbone echoes", "Regional echoes"};
+  layout.nodes.clear();
   for (int i = 0; i < downlinks; ++i) {
     const Downlink d = DownlinkNumber(i);
-    NodeSpec node;
+    NodeLayout node;
     node.address = AddressText(d, true);
     if (d.point != 0) node.mailAddress = AddressText(d, false);
     node.akaIndex = d.zone == 2 ? 0 : 1;
@@ -56,9 +56,9 @@ ConfigSpec BenchConfiguration(int downlinks, Case which) {
     node.areafixPassword = "FIX" + std::to_string(i % 1000);
     node.groups = i % 3 == 0 ? "AB" : "A";
     node.name = "Downlink " + std::to_string(i);
-    spec.nodes.push_back(node);
+    layout.nodes.push_back(node);
   }
-  return spec;
+  return layout;
 }
 
 std::tm DayBefore(int age) {

@@ -19,11 +19,11 @@ Hub MakeHub(const fs::path& drive) {
   return hub;
 }
 
-void WriteConfiguration(const Hub& hub, const ConfigSpec& spec) {
-  WriteFile(hub.fe() / "FASTECHO.CFG", BuildConfiguration(spec));
+void WriteConfiguration(const Hub& hub, const ConfigLayout& layout) {
+  WriteFile(hub.fe() / "FASTECHO.CFG", BuildConfiguration(layout));
 }
 
-ProcessSpec DlwardSpec(const Hub& hub, std::vector<std::string> arguments) {
+ProcessCommand DlwardCommand(const Hub& hub, std::vector<std::string> arguments) {
   return {"",
           std::move(arguments),
           hub.start(),
@@ -31,17 +31,17 @@ ProcessSpec DlwardSpec(const Hub& hub, std::vector<std::string> arguments) {
 }
 
 ProcessResult RunDlward(const Hub& hub, std::vector<std::string> arguments) {
-  return RunProcess(DlwardSpec(hub, std::move(arguments)));
+  return RunProcess(DlwardCommand(hub, std::move(arguments)));
 }
 
-NodeSpec HubDownlink(int node, int passiveAfterDays, const std::string& name) {
-  NodeSpec spec;
-  spec.address = "2:240/" + std::to_string(node) + ".0";
-  spec.passiveAfterDays = passiveAfterDays;
-  spec.name = name;
-  spec.packetPassword = "PKTPW";
-  spec.areafixPassword = "FIXPW";
-  return spec;
+NodeLayout HubDownlink(int node, int passiveAfterDays, const std::string& name) {
+  NodeLayout downlink;
+  downlink.address = "2:240/" + std::to_string(node) + ".0";
+  downlink.passiveAfterDays = passiveAfterDays;
+  downlink.name = name;
+  downlink.packetPassword = "PKTPW";
+  downlink.areafixPassword = "FIXPW";
+  return downlink;
 }
 
 std::string Log(const Hub& hub) { return ReadFile(hub.start() / "DLWARD.LOG"); }

@@ -4,7 +4,7 @@
 // dlward started in C:\DLWARD.
 //
 //   const Hub hub = MakeHub(dir / "c");
-//   WriteConfiguration(hub, spec);
+//   WriteConfiguration(hub, layout);
 //   WriteWaitingBundle(hub, 100, 11);  // 2:240/100, a bundle 11 days old
 //   const ProcessResult result = RunDlward(hub, {"-LP"});
 //   EXPECT_NE(Log(hub).find("Set PASSIVE"), std::string::npos);
@@ -35,17 +35,17 @@ struct Hub {
 
 // Creates the directories of a hub whose drive C is `drive`.
 Hub MakeHub(const std::filesystem::path& drive);
-void WriteConfiguration(const Hub& hub, const ConfigSpec& spec);
+void WriteConfiguration(const Hub& hub, const ConfigLayout& layout);
 
 // A run of dlward in the start directory with FE=C:\FE and the drive
-// mapped; change the spec for anything else (another program, user or
+// mapped; change the layout for anything else (another program, user or
 // directory, more variables).
-ProcessSpec DlwardSpec(const Hub& hub, std::vector<std::string> arguments);
+ProcessCommand DlwardCommand(const Hub& hub, std::vector<std::string> arguments);
 ProcessResult RunDlward(const Hub& hub, std::vector<std::string> arguments);
 
 // Downlink 2:240/<node> of own address 2:240/1 in group A, with packet
 // password PKTPW and areafix password FIXPW.
-NodeSpec HubDownlink(int node, int passiveAfterDays, const std::string& name);
+NodeLayout HubDownlink(int node, int passiveAfterDays, const std::string& name);
 
 // DLWARD.LOG in the start directory, as written.
 std::string Log(const Hub& hub);

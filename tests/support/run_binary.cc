@@ -90,22 +90,22 @@ std::string DlwardBinary() {
 
 bool DlwardRunsOnWindows() { return IsWindowsProgram(DlwardBinary()); }
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
+ProcessResult RunProcess(const ProcessCommand& command) {
   TempDir capture;
   const std::string outPath = (capture / "out").string();
   const std::string errPath = (capture / "err").string();
   std::vector<std::string> argv;
-  if (spec.fileSizeLimit != 0) {
-    argv = {"prlimit", "--fsize=" + std::to_string(spec.fileSizeLimit), "--"};
+  if (command.fileSizeLimit != 0) {
+    argv = {"prlimit", "--fsize=" + std::to_string(command.fileSizeLimit), "--"};
   }
-  if (spec.unprivileged && geteuid() == 0) {
+  if (command.unprivileged && geteuid() == 0) {
     argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
-  const std::string program = spec.program.empty() ? DlwardBinary() : spec.program;
+  const std::string program = command.program.empty() ? DlwardBinary() : command.program;
   if (IsWindowsProgram(program)) argv.push_back("wine");
   argv.push_back(program);
-  argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<std::string> env = CompleteEnvironment(spec.environment);
+  argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<std::string> env = CompleteEnvironment(command.environment);
   if (IsWindowsProgram(program)) env = WineEnvironment(std::move(env));
 
   posix_spawn_file_actions_t actions;
@@ -113,8 +113,8 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  if (!spec.workingDir.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir.c_str());
+  if (!command.workingDir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
   }
   pid_t pid = 0;
   auto argvPointers = Pointers(argv);

@@ -17,7 +17,7 @@ struct ProcessResult {
   long peakMemoryKib = 0;  // the largest resident set of the process, in KiB
 };
 
-struct ProcessSpec {
+struct ProcessCommand {
   std::string program;  // DLWARD_BINARY when empty
   std::vector<std::string> arguments;
   std::filesystem::path workingDir;
@@ -33,7 +33,7 @@ struct ProcessSpec {
   std::uint64_t fileSizeLimit = 0;
 };
 
-ProcessResult RunProcess(const ProcessSpec& spec);
+ProcessResult RunProcess(const ProcessCommand& command);
 
 // The dlward binary of this build.
 std::string DlwardBinary();
