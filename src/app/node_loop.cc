@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "run/dry_run.h"
 #include "run/file_helpers.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {
@@ -251,6 +252,7 @@ AutoDelParts PartsOf(Run& run) {
 Failure FinishRecordedDeletion(Run& run) {
   AutoDelParts parts = PartsOf(run);
   Failure failure = FinishRecordedDeletion(parts);
+  if (!failure) failure = SyncNewNames();
   FlushLog(run.log);
   FlushScreen(run.screen);
   return failure ? failure : run.log.failure;
@@ -265,6 +267,7 @@ Failure ProcessNodes(Run& run) {
     state.nodeIndex = nodeIndex++;
     if (!HandledNode(node)) continue;
     Failure failure = ProcessNode(run, state, node);
+    if (!failure) failure = SyncNewNames();
     FlushLog(run.log);
     FlushScreen(run.screen);
     if (failure) return failure;

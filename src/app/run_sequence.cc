@@ -21,6 +21,7 @@
 #include "run/dry_run.h"
 #include "run/exit_codes.h"
 #include "run/file_helpers.h"
+#include "run/temporary_file.h"
 
 namespace dlward {
 namespace {
@@ -211,6 +212,8 @@ int RunProgram(std::string_view commandTail) {
   }
   StartUp(run);
   Failure failure = Steps(run, command.unusedWords);
+  // Whatever the run put in place is on the disk under its name, however it ended.
+  if (Failure synced = SyncNewNames(); !failure) failure = synced;
   // A run that ended before it came to the lock (no configuration, no
   // outbound) has nothing to guard: its lines go to the log as they are.
   if (failure.number != kExitRunLocked) (void)OpenHeldLog(run.log);

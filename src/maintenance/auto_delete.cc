@@ -463,9 +463,13 @@ Failure DeletePlannedFiles(AutoDelParts& parts, const NodeRecord& node, const De
   for (const PlannedFile& file : plan.files) {
     LogProcessingLine(parts.log, parts.settings, "Deleting: " + file.name);
   }
-  // A log that cannot take the lines stops the deletion before it begins;
-  // a record this run wrote then stands for nothing.
-  if (Failure f = SyncLog(parts.log)) {
+  // The record and the flags under their names on the disk, and the log's
+  // lines with them, before the first file goes. A log that cannot take the
+  // lines stops the deletion before it begins; a record this run wrote then
+  // stands for nothing.
+  Failure synced = SyncNewNames();
+  if (!synced) synced = SyncLog(parts.log);
+  if (Failure f = synced) {
     if (!recorded) (void)RemoveDeletionRecord(parts.config);
     return f;
   }

@@ -116,11 +116,8 @@ Failure WriteWhole(const std::string& directory, const std::string& name,
                    const std::string& bytes) {
   std::string temporary;
   if (Failure f = WriteTemporaryFile(directory + "\\", bytes, &temporary)) return f;
-  if (Failure f = platform::SyncFile(temporary)) {
-    DiscardTemporaryFile(temporary);
-    return f;
-  }
-  return PutInPlace(temporary, name);
+  if (Failure f = PutInPlace(temporary, name)) return f;
+  return SyncNewNames();
 }
 
 void LogAndFlush(RunLog& log, const std::string& line) {

@@ -68,13 +68,41 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
   return failure;
 }
 
+namespace {
+
+// A file put in place in each directory whose new names are not yet synced.
+std::vector<std::string>& UnsyncedNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void NoteNewName(const std::string& finalName) {
+  const std::string directory = DirectoryPart(finalName);
+  for (const std::string& name : UnsyncedNames()) {
+    if (DirectoryPart(name) == directory) return;
+  }
+  UnsyncedNames().push_back(finalName);
+}
+
+}  // namespace
+
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
   Failure failure = platform::RenameNoReplace(temporaryName, finalName);
-  if (!failure) platform::ForgetIfInterrupted(temporaryName);
-  // The new name survives a power loss once its directory is on the disk.
-  if (!failure) failure = platform::SyncDirectoryOf(finalName);
+  if (!failure) {
+    platform::ForgetIfInterrupted(temporaryName);
+    NoteNewName(finalName);
+  }
   if (failure && failure.number != kFileExists) DiscardTemporaryFile(temporaryName);
   return failure;
+}
+
+Failure SyncNewNames() {
+  std::vector<std::string> names;
+  names.swap(UnsyncedNames());
+  for (const std::string& name : names) {
+    if (Failure f = platform::SyncDirectoryOf(name)) return f;
+  }
+  return Failure{};
 }
 
 Failure RemoveLeftoverTemporaryFiles(const std::string& directory,

@@ -28,7 +28,15 @@ Failure OpenTemporaryFile(const std::string& directory, platform::File* file, st
 // Gives the temporary file the name `finalName` only when no file has that
 // name: kFileExists when it is taken, and the temporary file stays for the
 // next try. Any other failure removes the temporary file.
+// The file itself was synced by WriteTemporaryFile; its new name is on the
+// disk once SyncNewNames has synced its directory.
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName);
+
+// Syncs each directory a file was put in place in since the last call, once:
+// a downlink's packets, messages and flags cost one directory sync per
+// directory instead of one per file. Called at the end of each downlink,
+// before anything is deleted, and before the run ends.
+Failure SyncNewNames();
 
 // Removes the temporary files of our naming a killed run left in
 // `directory` (only call it while the run lock is held: no other run of

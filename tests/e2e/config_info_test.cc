@@ -407,12 +407,13 @@ TEST_F(ConfigInfoTest, AnAkaIndexBeyondTheTableStopsTheNodeEntryAtTheSysOpLine) 
   EXPECT_EQ(result.exitCode, 9);
   const std::string log = Log("DLW_TEST.LOG");
   // The failure's lines end the log, after the last line written before it.
+  const std::string failed =
+      "Failed         : find AKA index 5 of node 2:240/10.0 (the own addresses are numbered 0 "
+      "to 4) in C:\\FE\\FASTECHO.CFG";
   const std::string end =
       kNodeHeading + Lines({"", "Node - Name  : A. Sample", "Node - Addr. : 2:240/10.0",
                             "Mail - Addr. : 2:240/10.0", "Sec. - Level : 10", "SystemError No.: 9 ",
-                            "DOS-Error      : 0 ",
-                            "Failed         : find AKA index 5 of node 2:240/10.0 (the own "
-                            "addresses are numbered 0 to 4) in C:\\FE\\FASTECHO.CFG",
+                            "DOS-Error      : 0 ", failed,
                             "Host path      : " + (hub.fe() / "FASTECHO.CFG").string()});
   ASSERT_GE(log.size(), end.size());
   EXPECT_EQ(log.substr(log.size() - end.size()), end);

@@ -433,12 +433,14 @@ TEST_F(HubTest, ADeletionAStoppedRunBeganIsFinishedByTheNextRun) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(test::ListDirectory(hub.out()), "00F00065.HLO\n");
   EXPECT_TRUE(fs::exists(hub.fe() / "FASTECHO.CFG"));
+  const std::string finished =
+      "AutoDel of Stopped While Deleting [ 2:240/100.0 ] was begun by a run that did not end; "
+      "finished now (C:\\FIDO\\OUT\\DLWARD.DEL)";
+  const std::string removed =
+      ">  AutoDel : removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run (process 999999999)";
   EXPECT_NE(
       Log(hub).find(Lines(
-          {"AutoDel of Stopped While Deleting [ 2:240/100.0 ] was begun by a run that did "
-           "not end; finished now (C:\\FIDO\\OUT\\DLWARD.DEL)",
-           ">  AutoDel : removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run "
-           "(process 999999999)",
+          {finished, removed,
            "not deleted: C:\\FE\\FASTECHO.CFG (DLWard's own file or the configuration)",
            "Deleting: C:\\FIDO\\OUT\\00F00064.MO0", "Deleting: C:\\FIDO\\OUT\\00F00064.HLO"})),
       std::string::npos)

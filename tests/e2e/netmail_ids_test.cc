@@ -24,7 +24,7 @@ constexpr int kDownlinks = 18;
 // Eighteen downlinks whose mail has waited since November; the template
 // makes every pause write a notification, a dummy attach and a notice.
 test::Hub WriteHub(const fs::path& drive) {
-  const test::Hub hub = test::MakeHub(drive);
+  test::Hub hub = test::MakeHub(drive);
   test::ConfigLayout config;
   config.addresses = {{"2:240/1.0"}};
   config.nodes.clear();

@@ -395,15 +395,17 @@ TEST_F(RunSafetyTest, FilesAreSyncedBeforeTheirRenameAndTheLogBeforeTheDeletion)
                      " -e trace=openat,write,fsync,fdatasync,rename,renameat2,link,unlink,unlinkat",
                  {"-LP", "-K3"});
   const std::string calls = ReadFile(trace);
-  // Each temporary file synced, renamed, its directory synced.
-  const std::regex renamed(
-      R"re(fsync\(\d+\)\s+= 0\n[^\n]*rename[^\n]*DLWARD\d\d\.\$\$\$"[^\n]*\n(?:[^\n]*\n)?[^\n]*fsync)re");
+  // Each temporary file synced, then renamed.
+  const std::regex renamed(R"re(fsync\(\d+\)\s+= 0\n[^\n]*rename[^\n]*DLWARD\d\d\.\$\$\$")re");
   const auto renames = static_cast<std::size_t>(
       std::distance(std::sregex_iterator(calls.begin(), calls.end(), renamed), {}));
   // Every rename is such: the packet and messages for the overdue node;
   // two flags, two records and two notices for the deleted ones.
   EXPECT_GE(renames, 9u) << calls;
   EXPECT_EQ(Count(calls, "rename"), renames) << calls;
+  // Directories synced once per downlink, not once per file: fewer syncs
+  // than two per file put in place.
+  EXPECT_LT(Count(calls, "fsync("), 2 * renames) << calls;
   // Before the first bundle goes: the record in place, then the log's lines
   // written and synced.
   std::smatch log;
@@ -418,6 +420,8 @@ TEST_F(RunSafetyTest, FilesAreSyncedBeforeTheirRenameAndTheLogBeforeTheDeletion)
   EXPECT_NE(written, std::string::npos) << between;
   EXPECT_NE(synced, std::string::npos) << between;
   EXPECT_LT(written, synced) << between;
+  // The record's new name on the disk too: its directory synced as well.
+  EXPECT_GE(Count(between, "fsync("), 2u) << between;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(WindowsParity, BothBuildsWriteTheSameBytes) {
             std::string::npos);
   EXPECT_EQ(Contents(dir / "windows"), Contents(dir / "posix"));
   // The summary ends with the log's path on each host.
-  const auto withoutLogPath = [](std::string out) {
+  const auto withoutLogPath = [](const std::string& out) {
     const std::size_t at = out.rfind("; log ");
     return at == std::string::npos ? out : out.substr(0, at);
   };
