@@ -29,7 +29,7 @@ timed_run() {
   sync
   began=$(date +%s.%N)
   (cd "$work/hub/c/dlward" && DLWARD_DRIVES="C=$work/hub/c" FE='C:\FE' NO_COLOR=1 \
-    $2 "$dlward" -LSINP -K3 >/dev/null 2>&1)
+    $2 "$dlward" -LSINP -K3 --max-pause=0 --max-delete=0 >/dev/null 2>&1)
   echo "$began $(date +%s.%N)" | awk '{ printf "%.3f\n", $2 - $1 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -48,7 +48,7 @@ for kind in autodel overdue; do
   if command -v strace >/dev/null 2>&1; then
     rm -rf "$work/hub" && cp -a "$work/$kind" "$work/hub"
     syncs=$(cd "$work/hub/c/dlward" && DLWARD_DRIVES="C=$work/hub/c" FE='C:\FE' NO_COLOR=1 \
-      strace -f -c -e trace=fsync,fdatasync "$dlward" -LSINP -K3 2>&1 >/dev/null |
+      strace -f -c -e trace=fsync,fdatasync "$dlward" -LSINP -K3 --max-pause=0 --max-delete=0 2>&1 >/dev/null |
       awk '$NF == "fsync" { print $4 }')
   fi
   with=$(median <"$work/with")
