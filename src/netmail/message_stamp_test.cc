@@ -114,12 +114,20 @@ TEST_F(MsgidSerialTest, TheClockWinsOverAnOlderFile) {
   EXPECT_EQ(Serials(1, next), (std::vector<std::string>{"FFFFFFF0"}));
 }
 
+// Under Wine a message costs milliseconds: the Windows build writes fewer,
+// still many blocks of 256 serials more than seconds go by.
+#ifdef _WIN32
+constexpr int kManyMessages = 1500;
+#else
+constexpr int kManyMessages = 30000;
+#endif
+
 // A run that writes more messages than seconds go by, and the next run
 // seconds later (here: at the same held moment): no MSGID twice.
 TEST_F(MsgidSerialTest, ThirtyThousandMessagesAndTheNextRunGiveNoSerialTwice) {
   StoredMessageRequest notice;
   ASSERT_FALSE(SysopNoticeRequest(run.config, &notice));
-  constexpr int kMessages = 30000;
+  constexpr int kMessages = kManyMessages;
   for (int i = 0; i < kMessages; ++i) {
     ASSERT_FALSE(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, notice)) << i;
   }
