@@ -21,7 +21,9 @@
 #     id, which Windows does not know (ProcessIsRunning is unit-tested with
 #     a Windows process);
 #   - a file-size limit (prlimit): a POSIX resource limit, under which Wine
-#     itself is ended by SIGXFSZ.
+#     itself is ended by SIGXFSZ;
+#   - directories closed to the program by POSIX permissions, a flow file
+#     others may write under root, and strace of the host calls.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -78,6 +80,18 @@ posix_only="$posix_only:LimitsTest.AFullLogStopsTheDeletingAtTheLineItCouldNotWr
 posix_only="$posix_only:SysopMistakesTest.ConfigurationNotFoundSaysHowToMendIt"
 posix_only="$posix_only:SysopMistakesTest.AFailureEndsTheLogWithItsLines"
 posix_only="$posix_only:SysopMistakesTest.RehearsalsCheckWhatTheRealRunWouldWriteAndDelete"
+posix_only="$posix_only:ReadOnlyModesTest.StatusCountsEveryByteAndWarnsOfUnreadableDirectories"
+posix_only="$posix_only:RunSafetyTest.ABundleThatCannotBeDeletedLeavesOnlyItsDownlinkForTheNextNight"
+posix_only="$posix_only:RunSafetyTest.AsRootAFlowFileOthersMayWriteDeletesNothingItNames"
+# Host paths and drive hints in failure lines compared as a Unix host writes them.
+posix_only="$posix_only:StartupTest.FeWithADriveMapping"
+posix_only="$posix_only:StartupTest.UnusableLogNamesEndWithTheirFailureNumber"
+posix_only="$posix_only:ConfigInfoTest.DamagedConfigurationsEndThroughErrorExit"
+posix_only="$posix_only:ConfigInfoTest.AnAkaIndexBeyondTheTableStopsTheNodeEntryAtTheSysOpLine"
+# The run lock held by the test's own process (flock), and the order of the
+# host calls seen by strace: Linux processes only.
+posix_only="$posix_only:RunSafetyTest.ASecondRunWritesNothingAndEndsWithTheLocksCode"
+posix_only="$posix_only:RunSafetyTest.FilesAreSyncedBeforeTheirRenameAndTheLogBeforeTheDeletion"
 DLWARD_TEST_BINARY="$PWD/$exe" build/tests/dlward_e2e_tests --gtest_filter="-$posix_only:WindowsParity.*"
 
 # Both builds on the same hub at the same faked moment: the same bytes.

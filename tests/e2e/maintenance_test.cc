@@ -436,8 +436,10 @@ TEST_F(HubTest, ADeletionAStoppedRunBeganIsFinishedByTheNextRun) {
   const std::string finished =
       "AutoDel of Stopped While Deleting [ 2:240/100.0 ] was begun by a run that did not end; "
       "finished now (C:\\FIDO\\OUT\\DLWARD.DEL)";
+  // Busy flags are written in small letters on Unix, as DOS names on Windows.
+  const std::string flag = test::DlwardRunsOnWindows() ? "00F00064.BSY" : "00f00064.bsy";
   const std::string removed =
-      ">  AutoDel : removed C:\\FIDO\\OUT\\00f00064.bsy, left by a killed run (process 999999999)";
+      ">  AutoDel : removed C:\\FIDO\\OUT\\" + flag + ", left by a killed run (process 999999999)";
   EXPECT_NE(
       Log(hub).find(Lines(
           {finished, removed,
