@@ -82,7 +82,14 @@ TEST(WindowsParity, BothBuildsWriteTheSameBytes) {
   EXPECT_EQ(win.exitCode, 0) << win.err;
   EXPECT_NE(ReadFile(dir / "posix" / "DLWARD" / "DLWARD.LOG").find("Set PASSIVE"),
             std::string::npos);
-  EXPECT_EQ(Contents(dir / "windows"), Contents(dir / "posix"));
+  // Run as root, the POSIX build warns in its log that the hub's own user
+  // should run it; Windows has no such user.
+  std::string posixContents = Contents(dir / "posix");
+  const std::string rootWarning = "Warning: AutoDel runs as root;";
+  if (const std::size_t at = posixContents.find(rootWarning); at != std::string::npos) {
+    posixContents.erase(at, posixContents.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(Contents(dir / "windows"), posixContents);
   // The summary ends with the log's path on each host.
   const auto withoutLogPath = [](const std::string& out) {
     const std::size_t at = out.rfind("; log ");
