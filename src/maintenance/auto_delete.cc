@@ -20,7 +20,6 @@
 #include "run/temporary_file.h"
 
 namespace dlward {
-namespace {
 
 // A flow file is named by its extension (.FLO, .HLO, ...), whatever the
 // case on disk and whatever the directories above it are called.
@@ -30,6 +29,8 @@ bool IsFlowFile(std::string_view path) {
   return dot != std::string::npos && upper[dot] == '.' && upper.size() - dot == 4 &&
          upper.ends_with("LO");
 }
+
+namespace {
 
 constexpr char kRecordHead[] = "DLWard deletion record";
 constexpr char kRecordEnd[] = "End of record";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "common/calendar.h"
 #include "config/config_model.h"
@@ -83,6 +84,10 @@ Failure FinishRecordedDeletion(AutoDelParts& parts);
 // without kAutoDelete), once the run lock of a killed run was taken over. A
 // flag left would keep the mailer from the node for good.
 Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node);
+
+// A flow file by its name: an extension of three letters ending in "LO", in
+// any case (".FLO", ".hlo").
+bool IsFlowFile(std::string_view path);
 
 // Days left until deletion for a node whose oldest item is `oldestAge` days
 // old; never below 0.

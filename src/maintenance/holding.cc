@@ -51,12 +51,6 @@ std::string LeafOf(const std::string& name) {
   return separator == std::string::npos ? name : name.substr(separator + 1);
 }
 
-bool IsFlowName(const std::string& name) {
-  const std::string upper = UpperCase(LeafOf(name));
-  const std::size_t dot = upper.rfind('.');
-  return dot != std::string::npos && upper.size() - dot == 4 && upper.ends_with("LO");
-}
-
 // "2:240/100.0" as a directory name: "2.240.100.0".
 std::string AddressDirectory(std::string address) {
   std::replace(address.begin(), address.end(), ':', '.');
@@ -265,7 +259,7 @@ void AddFile(Manifest* manifest, std::set<std::string>* seen, const std::string&
 Failure CollectHeldFiles(RunLog& log, const std::vector<std::string>& files, Manifest* manifest) {
   std::set<std::string> seen;
   for (const std::string& path : files) {
-    if (IsFlowName(path)) {
+    if (IsFlowFile(path)) {
       Failure failure = ForEachTextLine(path, kLongestFlowLine, [&](std::string_view line) {
         if (!line.empty()) manifest->lines.emplace_back(path, std::string(line));
         return Failure{};
@@ -365,14 +359,14 @@ Failure PutBack(Screen* screen, RunLog& log, const std::string& directory, const
   if (Failure f = Exists(entry.source, &present)) return f;
   Tell(screen, log, "Restored: " + entry.source);
   if (log.failure) return log.failure;
-  if (present && IsFlowName(entry.source)) return MergeFlowFile(held, entry.source);
+  if (present && IsFlowFile(entry.source)) return MergeFlowFile(held, entry.source);
   return platform::MoveFileWhole(held, entry.source);
 }
 
 // Refuses before anything moves: a held file whose name is taken again.
 Failure CheckNothingInTheWay(const std::string& directory, const Manifest& manifest) {
   for (const HeldEntry& entry : manifest.files) {
-    if (IsFlowName(entry.source)) continue;
+    if (IsFlowFile(entry.source)) continue;
     bool isHeld = false;
     bool present = false;
     if (Failure f = Exists(Join(directory, entry.held), &isHeld)) return f;
@@ -398,7 +392,7 @@ Failure PutEverythingBack(Screen* screen, RunLog& log, const std::string& direct
   // bundle that is not back yet.
   for (const bool flow : {false, true}) {
     for (const HeldEntry& entry : manifest.files) {
-      if (IsFlowName(entry.source) != flow) continue;
+      if (IsFlowFile(entry.source) != flow) continue;
       if (Failure f = PutBack(screen, log, directory, entry)) return f;
     }
   }
