@@ -23,8 +23,6 @@ corpus="$dir/fuzz-corpus/config"
 findings="$dir/fuzz-findings/"
 mkdir -p "$corpus" "$findings"
 "$dir/tests/fuzz/write_config_seeds" "$corpus"
-# Standard output and error of the reader (the mailer check's lines) are
-# closed; libFuzzer and the sanitizers still report.
 "$dir/tests/fuzz/config_reader_fuzz" -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix="$findings" "$corpus"
+  -rss_limit_mb=2048 -artifact_prefix="$findings" "$corpus"
 echo "Fuzzing the configuration reader for ${seconds}s found nothing."

@@ -13,8 +13,7 @@
 #include "app/run_state.h"
 #include "app/safety_steps.h"
 #include "app/usage.h"
-#include "config/config_check.h"
-#include "config/config_reader.h"
+#include "config/config_load.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/console_text.h"
@@ -136,10 +135,7 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   }
   WarnAboutUnusedWords(run, unusedWords);
   WarnAll(run, OptionWarnings(run.settings));
-  platform::File configuration;
-  if (Failure f = OpenConfiguration(run.settings, run.screen, run.log, &configuration)) return f;
-  if (Failure f = ReadConfiguration(run.settings, run.screen, run.log, configuration, &run.config))
-    return f;
+  if (Failure f = LoadConfiguration(run.settings, run.screen, run.log, &run.config)) return f;
   WarnAll(run, GroupWarnings(run.settings, run.config.nodeTable));
   FlushLog(run.log);
   if (run.log.failure) return run.log.failure;

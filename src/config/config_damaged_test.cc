@@ -7,45 +7,40 @@
 #include <functional>
 #include <string>
 
+#include "config/config_info.h"
 #include "config/config_reader.h"
 #include "support/config_builder.h"
-#include "support/temp_dir.h"
 
 namespace dlward {
 namespace {
-
-// What a reading takes: the settings, the screen and the log it writes to,
-// the model it fills.
-struct Reading {
-  RunSettings settings;
-  Screen screen;
-  RunLog log;
-  Configuration config;
-};
 
 using test::ConfigLayout;
 using test::NodeLayout;
 
 class DamagedConfigTest : public ::testing::Test {
  protected:
-  // Reads `bytes` in a test run: every information block switched on, so
-  // every check that depends on a block runs (no log is open).
+  // Decodes `bytes`, then writes the information blocks of what was decoded
+  // as a test run does (every block switched on, so every check that depends
+  // on a block runs) into `log`, kept in memory. A failure of the blocks
+  // comes first, as in a run.
   Failure Read(const std::string& bytes) {
-    test::WriteFile(path, bytes);
-    run = Reading{};
-    run.settings = InitSettings("", "DLWARD.DMY");
-    run.settings.cfgPath = path;
-    run.settings.flags = kTestMode;
-    platform::File file;
-    if (Failure f = platform::OpenForReading(path, &file)) return f;
-    Failure failure = ReadConfiguration(run.settings, run.screen, run.log, file, &run.config);
-    platform::CloseAllFiles();
-    return failure;
+    settings = InitSettings("", "DLWARD.DMY");
+    settings.cfgPath = path;
+    settings.flags = kTestMode;
+    ConfigStage reached = ConfigStage::kNothing;
+    const Failure decoded = DecodeConfiguration(bytes, path, 0, &config, &reached);
+    log = RunLog{};
+    log.open = log.toConsole = true;
+    const Failure written = WriteConfigurationInfo(log, settings, config, reached);
+    return written ? written : decoded;
   }
 
-  test::TempDir dir;
-  std::string path = (dir / "FASTECHO.CFG").string();
-  Reading run;
+  const std::string& LogText() const { return log.consoleText; }
+
+  const std::string path = "C:\\FE\\FASTECHO.CFG";
+  RunSettings settings;
+  Configuration config;
+  RunLog log;
 };
 
 // Two own addresses (one with a domain), two groups behind another block,
@@ -203,12 +198,43 @@ TEST_F(DamagedConfigTest, SizesThatCannotHoldTheFieldsEndTheRunWith80) {
   EXPECT_FALSE(Read(test::BuildConfiguration(fits)));
 }
 
+// Damage leaves the log as far as the decoding got: the blocks before it
+// whole, a damaged table up to the entry before the damage, without its
+// closing lines; the log of the sound file goes on from there.
+TEST_F(DamagedConfigTest, TheLogShowsWhatWasDecodedBeforeTheDamage) {
+  ASSERT_FALSE(Read(test::BuildConfiguration(SmallHub())));
+  const std::string whole = LogText();
+  const struct {
+    const char* name;
+    std::function<void(ConfigLayout&)> damage;
+    const char* next;  // the lines of the sound file's log after the cut
+  } cases[] = {
+      {"second group name", [](ConfigLayout& s) { s.groups[1] = std::string(36, 'G'); },
+       "[B] Two\r\n\r\n\r\n"},
+      {"second node name", [](ConfigLayout& s) { s.nodes[1].name = std::string(36, 'n'); },
+       "\r\nNode - Name  : Second\r\n"},
+      {"no address block", [](ConfigLayout& s) { s.extensionAreaSize = 50; }, "-=[ AKA - Info ]="},
+      {"mailer type 2", [](ConfigLayout& s) { s.mailerType = 2; },
+       "\r\nMailer : Binkley/Xenia\r\n"},
+      {"netmail directory without NUL",
+       [](ConfigLayout& s) { s.netmailDir = std::string(56, 'N'); }, "-=[ System - Info ]="},
+  };
+  for (const auto& c : cases) {
+    ConfigLayout layout = SmallHub();
+    c.damage(layout);
+    EXPECT_TRUE(Read(test::BuildConfiguration(layout))) << c.name;
+    const std::string& shortened = LogText();
+    EXPECT_EQ(whole.substr(0, shortened.size()), shortened) << c.name;
+    EXPECT_EQ(whole.substr(shortened.size(), std::string(c.next).size()), c.next) << c.name;
+  }
+}
+
 TEST_F(DamagedConfigTest, AnAkaIndexBeyondTheTableMattersOnlyWhereItIsUsed) {
   ConfigLayout layout = SmallHub();
   layout.nodes[1].akaIndex = 200;
   layout.nodes[1].passiveAfterDays = 0;  // never shown, never processed
   EXPECT_FALSE(Read(test::BuildConfiguration(layout)));
-  EXPECT_EQ(run.config.nodeTable[1].akaIndex, 200);
+  EXPECT_EQ(config.nodeTable[1].akaIndex, 200);
 }
 
 }  // namespace

@@ -11,10 +11,6 @@
 namespace dlward {
 namespace {
 
-// Mailer types below 16 (FrontDoor, InterMail, DBridge) keep no
-// Binkley-style outbound, the only kind this program reads.
-constexpr int kFirstSuitableMailer = 16;
-
 bool SystemSwitch(const RunSettings& settings) {
   return HasFlag(settings, kTestMode) || HasFlag(settings, kLogSystem);
 }
@@ -68,34 +64,12 @@ Failure FindSysOpAddress(const RunSettings& settings, const Configuration& confi
   return failure;
 }
 
-void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node,
-                       const NodeDisplay& display) {
-  LogLine(log, "Active Groups: ", display.groupLetters);
+void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node) {
+  LogLine(log, "Active Groups: ", node.groupLetters);
   LogLine(log, "Export Mail  : ", node.exportByName ? "By Name" : "All");
   LogLine(log, "Passive after: ", NumberString(node.passiveAfterDays), " days");
   WriteConditions(log, settings);
   LogLine(log, "Status       : ", kStatusText[node.passive ? 1 : 0]);
-}
-
-}  // namespace
-
-std::string MailerName(int mailerType) {
-  switch (mailerType) {
-    case 1:
-      return "FrontDoor";
-    case 2:
-      return "InterMail";
-    case 4:
-      return "DBridge";
-    case 16:
-      return "Binkley/Xenia";
-    case 32:
-      return "PortalOfPower";
-    case 64:
-      return "McMail";
-    default:
-      return "Unknown Mailer";
-  }
 }
 
 void WriteSystemInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system) {
@@ -110,18 +84,6 @@ void WriteSystemInfo(RunLog& log, const RunSettings& settings, const SystemConfi
   WriteDirectories(log, system);
   LogEmptyLine(log);
   WriteFileManager(log, settings);
-}
-
-Failure CheckMailer(Screen& screen, RunLog& log, const RunSettings& settings, SystemConfig& system,
-                    platform::File& configuration) {
-  system.mailerName = MailerName(system.mailerType);
-  if (system.mailerType >= kFirstSuitableMailer) return Failure{};
-  // Opened for reading only: nothing can be lost by a failed close, and
-  // the mailer is what the operator must hear about.
-  (void)platform::Close(configuration);
-  return EndRunWithMessage(screen, log, kExitUnsuitableMailer,
-                           "You don't need '" + settings.progBaseName + "' because you have a " +
-                               system.mailerName + " - Mailer ;-)");
 }
 
 void WriteMailerInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system) {
@@ -145,47 +107,72 @@ void WriteAkaInfo(RunLog& log, const RunSettings& settings, const Configuration&
   LogEmptyLine(log);
 }
 
-void WriteGroupInfoHead(RunLog& log, const RunSettings& settings) {
+// The group names decoded; the closing lines once all are.
+void WriteGroupInfo(RunLog& log, const RunSettings& settings, const SystemConfig& system,
+                    bool complete) {
   if (!SystemSwitch(settings)) return;
   LogLine(log, LogHeading("Group - Info"));
   LogEmptyLine(log);
-}
-
-void WriteGroupLine(RunLog& log, const RunSettings& settings, int j, const std::string& name) {
-  if (!SystemSwitch(settings)) return;
-  LogLine(log, std::string("[") + GroupLetter(j) + "] " + name);
-}
-
-void WriteGroupInfoTail(RunLog& log, const RunSettings& settings) {
-  if (!SystemSwitch(settings)) return;
-  LogEmptyLine(log);
-  LogEmptyLine(log);
-}
-
-Failure WriteNodeInfo(RunLog& log, const RunSettings& settings, const Configuration& config, int i,
-                      const NodeDisplay& display, bool& headWritten) {
-  const NodeRecord& node = config.nodeTable[i];
-  if (!NodeSwitch(settings) || node.passiveAfterDays <= 0 || !node.selected) {
-    return Failure{};
+  for (std::size_t j = 0; j < system.groupNames.size(); ++j) {
+    LogLine(log, std::string("[") + GroupLetter(static_cast<int>(j)) + "] " + system.groupNames[j]);
   }
+  if (!complete) return;
+  LogEmptyLine(log);
+  LogEmptyLine(log);
+}
+
+// The entry of a shown node; the Node-Info heading before the first one.
+Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configuration& config,
+                       const NodeRecord& node, bool& headWritten) {
+  if (node.passiveAfterDays <= 0 || !node.selected) return Failure{};
   if (!headWritten) LogLine(log, LogHeading("Node - Info"));
   headWritten = true;
   LogEmptyLine(log);
   LogLine(log, "Node - Name  : ", node.nodeName);
   LogLine(log, "Node - Addr. : ", node.address);
   LogLine(log, "Mail - Addr. : ", node.mailAddress);
-  LogLine(log, "Sec. - Level : ", NumberString(display.securityLevel));
+  LogLine(log, "Sec. - Level : ", NumberString(node.securityLevel));
   std::string sysOpAddress;
   if (Failure f = FindSysOpAddress(settings, config, node, &sysOpAddress)) return f;
   LogLine(log, "SysOp- Addr. : ", sysOpAddress);
-  WriteNodeSettings(log, settings, node, display);
+  WriteNodeSettings(log, settings, node);
   return Failure{};
 }
 
-void WriteNodeInfoTail(RunLog& log, const RunSettings& settings) {
-  if (!NodeSwitch(settings)) return;
+// The entries of the nodes decoded; the closing lines once all are.
+Failure WriteNodeInfo(RunLog& log, const RunSettings& settings, const Configuration& config,
+                      bool complete) {
+  if (!NodeSwitch(settings)) return Failure{};
+  bool headWritten = false;
+  for (const NodeRecord& node : config.nodeTable) {
+    if (Failure f = WriteNodeEntry(log, settings, config, node, headWritten)) return f;
+  }
+  if (!complete) return Failure{};
   LogEmptyLine(log);
   LogEmptyLine(log);
+  return Failure{};
+}
+
+}  // namespace
+
+Failure WriteConfigurationInfo(RunLog& log, const RunSettings& settings,
+                               const Configuration& config, ConfigStage reached) {
+  if (reached < ConfigStage::kSystemPaths) return Failure{};
+  WriteSystemInfo(log, settings, config.system);
+  if (reached < ConfigStage::kMailer) return Failure{};
+  WriteMailerInfo(log, settings, config.system);
+  if (reached < ConfigStage::kAddresses) return Failure{};
+  WriteAkaInfo(log, settings, config);
+  WriteGroupInfo(log, settings, config.system, reached >= ConfigStage::kGroups);
+  if (reached < ConfigStage::kGroups) return Failure{};
+  return WriteNodeInfo(log, settings, config, reached >= ConfigStage::kNodes);
+}
+
+Failure EndForUnsuitableMailer(Screen& screen, RunLog& log, const RunSettings& settings,
+                               const SystemConfig& system) {
+  return EndRunWithMessage(screen, log, kExitUnsuitableMailer,
+                           "You don't need '" + settings.progBaseName + "' because you have a " +
+                               system.mailerName + " - Mailer ;-)");
 }
 
 }  // namespace dlward

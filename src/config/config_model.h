@@ -1,4 +1,4 @@
-// The in-memory model of FASTECHO.CFG: filled once by ReadConfiguration,
+// The in-memory model of FASTECHO.CFG: filled once by DecodeConfiguration,
 // only read afterwards.
 #pragma once
 
@@ -10,6 +10,19 @@
 
 namespace dlward {
 
+// The mailer types FASTECHO.CFG knows. Types below kBinkleyMailer (the
+// mailers with outbounds of their own making) keep no Binkley-style outbound,
+// the only kind this program reads; kBinkleyMailer alone keeps an outbound
+// per domain.
+enum MailerType : int {
+  kFrontDoorMailer = 1,
+  kInterMailMailer = 2,
+  kDBridgeMailer = 4,
+  kBinkleyMailer = 16,
+  kPortalOfPowerMailer = 32,
+  kMcMailMailer = 64,
+};
+
 struct SystemConfig {
   int nodeCount = 0;
   std::string netmailDir;   // with a trailing "\"
@@ -18,9 +31,11 @@ struct SystemConfig {
   int akaCount = 0;
   int groupCount = 0;
   int mailerType = 0;
-  std::string mailerName;
+  std::string mailerName;  // "Unknown Mailer" for a type not in MailerType
   int nodeRecordSize = 0;
   std::int32_t extensionAreaSize = 0;
+  // One per group; fewer only in a model whose decoding failed in the
+  // group block.
   std::vector<std::string> groupNames;
 };
 

@@ -1,29 +1,19 @@
 #include "config/config_reader.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "common/binary_fields.h"
 #include "common/digit_text.h"
 #include "common/ftn_address.h"
-#include "config/config_info.h"
+#include "run/exit_codes.h"
 #include "run/file_helpers.h"
+#include "run/settings.h"
 
 namespace dlward {
 namespace {
-
-// What one reading uses: the settings it follows, the screen and the log
-// it writes to, the model it fills.
-struct Reading {
-  const RunSettings& settings;
-  Screen& screen;
-  RunLog& log;
-  Configuration& config;
-};
 
 // FASTECHO.CFG, revision 6, as far as this program reads it. Offsets are
 // bytes from the start of the file (or of a record); integers are
@@ -82,23 +72,16 @@ constexpr std::int64_t kNodeFieldsEnd = 95;
 constexpr unsigned kStatusPassive = 0x01;
 constexpr unsigned kStatusExportByName = 0x20;
 
-constexpr std::size_t kLongestField = kDirectorySize;
 constexpr int kMaxGroups = 32;                // group letters and membership bits
-constexpr int kDomainMailer = 16;             // the only mailer type with domain outbounds
 constexpr std::size_t kDomainLeafLength = 8;  // a DOS name
 
-// Reads of single fields, served from a window of the file read ahead: the
-// header, the extension area and then the node table each cost a read per
-// window, not one per field. The first failure is kept and every later
-// read returns zero without touching the file, so a step reads all its
-// fields and tests once.
-constexpr std::size_t kWindowSize = 65536;
-
+// Reads of single fields from the file's bytes. The first failure is kept
+// and every later read returns zero, so a step reads all its fields and
+// tests once.
 struct FieldReader {
-  const platform::File& file;
+  std::string_view bytes;
+  const std::string& fileName;
   Failure failure;
-  std::string window;  // the bytes of the file from windowAt on
-  std::int64_t windowAt = 0;
 };
 
 // What a field is called in a failure message: its name and, for a field of
@@ -116,54 +99,36 @@ struct FieldName {
 
 std::string OffsetText(std::int64_t offset) { return " at offset " + std::to_string(offset); }
 
-// Reads the window that starts at `offset`; it is shorter than asked at the
-// end of the file.
-Failure FillWindow(FieldReader& in, std::int64_t offset, std::size_t size) {
-  in.window.resize(std::max(size, kWindowSize));
-  in.windowAt = offset;
-  std::size_t got = 0;
-  Failure failure = platform::ReadAt(in.file, static_cast<std::uint64_t>(offset), in.window.data(),
-                                     in.window.size(), &got);
-  in.window.resize(failure ? 0 : got);
-  return failure;
-}
-
-bool ReadBytes(FieldReader& in, std::int64_t offset, char* bytes, std::size_t size,
-               FieldName what) {
+// The `size` bytes at `offset`; a field the file ends before fails.
+bool ReadBytes(FieldReader& in, std::int64_t offset, std::size_t size, FieldName what,
+               std::string_view* field) {
   if (in.failure) return false;
-  std::size_t got = 0;
-  if (offset >= 0) {
-    const auto windowEnd = in.windowAt + static_cast<std::int64_t>(in.window.size());
-    if (offset < in.windowAt || offset + static_cast<std::int64_t>(size) > windowEnd) {
-      in.failure = FillWindow(in, offset, size);
-      if (in.failure) return false;
-    }
-    const auto skip = static_cast<std::size_t>(offset - in.windowAt);
-    got = std::min(size, in.window.size() - skip);
-    std::copy_n(in.window.data() + skip, got, bytes);
+  const auto fileSize = static_cast<std::int64_t>(in.bytes.size());
+  if (offset >= 0 && offset <= fileSize && static_cast<std::int64_t>(size) <= fileSize - offset) {
+    *field = in.bytes.substr(static_cast<std::size_t>(offset), size);
+    return true;
   }
-  if (got == size) return true;
   in.failure = Fail(kInvalidArgument,
                     "read " + what.Text() + OffsetText(offset) + ", which lies past the end of",
-                    in.file.name);
+                    in.fileName);
   return false;
 }
 
 int ReadUint8(FieldReader& in, std::int64_t offset, FieldName what) {
-  char byte = 0;
-  if (!ReadBytes(in, offset, &byte, 1, what)) return 0;
-  return static_cast<unsigned char>(byte);
+  std::string_view b;
+  if (!ReadBytes(in, offset, 1, what, &b)) return 0;
+  return static_cast<unsigned char>(b[0]);
 }
 
 int ReadInt16(FieldReader& in, std::int64_t offset, FieldName what) {
-  std::array<char, 2> b{};
-  if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
+  std::string_view b;
+  if (!ReadBytes(in, offset, 2, what, &b)) return 0;
   return GetInt16(b.data());
 }
 
 std::uint32_t ReadUint32(FieldReader& in, std::int64_t offset, bool bigEndian, FieldName what) {
-  std::array<char, 4> b{};
-  if (!ReadBytes(in, offset, b.data(), b.size(), what)) return 0;
+  std::string_view b;
+  if (!ReadBytes(in, offset, 4, what, &b)) return 0;
   return bigEndian ? GetUint32BigEndian(b.data()) : GetUint32(b.data());
 }
 
@@ -175,14 +140,13 @@ std::int32_t ReadInt32(FieldReader& in, std::int64_t offset, FieldName what) {
 // fails when `needNul`, else it is taken whole.
 std::string ReadText(FieldReader& in, std::int64_t offset, std::size_t size, FieldName what,
                      bool needNul = true) {
-  std::array<char, kLongestField> bytes{};
-  if (!ReadBytes(in, offset, bytes.data(), size, what)) return "";
-  const std::string_view field(bytes.data(), size);
+  std::string_view field;
+  if (!ReadBytes(in, offset, size, what, &field)) return "";
   const std::size_t end = field.find('\0');
   if (end != std::string_view::npos || !needNul) return std::string(field.substr(0, end));
-  in.failure = Fail(kInvalidArgument,
-                    "find the end (a NUL byte) of " + what.Text() + OffsetText(offset) + " in",
-                    in.file.name);
+  in.failure =
+      Fail(kInvalidArgument,
+           "find the end (a NUL byte) of " + what.Text() + OffsetText(offset) + " in", in.fileName);
   return "";
 }
 
@@ -210,13 +174,12 @@ Failure ReadSystemPaths(FieldReader& in, SystemConfig& system) {
 }
 
 // The main outbound split at its last "\": C:\FIDO\OUT gives C:\FIDO and \OUT.
-Failure SplitOutbound(const platform::File& file, const std::string& outboundDir,
-                      OutboundPaths* paths) {
+Failure SplitOutbound(const FieldReader& in, const std::string& outboundDir, OutboundPaths* paths) {
   const std::size_t last = outboundDir.rfind('\\');
   if (last == std::string::npos) {
     return Fail(kInvalidArgument,
                 "find a \"\\\" in the main outbound directory \"" + outboundDir + "\" of",
-                file.name);
+                in.fileName);
   }
   paths->parentDir = outboundDir.substr(0, last);
   paths->leaf = outboundDir.substr(last);
@@ -229,28 +192,26 @@ Failure ReadCounts(FieldReader& in, SystemConfig& system) {
   system.groupCount = ReadUint8(in, kGroupCountAt, "the number of groups");
   if (in.failure) return in.failure;
   if (system.groupCount == 0) {
-    return Fail(kIndexOutOfRange, "create the table of 0 groups from", in.file.name);
+    return Fail(kIndexOutOfRange, "create the table of 0 groups from", in.fileName);
   }
   if (system.groupCount > kMaxGroups) {
     return Fail(kDamagedConfiguration,
                 "use " + std::to_string(system.groupCount) + " groups (only 32 have letters) from",
-                in.file.name);
+                in.fileName);
   }
-  system.groupNames.assign(system.groupCount, "");
+  system.groupNames.reserve(static_cast<std::size_t>(system.groupCount));
   return Failure{};
 }
 
 Failure DamagedSize(const FieldReader& in, const std::string& problem) {
-  return Fail(kDamagedConfiguration, "find the node records: " + problem + " in", in.file.name);
+  return Fail(kDamagedConfiguration, "find the node records: " + problem + " in", in.fileName);
 }
 
 // The sizes must place every node's fields inside the file: a record size
 // of 0 would read one record thousands of times, a negative one read the
 // header as nodes.
 Failure CheckTableSizes(const FieldReader& in, const SystemConfig& system) {
-  std::uint64_t fileSize = 0;
-  if (Failure f = platform::GetFileSize(in.file, &fileSize)) return f;
-  const auto end = static_cast<std::int64_t>(fileSize);
+  const auto end = static_cast<std::int64_t>(in.bytes.size());
   const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
   const std::string endText = " the end of the file (" + std::to_string(end) + " bytes)";
   if (system.extensionAreaSize < 0) {
@@ -284,10 +245,10 @@ Failure ReadTableSizes(FieldReader& in, Configuration& config) {
   if (system.nodeCount <= 0) {
     return Fail(kIndexOutOfRange,
                 "create the node table for " + std::to_string(system.nodeCount) + " nodes from",
-                in.file.name);
+                in.fileName);
   }
   if (system.akaCount == 0) {
-    return Fail(kIndexOutOfRange, "create the table of 0 own addresses from", in.file.name);
+    return Fail(kIndexOutOfRange, "create the table of 0 own addresses from", in.fileName);
   }
   config.akaTable.assign(system.akaCount, AkaEntry{});
   return CheckTableSizes(in, system);
@@ -318,7 +279,7 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
   entry.address = FormatFtnAddress(address);
   entry.zone = zone;
   std::string subdir = config.outbound.leaf;
-  if (config.system.mailerType == kDomainMailer) {
+  if (config.system.mailerType == kBinkleyMailer) {
     const std::string domain =
         ReadText(in, p + kDomainAt, kDomainSize, {"the domain of ", what}, false);
     if (!domain.empty()) subdir = DomainLeaf(domain);
@@ -368,7 +329,7 @@ Failure DamagedBlock(const FieldReader& in, const ExtensionBlock& block,
               "follow the extension block of type " + std::to_string(block.type) +
                   OffsetText(block.at) + ", whose length " + std::to_string(block.length) + " " +
                   problem + ", in",
-              in.file.name);
+              in.fileName);
 }
 
 // Walks the blocks from the start of the extension area to its end, or
@@ -414,11 +375,11 @@ Failure FindExtensionBlocks(FieldReader& in, const SystemConfig& system, Extensi
   *groups = blocks.groups;
   if (addresses->at < 0) {
     return Fail(kDamagedConfiguration, "find the address block in the extension area of",
-                in.file.name);
+                in.fileName);
   }
   if (groups->at < 0) {
     return Fail(kInvalidArgument, "find the group block (type 12) in the extension area of",
-                in.file.name);
+                in.fileName);
   }
   if (Failure f = CheckBlockHolds(in, *addresses, system.akaCount, kAddressRecordSize,
                                   "address records (the AKA count)")) {
@@ -428,19 +389,16 @@ Failure FindExtensionBlocks(FieldReader& in, const SystemConfig& system, Extensi
                          "group names (the group count)");
 }
 
-// The group names, each logged as it is read.
-Failure ReadGroupBlock(Reading& run, FieldReader& in, const ExtensionBlock& groups) {
-  WriteGroupInfoHead(run.log, run.settings);
+// The group names; a failure leaves those before the damaged one.
+Failure ReadGroupBlock(FieldReader& in, const ExtensionBlock& groups, SystemConfig& system) {
   const std::int64_t namesAt = groups.at + kBlockHeaderSize;
-  std::vector<std::string>& names = run.config.system.groupNames;
-  for (std::size_t j = 0; j < names.size(); ++j) {
-    const auto at = namesAt + static_cast<std::int64_t>(j * kGroupNameSize);
-    names[j] = ReadText(in, at, kGroupNameSize,
-                        "the name of group " + std::string(1, GroupLetter(static_cast<int>(j))));
+  for (int j = 0; j < system.groupCount; ++j) {
+    const std::int64_t at = namesAt + std::int64_t{j} * static_cast<std::int64_t>(kGroupNameSize);
+    std::string name =
+        ReadText(in, at, kGroupNameSize, "the name of group " + std::string(1, GroupLetter(j)));
     if (in.failure) return in.failure;
-    WriteGroupLine(run.log, run.settings, static_cast<int>(j), names[j]);
+    system.groupNames.push_back(std::move(name));
   }
-  WriteGroupInfoTail(run.log, run.settings);
   return Failure{};
 }
 
@@ -453,8 +411,8 @@ std::string GroupLetters(std::uint32_t groups, int groupCount) {
 }
 
 // The node record at r.
-NodeRecord ReadNodeRecord(FieldReader& in, const Reading& run, std::int64_t r,
-                          const std::string& what, NodeDisplay* display) {
+NodeRecord ReadNodeRecord(FieldReader& in, const SystemConfig& system, std::uint32_t groupMask,
+                          std::int64_t r, const std::string& what) {
   NodeRecord node;
   node.address = FormatFtnAddress(ReadAddress(in, r + kNodeAddressAt, {"the address of ", what}));
   node.mailAddress =
@@ -468,76 +426,98 @@ NodeRecord ReadNodeRecord(FieldReader& in, const Reading& run, std::int64_t r,
       ReadText(in, r + kPacketPasswordAt, kPasswordSize, {"the packet password of ", what});
   node.areafixPassword =
       ReadText(in, r + kAreafixPasswordAt, kPasswordSize, {"the AreaFix password of ", what});
-  display->securityLevel = ReadInt16(in, r + kSecurityLevelAt, {"the security level of ", what});
+  node.securityLevel = ReadInt16(in, r + kSecurityLevelAt, {"the security level of ", what});
   const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, {"the groups of ", what});
-  display->groupLetters = GroupLetters(groups, run.config.system.groupCount);
-  node.groupLetters = display->groupLetters;
+  node.groupLetters = GroupLetters(groups, system.groupCount);
   // Without -G the mask is 0: any clear group bit selects the node.
-  node.selected = (groups | run.settings.groupMask) != 0xFFFFFFFFu;
+  node.selected = (groups | groupMask) != 0xFFFFFFFFu;
   node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, {"the name of ", what});
   return node;
 }
 
-// Every node record, each logged once it is read.
-Failure ReadNodeRecords(Reading& run, FieldReader& in) {
-  const SystemConfig& system = run.config.system;
+// Every node record; a failure leaves those before the damaged one.
+Failure ReadNodeRecords(FieldReader& in, std::uint32_t groupMask, Configuration& config) {
+  const SystemConfig& system = config.system;
   const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
-  bool headWritten = false;
   // The table was checked to lie within the file: the count is no larger
   // than the file allows.
-  run.config.nodeTable.nodes.reserve(static_cast<std::size_t>(system.nodeCount));
+  config.nodeTable.nodes.reserve(static_cast<std::size_t>(system.nodeCount));
   for (int i = 0; i < system.nodeCount; ++i) {
     const std::int64_t r = start + std::int64_t{i} * system.nodeRecordSize;
     const std::string what =
         "node record " + std::to_string(i + 1) + " of " + std::to_string(system.nodeCount);
-    NodeDisplay display;
-    AppendNode(run.config.nodeTable, ReadNodeRecord(in, run, r, what, &display));
+    const NodeRecord node = ReadNodeRecord(in, system, groupMask, r, what);
     if (in.failure) return in.failure;
-    if (Failure f = WriteNodeInfo(run.log, run.settings, run.config, i, display, headWritten))
-      return f;
+    AppendNode(config.nodeTable, node);
   }
-  CloseNodeTable(run.config.nodeTable);
-  WriteNodeInfoTail(run.log, run.settings);
+  CloseNodeTable(config.nodeTable);
   return Failure{};
 }
 
-// The order of the reads and the blocks is fixed: a log cut short by a
-// damaged file shows how far the reading got, and an unsuitable mailer ends
-// the run after the System-Info block and before the tables are made.
-Failure ReadInOrder(const RunSettings& settings, Screen& screen, RunLog& log, platform::File& file,
-                    Configuration* config) {
-  Reading run{settings, screen, log, *config};
-  SystemConfig& system = run.config.system;
-  FieldReader in{file, Failure{}, std::string(), 0};
+// The header up to the mailer type. An unsuitable mailer ends the decoding
+// before the tables are made.
+Failure DecodeHeader(FieldReader& in, Configuration& config, ConfigStage* reached) {
+  SystemConfig& system = config.system;
   if (Failure f = ReadSystemPaths(in, system)) return f;
-  WriteSystemInfo(run.log, run.settings, system);
-  if (Failure f = SplitOutbound(file, system.outboundDir, &run.config.outbound)) return f;
+  *reached = ConfigStage::kSystemPaths;
+  if (Failure f = SplitOutbound(in, system.outboundDir, &config.outbound)) return f;
   if (Failure f = ReadCounts(in, system)) return f;
   system.mailerType = ReadInt16(in, kMailerTypeAt, "the mailer type");
   if (in.failure) return in.failure;
-  if (Failure f = CheckMailer(run.screen, run.log, run.settings, system, file)) return f;
-  WriteMailerInfo(run.log, run.settings, system);
-  if (Failure f = ReadTableSizes(in, run.config)) return f;
+  system.mailerName = MailerName(system.mailerType);
+  if (system.mailerType < kBinkleyMailer) {
+    return Fail(kExitUnsuitableMailer,
+                "use the mailer type " + std::to_string(system.mailerType) + " of", in.fileName);
+  }
+  *reached = ConfigStage::kMailer;
+  return Failure{};
+}
+
+// The order of the steps is fixed, and *reached follows it: a failure
+// leaves the model as far as the decoding got.
+Failure DecodeInOrder(FieldReader& in, std::uint32_t groupMask, Configuration& config,
+                      ConfigStage* reached) {
+  if (Failure f = DecodeHeader(in, config, reached)) return f;
+  if (Failure f = ReadTableSizes(in, config)) return f;
   ExtensionBlock addresses;
   ExtensionBlock groups;
-  if (Failure f = FindExtensionBlocks(in, system, &addresses, &groups)) return f;
-  if (Failure f = ReadAddressRecords(in, run.config, addresses.at + kBlockHeaderSize)) return f;
-  WriteAkaInfo(run.log, run.settings, run.config);
-  if (Failure f = ReadGroupBlock(run, in, groups)) return f;
-  if (Failure f = ReadNodeRecords(run, in)) return f;
-  return platform::Close(file);
+  if (Failure f = FindExtensionBlocks(in, config.system, &addresses, &groups)) return f;
+  if (Failure f = ReadAddressRecords(in, config, addresses.at + kBlockHeaderSize)) return f;
+  *reached = ConfigStage::kAddresses;
+  if (Failure f = ReadGroupBlock(in, groups, config.system)) return f;
+  *reached = ConfigStage::kGroups;
+  if (Failure f = ReadNodeRecords(in, groupMask, config)) return f;
+  *reached = ConfigStage::kNodes;
+  return Failure{};
 }
 
 }  // namespace
 
-Failure ReadConfiguration(const RunSettings& settings, Screen& screen, RunLog& log,
-                          platform::File& file, Configuration* config) {
+std::string MailerName(int mailerType) {
+  switch (mailerType) {
+    case kFrontDoorMailer:
+      return "FrontDoor";
+    case kInterMailMailer:
+      return "InterMail";
+    case kDBridgeMailer:
+      return "DBridge";
+    case kBinkleyMailer:
+      return "Binkley/Xenia";
+    case kPortalOfPowerMailer:
+      return "PortalOfPower";
+    case kMcMailMailer:
+      return "McMail";
+    default:
+      return "Unknown Mailer";
+  }
+}
+
+Failure DecodeConfiguration(std::string_view bytes, const std::string& fileName,
+                            std::uint32_t groupMask, Configuration* config, ConfigStage* reached) {
   *config = Configuration{};
-  Failure failure = ReadInOrder(settings, screen, log, file, config);
-  // The damage is found in the file's DOS name; the operator mends it where
-  // it lies on this host.
-  if (failure.file == file.name && failure.hostPath.empty()) failure.hostPath = file.hostPath;
-  return failure;
+  *reached = ConfigStage::kNothing;
+  FieldReader in{bytes, fileName, Failure{}};
+  return DecodeInOrder(in, groupMask, *config, reached);
 }
 
 }  // namespace dlward

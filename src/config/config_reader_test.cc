@@ -1,4 +1,4 @@
-// The configuration model as read from files the builder writes.
+// The configuration model as decoded from files the builder writes.
 #include "config/config_reader.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "support/config_builder.h"
-#include "support/temp_dir.h"
 
 namespace dlward {
 namespace {
-
-// What a reading takes: the settings, the screen and the log it writes to,
-// the model it fills.
-struct Reading {
-  RunSettings settings;
-  Screen screen;
-  RunLog log;
-  Configuration config;
-};
 
 using test::ConfigLayout;
 using test::NodeLayout;
@@ -27,25 +17,16 @@ using test::OwnAddressLayout;
 
 class ConfigReaderTest : public ::testing::Test {
  protected:
-  // Reads `bytes` as FASTECHO.CFG in a test run (every block switched on,
-  // no log open) with the given group mask.
+  // Decodes `bytes` as FASTECHO.CFG with the given group mask.
   Failure Read(const std::string& bytes, std::uint32_t groupMask = 0) {
-    const std::string path = (dir / "FASTECHO.CFG").string();
-    test::WriteFile(path, bytes);
-    run = Reading{};
-    run.settings = InitSettings("", "DLWARD.DMY");
-    run.settings.cfgPath = path;
-    run.settings.flags = kTestMode;
-    run.settings.groupMask = groupMask;
-    if (Failure f = platform::OpenForReading(path, &file)) return f;
-    return ReadConfiguration(run.settings, run.screen, run.log, file, &run.config);
+    config = Configuration{};
+    return DecodeConfiguration(bytes, "C:\\FE\\FASTECHO.CFG", groupMask, &config, &reached);
   }
 
-  const Configuration& Config() const { return run.config; }
+  const Configuration& Config() const { return config; }
 
-  test::TempDir dir;
-  Reading run;
-  platform::File file;
+  Configuration config;
+  ConfigStage reached = ConfigStage::kNothing;
 };
 
 std::vector<std::string> Subdirs(const Configuration& config) {
@@ -65,7 +46,7 @@ ConfigLayout AkaExample() {
   return layout;
 }
 
-TEST_F(ConfigReaderTest, ReadsTheSystemPathsAndClosesTheFile) {
+TEST_F(ConfigReaderTest, ReadsTheSystemPaths) {
   ConfigLayout layout;
   layout.netmailDir = "D:\\MAIL\\NET";
   layout.inboundDir = "D:\\MAIL\\IN";
@@ -78,7 +59,7 @@ TEST_F(ConfigReaderTest, ReadsTheSystemPathsAndClosesTheFile) {
   EXPECT_EQ(Config().outbound.parentDir, "C:\\FIDO");
   EXPECT_EQ(Config().outbound.leaf, "\\OUT");
   EXPECT_EQ(system.mailerName, "Binkley/Xenia");
-  EXPECT_EQ(file.descriptor, -1) << "the configuration is closed after the node table";
+  EXPECT_EQ(reached, ConfigStage::kNodes);
 }
 
 TEST_F(ConfigReaderTest, AnOutboundWithATrailingBackslashIsUsedWithoutIt) {

@@ -22,6 +22,7 @@ NodeRecord NodeTable::operator[](std::size_t i) const {
     at += stored.textSizes[t];
   }
   node.akaIndex = stored.akaIndex;
+  node.securityLevel = stored.securityLevel;
   node.passiveAfterDays = stored.passiveAfterDays;
   node.passive = (stored.flags & kStoredPassive) != 0;
   node.exportByName = (stored.flags & kStoredExportByName) != 0;
@@ -39,6 +40,7 @@ void AppendNode(NodeTable& table, const NodeRecord& node) {
     table.texts.append(texts[t]);
   }
   stored.akaIndex = static_cast<std::uint8_t>(node.akaIndex);
+  stored.securityLevel = static_cast<std::int16_t>(node.securityLevel);
   stored.passiveAfterDays = static_cast<std::uint8_t>(node.passiveAfterDays);
   stored.flags = static_cast<std::uint8_t>((node.passive ? kStoredPassive : 0) |
                                            (node.exportByName ? kStoredExportByName : 0) |

@@ -24,15 +24,17 @@ struct NodeRecord {
   std::string nodeName;         // at most 35 characters
   bool selected = false;
   std::string groupLetters;  // letters of the node's groups, in group order
+  int securityLevel = 0;     // only shown in the log
 };
 
 // A node as the table keeps it: its texts (address, mail address, packet
 // and AreaFix passwords, name, group letters) one after the other from
 // `textsAt`; the AKA index and the days take one byte each in the
-// configuration and here.
+// configuration and here, the security level two.
 struct StoredNode {
   std::uint32_t textsAt = 0;
   std::array<std::uint16_t, 6> textSizes{};
+  std::int16_t securityLevel = 0;
   std::uint8_t akaIndex = 0;
   std::uint8_t passiveAfterDays = 0;
   std::uint8_t flags = 0;  // kStoredPassive, kStoredExportByName, kStoredSelected
@@ -61,7 +63,8 @@ struct NodeTable {
 };
 
 // Adds `node` at the end; its AKA index and days must fit one byte, its
-// texts 65,535 bytes each (the configuration's fields are far smaller).
+// security level two bytes, its texts 65,535 bytes each (the
+// configuration's fields are far smaller).
 void AppendNode(NodeTable& table, const NodeRecord& node);
 // After the last node: gives back the room the texts' block grew beyond them.
 void CloseNodeTable(NodeTable& table);
