@@ -2,7 +2,9 @@
 # Fails when a file under src/ includes a header of a folder above its own:
 # dependencies run one way, from the top of the program down.
 #   app > report > maintenance > outbound, netmail > config > run > common, platform
-# Folders on the same floor do not include each other either.
+# Folders on the same floor do not include each other either. Unit tests
+# beside the code (*_test.cc) may also include GoogleTest and the test
+# support (tests/support); nothing else under src/ may.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -30,7 +32,7 @@ for file in $(find src -name '*.cc' -o -name '*.h' | sort); do
   fi
   for target in $(sed -n 's/^#include "\([a-z_]*\)\/.*"$/\1/p' "$file" | sort -u); do
     [ "$target" = "$folder" ] && continue
-    case "$target" in support | gtest) continue ;; esac  # test code and its support
+    case "$target:$file" in support:*_test.cc | gtest:*_test.cc) continue ;; esac
     other=$(floor "$target")
     if [ -z "$other" ] || [ "$other" -ge "$own" ]; then
       echo "$file: src/$folder must not include $target/ (it is not below it)"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "netmail/msgid_serial.h"
-#include "netmail/netmail_test_fixture.h"
 #include "netmail/packet_writer.h"
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
+#include "support/netmail_fixture.h"
 
 namespace dlward {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "netmail/netmail_test_fixture.h"
+#include "support/netmail_fixture.h"
 
 namespace dlward {
 namespace {

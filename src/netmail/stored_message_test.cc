@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "netmail/netmail_test_fixture.h"
 #include "netmail/requests.h"
+#include "support/netmail_fixture.h"
 
 namespace dlward {
 namespace {

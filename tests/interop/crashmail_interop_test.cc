@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "netmail/netmail_test_fixture.h"
 #include "netmail/requests.h"
+#include "support/netmail_fixture.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
