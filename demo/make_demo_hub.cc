@@ -23,13 +23,15 @@
 // Dates are relative to today, so every run of the demo shows the same.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "support/config_builder.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -121,6 +123,20 @@ ConfigLayout DemoConfiguration() {
   return layout;
 }
 
+// Writes `bytes` as `file`, its directory created first; a file that
+// cannot be written ends the program.
+void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (error || !out) {
+    std::fprintf(stderr, "make_demo_hub: cannot write %s\n", file.c_str());
+    std::exit(1);
+  }
+}
+
 bool MakeDirectories(const std::filesystem::path& c) {
   for (const char* dir :
        {"fido/netmail", "fido/inbound", "fido/out", "fido/othernet.015", "dlward"}) {
@@ -136,8 +152,7 @@ bool MakeDirectories(const std::filesystem::path& c) {
 }
 
 void WriteConfiguration(const std::filesystem::path& c) {
-  dlward::test::WriteFile(c / "fe" / "FASTECHO.CFG",
-                          dlward::test::BuildConfiguration(DemoConfiguration()));
+  WriteFile(c / "fe" / "FASTECHO.CFG", dlward::test::BuildConfiguration(DemoConfiguration()));
 }
 
 // The packed date (bits 0-4 day, 5-8 month, 9-15 years since 1980) of the
@@ -184,7 +199,6 @@ std::string Packet(int age, std::size_t size) {
 // The mail waiting in the outbound, as a Binkley-style mailer on this host
 // leaves it: lower-case names, LF line ends.
 void WriteOutbound(const std::filesystem::path& c) {
-  using dlward::test::WriteFile;
   const std::filesystem::path out = c / "fido" / "out";
   // Anna Berger, 2:2490/200 = 09ba00c8: a bundle 20 days old and a packet.
   WriteFile(out / "09ba00c8.we0", ZipBundle(20, 48000));
@@ -210,11 +224,11 @@ void WriteOutbound(const std::filesystem::path& c) {
 
 // The notification dlward sends to a downlink it pauses.
 void WriteTemplate(const std::filesystem::path& c) {
-  dlward::test::WriteFile(c / "dlward" / "DLWARD.DWT",
-                          "Hello $n$,\n\n"
-                          "your system has not polled for more than $d$ days, so your\n"
-                          "echomail areas are paused now. Poll again and send %RESUME\n"
-                          "to AreaFix to get your mail flowing again.\n");
+  WriteFile(c / "dlward" / "DLWARD.DWT",
+            "Hello $n$,\n\n"
+            "your system has not polled for more than $d$ days, so your\n"
+            "echomail areas are paused now. Poll again and send %RESUME\n"
+            "to AreaFix to get your mail flowing again.\n");
 }
 
 }  // namespace
