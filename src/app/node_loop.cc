@@ -199,9 +199,7 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
 Failure WriteTrailer(Run& run) {
   if (!HasFlag(run.settings, kLogProcessing)) return Failure{};
   LogEmptyLine(run.log);
-  LogLine(run.log, std::string(60, '*'));
-  LogEmptyLine(run.log);
-  LogEmptyLine(run.log);
+  WriteLogTrailer(run.log);
   return CloseLog(run.log);
 }
 

@@ -120,9 +120,7 @@ void WarnAboutSuperuser(Run& run) {
 }
 
 Failure WriteTestTrailer(RunLog& log) {
-  LogLine(log, std::string(60, '*'));
-  LogEmptyLine(log);
-  LogEmptyLine(log);
+  WriteLogTrailer(log);
   return CloseLog(log);
 }
 

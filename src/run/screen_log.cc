@@ -226,6 +226,12 @@ std::string LogHeading(std::string_view title) {
   return heading;
 }
 
+void WriteLogTrailer(RunLog& log) {
+  LogLine(log, std::string(kLogWidth, '*'));
+  LogEmptyLine(log);
+  LogEmptyLine(log);
+}
+
 Failure CloseLog(RunLog& log) {
   if (!log.open) return log.failure;
   if (Failure f = OpenHeldLog(log)) return f;

@@ -108,6 +108,9 @@ void FlushLog(RunLog& log);
 Failure SyncLog(RunLog& log);
 // "-=[ " + title + " ]=" + "-" up to 60 characters.
 std::string LogHeading(std::string_view title);
+// The line of 60 "*" that ends a run's block in the log, and two empty
+// lines after it.
+void WriteLogTrailer(RunLog& log);
 Failure CloseLog(RunLog& log);
 // Opens the held log file (appending, creating or starting afresh as the
 // settings ask) and writes what it collected.
