@@ -46,9 +46,6 @@ constexpr std::size_t kMessageNamesOffset = 34;
 constexpr std::uint16_t kMessageType = 2;
 constexpr std::uint16_t kPrivate = 0x0001;
 
-// The counter word gives 65536 names per time word.
-constexpr int kNameAttempts = 65536;
-
 void PutHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
   const std::size_t start = out.size();
   PutInt16(out, request.orig.node);
@@ -149,7 +146,7 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
   }
   // A name taken by another packet: the next counter value names this one.
   Failure failure;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kPacketNameAttempts; ++attempt) {
     if (attempt > 0) AdvanceMessageCounter(numbering, stamp);
     failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));
     if (!failure) ++numbering.packetsWritten;

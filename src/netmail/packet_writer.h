@@ -41,6 +41,10 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
 // Eight hexadecimal digits of the time word and the counter word, ".PKT".
 std::string PacketFileName(const MessageStamp& stamp);
 
+// The names WritePacket tries for one packet: the counter word gives 65536
+// names per time word.
+inline constexpr int kPacketNameAttempts = 65536;
+
 // The whole packet as written for `stamp`.
 Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,
                     const std::string& banner, std::string* bytes);

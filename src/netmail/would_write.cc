@@ -9,9 +9,6 @@
 namespace dlward {
 namespace {
 
-// As many names as the real writer tries.
-constexpr int kNameAttempts = 65536;
-
 bool Exists(const std::string& name) {
   FileProbe probe;
   return FileFindFirst(probe, name) == kSearchFound;
@@ -25,8 +22,9 @@ Failure NarratePacket(const RunSettings& settings, const Configuration& config, 
   MessageStamp stamp = TakeMessageStamp(numbering);
   std::string bytes;
   if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
-  // A name already taken makes the writer step to the next counter value.
-  for (int attempt = 1; attempt < kNameAttempts && Exists(directory + PacketFileName(stamp));
+  // A name already taken makes the writer step to the next counter value,
+  // as many times as it would.
+  for (int attempt = 1; attempt < kPacketNameAttempts && Exists(directory + PacketFileName(stamp));
        ++attempt) {
     AdvanceMessageCounter(numbering, stamp);
   }
