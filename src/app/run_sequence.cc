@@ -187,7 +187,7 @@ std::vector<std::string> FailureLines(const Failure& failure) {
 }
 
 int ErrorExit(Screen& screen, const Failure& failure) {
-  SetColors(screen, 7, 0);
+  SetColors(screen, kLightGray, kBlack);
   for (const std::string& line : FailureLines(failure)) WriteMessageLine(screen, line);
   platform::CloseAllFiles();
   return failure.number;

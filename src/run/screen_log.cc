@@ -42,7 +42,7 @@ void WriteHeader(Screen& screen, const RunSettings& settings) {
   SetColor(screen, palette.colorCredit);
   WriteText(screen, std::string(10, ' ') + settings.creditLine + std::string(10, ' '));
   EndLine(screen);
-  SetColors(screen, palette.colorText, 0);
+  SetColors(screen, palette.colorText, kBlack);
   MoveCursor(screen, 4, 1);
   if (!screen.terminal) EndLine(screen);  // the empty row 3
 }

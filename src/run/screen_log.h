@@ -19,15 +19,36 @@
 
 namespace dlward {
 
+// The sixteen colours of the PC text screen, by their numbers there; on a
+// terminal SetColor and SetColors turn them into ANSI colours.
+enum PcColor : int {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGray = 7,
+  kDarkGray = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+};
+
 struct Palette {
-  int colorBack = 1;
-  int colorTitle = 11;
-  int colorDescr = 3;
-  int colorCredit = 9;
-  int colorText = 7;
-  int colorValue = 14;
-  int colorOk = 10;
-  int colorAlert = 12;
+  int colorBack = kBlue;
+  int colorTitle = kLightCyan;
+  int colorDescr = kCyan;
+  int colorCredit = kLightBlue;
+  int colorText = kLightGray;
+  int colorValue = kYellow;
+  int colorOk = kLightGreen;
+  int colorAlert = kLightRed;
 };
 
 struct Screen {
