@@ -92,7 +92,6 @@ void StartUp(Run& run) {
   PrepareReadOnlyRun(run);
   run.screen.held = run.log.held = TakesRunLock(run.settings);
   ClearScreen(run.screen);
-  CheckScreen(run.screen);
 }
 
 // One line, on the screen (standard error in plain mode) and in the log.

@@ -280,8 +280,6 @@ Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string
   return Fail(exitCode, "", "");
 }
 
-void CheckScreen(Screen& screen) { screen.palette = Palette{}; }
-
 std::string RunHeaderDateTime(const platform::LocalTime& now) {
   // The seconds are rounded, carrying into minutes and hours but not into
   // the date: 23:59:59.50 shows 00:00:00 beside the old date.

@@ -146,9 +146,6 @@ void ReleaseScreen(Screen& screen);
 // the log closed. Returns the failure that carries the exit code.
 Failure EndRunWithMessage(Screen& screen, RunLog& log, int exitCode, std::string_view message);
 
-// Chooses the palette: the colour column (no equipment word on this host).
-void CheckScreen(Screen& screen);
-
 // Draws the header (and the test-mode notice); when flags are set, opens the
 // log and writes the run header, stamped with `now`.
 Failure ShowHeader(Screen& screen, RunLog& log, const RunSettings& settings,
