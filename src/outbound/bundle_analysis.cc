@@ -129,9 +129,7 @@ struct Scan {
 void LogDetail(Scan& scan, std::string_view text, std::string_view more = {},
                std::string_view end = {}) {
   if (!HasFlag(scan.settings, kLogProcessing)) return;
-  LogText(scan.log, text);
-  LogText(scan.log, more);
-  LogLine(scan.log, end);
+  LogLine(scan.log, text, more, end);
 }
 
 void CountAge(Scan& scan, int age) {

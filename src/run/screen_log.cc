@@ -196,8 +196,6 @@ void AppendToLog(RunLog& log, std::string_view text, std::string_view end) {
 
 }  // namespace
 
-void LogText(RunLog& log, std::string_view text) { AppendToLog(log, text, {}); }
-
 void FlushLog(RunLog& log) {
   if (!log.open || log.held || log.failure || log.pending.empty()) return;
   log.failure = platform::Append(log.file, log.pending);

@@ -117,7 +117,6 @@ void ClearRow(Screen& screen, int row);
 void WriteMessageLine(Screen& screen, std::string_view text);
 
 // Log primitives; they do nothing while the log is closed.
-void LogText(RunLog& log, std::string_view text);
 void LogLine(RunLog& log, std::string_view text);
 // A line of two or three parts, put together in the log's buffer.
 void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end = {});
