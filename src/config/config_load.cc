@@ -12,8 +12,9 @@
 namespace dlward {
 namespace {
 
-// The whole file in one read: its size is known, and even a hub of tens of
-// thousands of downlinks keeps its configuration within a few megabytes.
+// The whole file in one read into a buffer of its known size, closed
+// afterwards. Even a node table of 32,767 downlinks in records of a few
+// hundred bytes makes a file of a few megabytes.
 Failure ReadWholeFile(platform::File& file, std::string* bytes) {
   std::uint64_t size = 0;
   if (Failure f = platform::GetFileSize(file, &size)) return f;
