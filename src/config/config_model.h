@@ -10,10 +10,10 @@
 
 namespace dlward {
 
-// The mailer types FASTECHO.CFG knows. Types below kBinkleyMailer (the
-// mailers with outbounds of their own making) keep no Binkley-style outbound,
-// the only kind this program reads; kBinkleyMailer alone keeps an outbound
-// per domain.
+// The mailer types FASTECHO.CFG knows. The mailers of types below
+// kBinkleyMailer keep no Binkley-style outbound, the only kind this program
+// reads: a run ends with exit code 3 for them. Only under kBinkleyMailer
+// does a domain give its own outbound directory.
 enum MailerType : int {
   kFrontDoorMailer = 1,
   kInterMailMailer = 2,
