@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/file_helpers.h"
+#include "platform/dos_names.h"
 
 namespace dlward {
 namespace {
@@ -151,7 +151,7 @@ bool HasLongOptionShape(std::string_view body) {
 bool LooksLikeMisspeltLongOption(std::string_view word) {
   const std::string_view body = WithoutPrefix(word);
   if (body.empty()) return false;
-  const std::string upper = UpperCase(word);
+  const std::string upper = platform::UpperCaseCp437(word);
   const bool holdsName =
       upper.find_first_of("-/") == 0 &&
       (upper.find("-I") != std::string::npos || upper.find("/I") != std::string::npos ||
@@ -248,7 +248,7 @@ struct Span {
 // upper-cased, "/" read as "-". The -I value is cut out of it first, taken
 // as written into *logValue, so that a path can never form a mark.
 std::string MarkLine(const std::string& written, std::string* logValue, std::vector<Span>* used) {
-  std::string line = UpperCase(written);
+  std::string line = platform::UpperCaseCp437(written);
   std::replace(line.begin(), line.end(), '/', '-');
   const std::size_t mark = line.find("-I");
   if (mark == std::string::npos) return line;

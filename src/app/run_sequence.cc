@@ -13,6 +13,7 @@
 #include "app/run_state.h"
 #include "app/safety_steps.h"
 #include "app/usage.h"
+#include "common/number_text.h"
 #include "config/config_check.h"
 #include "config/config_reader.h"
 #include "platform/files.h"
@@ -20,7 +21,6 @@
 #include "run/console_text.h"
 #include "run/dry_run.h"
 #include "run/exit_codes.h"
-#include "run/file_helpers.h"
 #include "run/temporary_file.h"
 
 namespace dlward {

@@ -11,7 +11,7 @@
 #include "common/digit_text.h"
 #include "common/ftn_address.h"
 #include "config/config_info.h"
-#include "run/file_helpers.h"
+#include "platform/dos_names.h"
 
 namespace dlward {
 namespace {
@@ -325,7 +325,7 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
   }
   if (in.failure) return entry;
   if (entry.zone != mainZone) subdir += "." + ZoneExtension(entry.zone);
-  entry.outboundSubdir = UpperCase(subdir + "\\");
+  entry.outboundSubdir = platform::UpperCaseCp437(subdir + "\\");
   return entry;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/number_text.h"
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
 #include "run/console_text.h"
-#include "run/file_helpers.h"
 #include "run/settings.h"
 
 namespace dlward {

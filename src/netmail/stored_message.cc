@@ -8,8 +8,8 @@
 #include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
 #include "platform/files.h"
+#include "run/dos_search.h"
 #include "run/dry_run.h"
-#include "run/file_helpers.h"
 #include "run/temporary_file.h"
 
 namespace dlward {

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "run/console_text.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
 #include "run/settings.h"
 #include "run/temporary_file.h"
 
