@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/files.h"
+#include "report/status_words.h"
 #include "run/console_text.h"
 #include "run/dos_path.h"
 #include "run/settings.h"
