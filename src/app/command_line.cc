@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/file_helpers.h"
+#include "platform/dos_names.h"
 
 namespace dlward {
 namespace {
@@ -49,7 +49,7 @@ void ParseFileManager(RunSettings& settings, std::string_view value) {
 void ParseDeleteFactor(RunSettings& settings, std::string_view value) {
   // Rounded half to even, as batch files written for DOS expect of -K2.5;
   // clamped to the 16 bits the factor is kept in.
-  const double factor = std::nearbyint(std::clamp(LeadingNumber(value), -32768.0, 32767.0));
+  const double factor = std::nearbyint(std::clamp(OptionValueNumber(value), -32768.0, 32767.0));
   settings.deleteFactor = static_cast<std::int16_t>(factor);
   if (settings.deleteFactor > 0) settings.flags |= kAutoDelete;
 }
@@ -151,7 +151,7 @@ bool HasLongOptionShape(std::string_view body) {
 bool LooksLikeMisspeltLongOption(std::string_view word) {
   const std::string_view body = WithoutPrefix(word);
   if (body.empty()) return false;
-  const std::string upper = UpperCase(word);
+  const std::string upper = platform::UpperCaseCp437(word);
   const bool holdsName =
       upper.find_first_of("-/") == 0 &&
       (upper.find("-I") != std::string::npos || upper.find("/I") != std::string::npos ||
@@ -248,7 +248,7 @@ struct Span {
 // upper-cased, "/" read as "-". The -I value is cut out of it first, taken
 // as written into *logValue, so that a path can never form a mark.
 std::string MarkLine(const std::string& written, std::string* logValue, std::vector<Span>* used) {
-  std::string line = UpperCase(written);
+  std::string line = platform::UpperCaseCp437(written);
   std::replace(line.begin(), line.end(), '/', '-');
   const std::size_t mark = line.find("-I");
   if (mark == std::string::npos) return line;
@@ -279,7 +279,7 @@ std::string_view MarkValue(std::string_view cmdLine, std::size_t markPos) {
   return rest.substr(0, rest.find(' '));
 }
 
-std::size_t LeadingNumberLength(std::string_view text) {
+std::size_t OptionValueNumberLength(std::string_view text) {
   std::size_t end = 0;
   if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
   const std::size_t whole = DigitsAt(text, end);
@@ -296,8 +296,8 @@ std::size_t LeadingNumberLength(std::string_view text) {
   return end;
 }
 
-double LeadingNumber(std::string_view text) {
-  const std::size_t end = LeadingNumberLength(text);
+double OptionValueNumber(std::string_view text) {
+  const std::size_t end = OptionValueNumberLength(text);
   if (end == 0) return 0;
   std::string number(text.substr(0, end));
   std::replace(number.begin(), number.end(), 'D', 'E');
@@ -330,7 +330,7 @@ void ApplyMarks(RunSettings& settings, std::string_view cmdLine, const std::stri
     // Kept in single precision: a larger value is clamped to its range.
     const double limit = std::numeric_limits<float>::max();
     settings.minPacketKb =
-        static_cast<float>(std::clamp(LeadingNumber(ValueOf(cmdLine, pos)), -limit, limit));
+        static_cast<float>(std::clamp(OptionValueNumber(ValueOf(cmdLine, pos)), -limit, limit));
     if (settings.minPacketKb > 0) settings.flags |= kSizeCondition;
   }
   if (mark("-D") != kAbsent) settings.flags |= kUnlinkAll;

@@ -29,11 +29,11 @@ struct CommandLineResult {
 // searched for marks.
 CommandLineResult ParseCommandLine(RunSettings& settings, std::string_view tail);
 
-// A number read from the start of `text` ("3", "2.5", "-1E2"); reading stops
+// The number an option's value `text` starts with ("3", "2.5", "-1E2"); reading stops
 // at the first character that cannot continue it; no number gives 0.
-double LeadingNumber(std::string_view text);
+double OptionValueNumber(std::string_view text);
 // How many characters of `text` that number takes; 0 when it has none.
-std::size_t LeadingNumberLength(std::string_view text);
+std::size_t OptionValueNumberLength(std::string_view text);
 
 // The value of a mark in the marks line: from behind the mark to the first
 // blank or the end.

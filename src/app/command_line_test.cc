@@ -107,14 +107,14 @@ TEST(ParseCommandLine, UpperCasesCodePage437Letters) {
   EXPECT_EQ(s.fileMgrPassiveCmd, "%\x99L");
 }
 
-TEST(LeadingNumber, ReadsTheLongestNumberAtTheStart) {
+TEST(OptionValueNumber, ReadsTheLongestNumberAtTheStart) {
   const struct {
     const char* text;
     double value;
   } cases[] = {{"3", 3},     {"2.5", 2.5}, {"-1.5X", -1.5}, {".5", 0.5},       {"5.", 5},
                {"1E2", 100}, {"1E", 1},    {"1E+", 1},      {"X3", 0},         {"", 0},
                {"-", 0},     {"+7", 7},    {"12ab", 12},    {"0.25E-1", 0.025}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(OptionValueNumber(c.text), c.value) << c.text;
 }
 
 }  // namespace

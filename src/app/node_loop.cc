@@ -13,8 +13,8 @@
 #include "netmail/waiting_requests.h"
 #include "outbound/bundle_analysis.h"
 #include "platform/files.h"
+#include "run/dos_search.h"
 #include "run/dry_run.h"
-#include "run/file_helpers.h"
 #include "run/temporary_file.h"
 
 namespace dlward {

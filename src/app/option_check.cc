@@ -23,8 +23,8 @@ struct NumberValue {
 };
 
 NumberValue ReadNumber(std::string_view value) {
-  const std::size_t length = LeadingNumberLength(value);
-  return {length > 0, LeadingNumber(value), value.substr(length)};
+  const std::size_t length = OptionValueNumberLength(value);
+  return {length > 0, OptionValueNumber(value), value.substr(length)};
 }
 
 void CheckDeleteFactor(std::string_view value, std::vector<std::string>& warnings) {

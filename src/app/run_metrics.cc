@@ -8,6 +8,7 @@
 #include "maintenance/status_report.h"
 #include "platform/system.h"
 #include "report/metrics.h"
+#include "report/status_print.h"
 #include "run/dry_run.h"
 
 namespace dlward {

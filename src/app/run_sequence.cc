@@ -13,13 +13,13 @@
 #include "app/run_state.h"
 #include "app/safety_steps.h"
 #include "app/usage.h"
+#include "common/number_text.h"
 #include "config/config_load.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/console_text.h"
 #include "run/dry_run.h"
 #include "run/exit_codes.h"
-#include "run/file_helpers.h"
 #include "run/temporary_file.h"
 
 namespace dlward {

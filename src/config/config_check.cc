@@ -7,8 +7,8 @@
 #include "common/binary_fields.h"
 #include "platform/dos_names.h"
 #include "platform/files.h"
+#include "run/dos_search.h"
 #include "run/exit_codes.h"
-#include "run/file_helpers.h"
 
 namespace dlward {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "platform/files.h"
 #include "run/exit_codes.h"
-#include "run/file_helpers.h"
 #include "run/screen_log.h"
 
 namespace dlward {

@@ -8,8 +8,8 @@
 #include "common/binary_fields.h"
 #include "common/digit_text.h"
 #include "common/ftn_address.h"
+#include "platform/dos_names.h"
 #include "run/exit_codes.h"
-#include "run/file_helpers.h"
 #include "run/settings.h"
 
 namespace dlward {
@@ -286,7 +286,7 @@ AkaEntry ReadAkaEntry(FieldReader& in, const Configuration& config, std::int64_t
   }
   if (in.failure) return entry;
   if (entry.zone != mainZone) subdir += "." + ZoneExtension(entry.zone);
-  entry.outboundSubdir = UpperCase(subdir + "\\");
+  entry.outboundSubdir = platform::UpperCaseCp437(subdir + "\\");
   return entry;
 }
 

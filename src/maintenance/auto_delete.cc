@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "maintenance/holding.h"
 #include "maintenance/would_delete.h"
 #include "netmail/requests.h"
@@ -13,18 +14,21 @@
 #include "outbound/bundle_analysis.h"
 #include "outbound/outbound_naming.h"
 #include "platform/directory_search.h"
+#include "platform/dos_names.h"
 #include "platform/system.h"
+#include "run/dos_path.h"
+#include "run/dos_search.h"
 #include "run/dry_run.h"
-#include "run/file_helpers.h"
 #include "run/flag_file.h"
 #include "run/temporary_file.h"
+#include "run/text_lines.h"
 
 namespace dlward {
 
 // A flow file is named by its extension (.FLO, .HLO, ...), whatever the
 // case on disk and whatever the directories above it are called.
 bool IsFlowFile(std::string_view path) {
-  const std::string upper = UpperCase(path);
+  const std::string upper = platform::UpperCaseCp437(path);
   const std::size_t dot = upper.find_last_of(".\\/");
   return dot != std::string::npos && upper[dot] == '.' && upper.size() - dot == 4 &&
          upper.ends_with("LO");
@@ -347,7 +351,8 @@ Failure DisposeOfFile(AutoDelParts& parts, const PlannedFile& file) {
 }
 
 void AddExamined(DeletionPlan& plan, const std::string& name, const platform::DeletionView& view) {
-  const std::string key = UpperCase(view.canonicalPath.empty() ? name : view.canonicalPath);
+  const std::string key =
+      platform::UpperCaseCp437(view.canonicalPath.empty() ? name : view.canonicalPath);
   if (!plan.seen.insert(key).second) return;
   plan.files.push_back({name, view.size});
 }

@@ -1,7 +1,7 @@
 #include "maintenance/deletion_refusal.h"
 
+#include "platform/dos_names.h"
 #include "platform/files.h"
-#include "run/file_helpers.h"
 
 namespace dlward {
 namespace {
@@ -11,7 +11,7 @@ constexpr char kWorkListLeaf[] = "DLWARD.TMP";
 std::string Canonical(const std::string& name) {
   platform::DeletionView view;
   if (platform::ExamineForDeletion(name, &view)) return "";
-  return UpperCase(view.canonicalPath);
+  return platform::UpperCaseCp437(view.canonicalPath);
 }
 
 bool HasExtension(const std::string& upperName, std::string_view extensions) {
@@ -95,14 +95,15 @@ std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases) {
 std::string RefusalReason(const ProtectedFiles& protectedFiles,
                           const std::vector<std::string>& nodeBases, const std::string& name,
                           platform::DeletionView* view) {
-  if (HasExtension(UpperCase(name), "BSY CSY HSY")) return "a busy flag";
+  if (HasExtension(platform::UpperCaseCp437(name), "BSY CSY HSY")) return "a busy flag";
   if (Failure f = platform::ExamineForDeletion(name, view)) return "no place on this host";
   if (view->outsideDrives) return "outside every mapped drive";
   if (view->canonicalPath.empty()) return "";
   if (view->throughLink) return "reached through a symbolic link";
   // Our own files are refused whether they exist yet or not: the deletion
   // record, for one, is written after the plan.
-  std::string reason = PlaceRefusal(protectedFiles, nodeBases, UpperCase(view->canonicalPath));
+  std::string reason =
+      PlaceRefusal(protectedFiles, nodeBases, platform::UpperCaseCp437(view->canonicalPath));
   if (reason.empty() && view->exists && !view->regular) reason = "not a regular file";
   return reason;
 }

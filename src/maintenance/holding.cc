@@ -11,11 +11,14 @@
 #include "common/ftn_address.h"
 #include "outbound/bundle_analysis.h"
 #include "outbound/outbound_naming.h"
+#include "platform/dos_names.h"
 #include "platform/file_moves.h"
 #include "platform/system.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
+#include "run/dos_search.h"
 #include "run/flag_file.h"
 #include "run/temporary_file.h"
+#include "run/text_lines.h"
 
 namespace dlward {
 namespace {
@@ -247,7 +250,7 @@ Failure ReleaseFlags(const HoldFlags& flags) {
 // ---------------------------------------------------------------- holding
 
 void AddFile(Manifest* manifest, std::set<std::string>* seen, const std::string& source) {
-  if (!seen->insert(UpperCase(source)).second) return;
+  if (!seen->insert(platform::UpperCaseCp437(source)).second) return;
   char number[8];
   std::snprintf(number, sizeof number, "%03zu-", (manifest->files.size() + 1) % 1000);
   manifest->files.push_back({number + LeafOf(source), source});

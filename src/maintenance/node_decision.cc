@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/number_text.h"
 #include "outbound/bundle_analysis.h"
-#include "run/file_helpers.h"
 
 namespace dlward {
 

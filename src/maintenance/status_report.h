@@ -1,11 +1,10 @@
-// The status report: for every downlink the run would look at, what waits
-// for it and what the run does next, reckoned by the same scans and
+// The status report's reckoning: for every downlink the run would look at,
+// what waits for it and what the run does next, by the same scans and
 // decisions as the node loop and AutoDel. Read-only: nothing is written to
-// disk and no log is kept.
+// disk and no log is kept. How the report shows it is drawn in report/.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "common/calendar.h"
@@ -13,7 +12,6 @@
 #include "maintenance/auto_delete.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
-#include "platform/system.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
 
@@ -39,9 +37,6 @@ NextStep ActiveNextStep(const RunSettings& settings, const NodeRecord& node,
 // *inDays is set for kAutoDelPending.
 NextStep PassiveNextStep(const AutoDelOutcome& outcome, int* inDays);
 
-// The word of a step in the JSON form: "autodel-due", "no-mail", ...
-const char* NextStepCode(NextStep step);
-
 struct DownlinkStatus {
   NodeRecord node;
   NodeFindings findings;
@@ -53,24 +48,5 @@ struct DownlinkStatus {
 // Every handled node in table order, with its findings and next step.
 std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
                                           const Configuration& config, const CalendarToday& today);
-
-// Most urgent first; equal urgency keeps the table order.
-void SortByUrgency(std::vector<DownlinkStatus>& rows);
-
-// "ok", "due in 3 days", "overdue", "no mail", "passive",
-// "passive, AutoDel in 5 days", "AutoDel due", or the failure.
-std::string NextText(const DownlinkStatus& row);
-
-// The text form: one table, most urgent first, and a summary line. Names
-// are shown as code page 437; control characters in caret form.
-std::string StatusTable(const std::vector<DownlinkStatus>& rows);
-
-// The JSON form: one document, pure ASCII (everything else escaped).
-std::string StatusJson(const RunSettings& settings, const std::vector<DownlinkStatus>& rows,
-                       const platform::LocalTime& now);
-
-// Sorts `rows` by urgency and writes the form `settings.statusReport` asks
-// for to standard output.
-void PrintStatusReport(const RunSettings& settings, std::vector<DownlinkStatus>& rows);
 
 }  // namespace dlward

@@ -5,7 +5,8 @@
 
 #include "platform/directory_search.h"
 #include "platform/files.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
+#include "run/dos_search.h"
 #include "run/screen_log.h"
 
 namespace dlward {

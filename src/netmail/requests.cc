@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "netmail/packet_writer.h"
-#include "run/file_helpers.h"
+#include "run/dos_search.h"
+#include "run/text_lines.h"
 
 namespace dlward {
 namespace {

@@ -8,8 +8,8 @@
 #include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
 #include "platform/files.h"
+#include "run/dos_search.h"
 #include "run/dry_run.h"
-#include "run/file_helpers.h"
 #include "run/temporary_file.h"
 
 namespace dlward {
@@ -38,7 +38,9 @@ constexpr std::int64_t kLargestNumber = 999999999999999;
 // Enough tries for every number that another writer could take meanwhile.
 constexpr int kNumberAttempts = 10000;
 
-std::int64_t LeadingNumber(std::string_view name) {
+// The number a stored message's file is named by: the digits its name
+// starts with (12 of "12.MSG"), 0 when it starts with none.
+std::int64_t MessageFileNumber(std::string_view name) {
   std::int64_t value = 0;
   for (std::size_t i = 0; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
     value = value * 10 + (name[i] - '0');
@@ -124,7 +126,7 @@ Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
   }
   if (Failure f = SearchFailure(result, pattern)) return f;
   std::int64_t highest = 0;
-  for (const std::string& name : names) highest = std::max(highest, LeadingNumber(name));
+  for (const std::string& name : names) highest = std::max(highest, MessageFileNumber(name));
   // Readers keep a message's number in 32 bits.
   if (highest >= kHighestMessageNumber) return HighestNumberTaken(netmailDir);
   *number = highest + 1;

@@ -5,8 +5,9 @@
 
 #include "common/binary_fields.h"
 #include "common/ftn_address.h"
+#include "platform/dos_names.h"
 #include "platform/files.h"
-#include "run/file_helpers.h"
+#include "run/dos_search.h"
 #include "run/settings.h"
 
 namespace dlward {
@@ -105,9 +106,9 @@ Failure FindWaitingRequests(const Configuration& config, std::vector<WaitingRequ
 
 const WaitingRequest* WaitingRequestOf(const std::vector<WaitingRequest>& waiting,
                                        std::string_view nodeAddress, std::string_view manager) {
-  const std::string wanted = UpperCase(manager);
+  const std::string wanted = platform::UpperCaseCp437(manager);
   for (const WaitingRequest& request : waiting) {
-    if (request.nodeAddress == nodeAddress && UpperCase(request.toName) == wanted) {
+    if (request.nodeAddress == nodeAddress && platform::UpperCaseCp437(request.toName) == wanted) {
       return &request;
     }
   }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "netmail/message_stamp.h"
-#include "run/file_helpers.h"
+#include "run/dos_search.h"
 #include "run/screen_log.h"
 
 namespace dlward {

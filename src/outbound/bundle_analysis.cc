@@ -9,11 +9,15 @@
 
 #include "common/binary_fields.h"
 #include "common/calendar.h"
+#include "common/number_text.h"
 #include "outbound/outbound_naming.h"
+#include "platform/dos_names.h"
 #include "platform/system.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
+#include "run/dos_search.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
+#include "run/text_lines.h"
 
 namespace dlward {
 namespace {
@@ -251,7 +255,8 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
   if (size <= kLongestEmptyBundle) return Failure{};
   scan.findings.totalBytes += size;
   scan.findings.mailFound = true;
-  if (HasFlag(scan.settings, kLogProcessing)) LogDetail(scan, "Analyse    : ", UpperCase(path));
+  if (HasFlag(scan.settings, kLogProcessing))
+    LogDetail(scan, "Analyse    : ", platform::UpperCaseCp437(path));
   unsigned char head[kArchiveHeadSize];
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(file, 0, head, sizeof head, &got)) return f;

@@ -15,7 +15,6 @@
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/file_helpers.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "common/calendar.h"
+#include "platform/dos_names.h"
 #include "platform/system.h"
+#include "run/dos_search.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -180,7 +182,7 @@ class OutboundTest : public ::testing::Test {
   // The outbound directory as the scan names it, and as the log shows
   // bundle paths (in capitals).
   std::string Out() const { return Dos("OUT\\"); }
-  std::string UpperOut() const { return UpperCase(Out()); }
+  std::string UpperOut() const { return platform::UpperCaseCp437(Out()); }
 
   void Put(const std::string& name, const std::string& bytes) {
     WriteFile(dir / "out" / name, bytes);
@@ -264,7 +266,7 @@ TEST_F(OutboundTest, DatesEveryFixtureFromItsOffset) {
       EXPECT_EQ(findings.totalBytes, 0u) << file;
       continue;
     }
-    log.push_back("Analyse    : " + UpperOut() + UpperCase(file) + ".MO0");
+    log.push_back("Analyse    : " + UpperOut() + platform::UpperCaseCp437(file) + ".MO0");
     log.push_back("Arc-Format : " + format);
     int age = 0;
     if (expected == "-") {

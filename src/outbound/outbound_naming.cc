@@ -4,7 +4,7 @@
 
 #include "common/digit_text.h"
 #include "common/ftn_address.h"
-#include "run/file_helpers.h"
+#include "platform/dos_names.h"
 
 namespace dlward {
 namespace {
@@ -26,8 +26,8 @@ const AkaEntry* FirstAkaOfZone(const Configuration& config, int zone) {
 std::optional<std::string> ZoneDirectory(const Configuration& config, int zone) {
   if (const AkaEntry* aka = FirstAkaOfZone(config, zone)) return aka->outboundSubdir;
   if (zone < 0) return std::nullopt;
-  return UpperCase(config.outbound.leaf + "." +
-                   HexDigits(static_cast<unsigned>(zone), kZoneDigits) + "\\");
+  return platform::UpperCaseCp437(config.outbound.leaf + "." +
+                                  HexDigits(static_cast<unsigned>(zone), kZoneDigits) + "\\");
 }
 
 // A word of 32768 or more shows as a negative number and has no name of

@@ -143,10 +143,10 @@ void RefreshDirectoryEntry(std::string_view name) {
   if (listing == nullptr) return;
   std::string directory;
   SplitHostPath(hostPath, &directory, &leaf);
-  const std::string upper = UpperName(leaf);
-  std::vector<std::string> spellings = {leaf, upper, LowerName(leaf)};
+  const std::string upper = UpperCaseAscii(leaf);
+  std::vector<std::string> spellings = {leaf, upper, LowerCaseAscii(leaf)};
   for (const Entry& entry : ListingEntriesFrom(*listing, upper)) {
-    if (UpperName(entry.name) == upper) spellings.emplace_back(entry.name);
+    if (UpperCaseAscii(entry.name) == upper) spellings.emplace_back(entry.name);
   }
   std::sort(spellings.begin(), spellings.end());
   spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());

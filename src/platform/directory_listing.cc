@@ -15,29 +15,10 @@ constexpr std::size_t kBlockLimit = std::numeric_limits<std::uint16_t>::max();
 constexpr std::size_t kFirstBlock = 64;
 constexpr std::size_t kMostBlocks = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
 
-// Upper-cased letters compare as bytes unsigned.
-unsigned char UpperByte(char c) { return static_cast<unsigned char>(UpperAscii(c)); }
-
-// The order of the upper-cased names, as a comparison of the upper-cased
-// strings would give it (bytes unsigned): negative, 0 or positive. Sorting
-// and searching a large listing is mostly this: the bytes two names share
-// are passed over without upper-casing them.
-int CompareUpper(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (a[i] == b[i]) continue;
-    const unsigned char x = UpperByte(a[i]);
-    const unsigned char y = UpperByte(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 // True when the upper-cased `name` starts with `upperPrefix`.
 bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
   if (name.size() < upperPrefix.size()) return false;
-  return CompareUpper(name.substr(0, upperPrefix.size()), upperPrefix) == 0;
+  return CompareUpperAscii(name.substr(0, upperPrefix.size()), upperPrefix) == 0;
 }
 
 std::string_view NameOf(const DirectoryListing& listing, const StoredEntry& entry) {
@@ -75,7 +56,7 @@ std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& 
                                                         std::string_view key) {
   const std::vector<StoredEntry>& entries = listing.read;
   const auto before = [&](const StoredEntry& entry) {
-    return CompareUpper(NameOf(listing, entry), key) < 0;
+    return CompareUpperAscii(NameOf(listing, entry), key) < 0;
   };
   const std::size_t size = entries.size();
   std::size_t from = 0;
@@ -113,7 +94,7 @@ std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::stri
   const auto first = FirstNotBefore(listing, name);
   for (auto it = first; it != listing.read.end(); ++it) {
     const std::string_view candidate = NameOf(listing, *it);
-    if (CompareUpper(candidate, name) != 0) break;
+    if (CompareUpperAscii(candidate, name) != 0) break;
     if (candidate == name) return listing.read.begin() + (it - listing.read.cbegin());
   }
   return listing.read.end();
@@ -122,14 +103,8 @@ std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::stri
 }  // namespace
 
 bool ListingOrder::operator()(std::string_view a, std::string_view b) const {
-  const int upper = CompareUpper(a, b);
+  const int upper = CompareUpperAscii(a, b);
   return upper != 0 ? upper < 0 : a < b;
-}
-
-std::string UpperListingName(std::string_view name) {
-  std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return UpperAscii(c); });
-  return upper;
 }
 
 bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory,
@@ -158,7 +133,7 @@ struct SortKey {
 std::uint64_t LeadingLetters(std::string_view name) {
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < sizeof key; ++i) {
-    key = (key << 8) | (i < name.size() ? UpperByte(name[i]) : 0U);
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(UpperAscii(name[i])) : 0U);
   }
   return key;
 }
@@ -258,15 +233,15 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   std::optional<ListingEntry> caseless;
   for (auto it = FirstNotBefore(listing, component); it != listing.read.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
-    if (CompareUpper(name, component) != 0) break;
+    if (CompareUpperAscii(name, component) != 0) break;
     if (it->removed) continue;
     if (name == component) return ListingEntry{name, it->directory, it->regular};
     if (!caseless) caseless = ListingEntry{name, it->directory, it->regular};
   }
   // Most listings have nothing added: no upper-cased key to make for them.
   if (listing.added.empty()) return caseless;
-  for (auto it = listing.added.lower_bound(UpperListingName(component));
-       it != listing.added.end() && CompareUpper(*it, component) == 0; ++it) {
+  for (auto it = listing.added.lower_bound(UpperCaseAscii(component));
+       it != listing.added.end() && CompareUpperAscii(*it, component) == 0; ++it) {
     if (*it == component) return ListingEntry{*it, false};
     if (!caseless || ListingOrder{}(*it, caseless->name)) caseless = ListingEntry{*it, false};
   }

@@ -57,8 +57,6 @@ struct DirectoryListing {
   mutable std::size_t lastLookup = 0;         // where the last lookup in `read` ended
 };
 
-std::string UpperListingName(std::string_view name);
-
 // Filling a listing: the entries read from disk, in any order, then one
 // SortListing. False for a name too long to be kept (longer than any file
 // system allows), which leaves the listing as it was.

@@ -65,7 +65,7 @@ SplitName SplitPattern(std::string_view pattern) {
 }
 
 std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::string_view last) {
-  const std::string upperPattern = UpperListingName(last);
+  const std::string upperPattern = UpperCaseAscii(last);
   // Entries are sorted by upper-cased name: only the run that starts with the
   // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
   // entries of a large outbound).

@@ -4,6 +4,22 @@
 
 namespace dlward::platform {
 
+std::string UpperCaseCp437(std::string_view text) {
+  // The small letters of code page 437 that have capitals: ä ö ü é ñ å ç.
+  static constexpr unsigned char kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
+  static constexpr unsigned char kCapital[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
+  std::string result(text);
+  for (char& c : result) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - ('a' - 'A'));
+    if (byte < 0x80) continue;  // the rest of ASCII has no case
+    for (std::size_t i = 0; i < sizeof kSmall; ++i) {
+      if (byte == kSmall[i]) c = static_cast<char>(kCapital[i]);
+    }
+  }
+  return result;
+}
+
 std::vector<DriveMapping> ParseDriveMappings(std::string_view value, HostDirectoryForm hostForm) {
   std::vector<DriveMapping> mappings;
   std::string_view rest = value;

@@ -1,13 +1,12 @@
 // DOS names as the program is given them, alike on every host: separators,
-// drive letters, the upper-casing the listings are sorted by, and the drive
-// table of DLWARD_DRIVES. Nothing here calls the host.
+// drive letters, letter case, and the drive table of DLWARD_DRIVES. Nothing
+// here calls the host.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/directory_listing.h"
 
 namespace dlward::platform {
 
@@ -23,13 +22,52 @@ inline std::size_t LastSeparator(std::string_view name) {
   return std::string_view::npos;
 }
 
+// Letter case, by two rules that differ on purpose:
+// - Ascii: a-z and A-Z alone. How names are matched on the host and how
+//   directory listings are sorted, and drive letters: a name finds the same
+//   files on every host, whatever code page the host's own names are in.
+// - Cp437: a-z and the code-page-437 letters ä ö ü é ñ å ç. How DOS upper-cases
+//   a text: the command line, names from the configuration, paths the run
+//   compares and logs.
+
 inline char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The same upper-casing the listings are sorted by, so that a prefix taken
-// from an upper-cased pattern finds its run of entries.
-inline std::string UpperName(std::string_view name) { return UpperListingName(name); }
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string UpperCaseAscii(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+  return upper;
+}
+
+inline std::string LowerCaseAscii(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+  return lower;
+}
+
+// The order of UpperCaseAscii(a) and UpperCaseAscii(b), bytes unsigned:
+// negative, 0 or positive. Sorting and searching a large listing is mostly
+// this: the bytes two names share are passed over without upper-casing them.
+inline int CompareUpperAscii(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (a[i] == b[i]) continue;
+    const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+    const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// Upper case: a-z and the code-page-437 letters ä ö ü é ñ å ç; every other
+// byte stays.
+std::string UpperCaseCp437(std::string_view text);
 
 inline bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&

@@ -69,7 +69,7 @@ bool PathBelow(const std::string& path, const std::string& directory, std::strin
 
 std::string DosDirectory(std::string below) {
   std::replace(below.begin(), below.end(), '/', '\\');
-  return UpperName(below);
+  return UpperCaseAscii(below);
 }
 
 }  // namespace

@@ -596,8 +596,8 @@ std::string CurrentDirectory() {
 // The part of `path` below `directory` ("" for the directory itself),
 // compared without regard to case, or false when it does not lie below it.
 bool PathBelow(const std::string& path, const std::string& directory, std::string* below) {
-  const std::string upperPath = UpperName(path);
-  std::string upperDir = UpperName(directory);
+  const std::string upperPath = UpperCaseAscii(path);
+  std::string upperDir = UpperCaseAscii(directory);
   while (!upperDir.empty() && upperDir.back() == '\\') upperDir.pop_back();
   if (upperPath.compare(0, upperDir.size(), upperDir) != 0) return false;
   if (path.size() > upperDir.size() && path[upperDir.size()] != '\\') return false;
@@ -619,9 +619,9 @@ std::string StartDirectoryFileName(std::string_view fileName) {
     if (!PathBelow(current, directory, &below)) continue;
     if (!dosForm.empty() && directory.size() <= bestLength) continue;
     bestLength = directory.size();
-    dosForm = std::string{drive.letter, ':', '\\'} + UpperName(below);
+    dosForm = std::string{drive.letter, ':', '\\'} + UpperCaseAscii(below);
   }
-  if (dosForm.empty()) dosForm = UpperName(current);
+  if (dosForm.empty()) dosForm = UpperCaseAscii(current);
   return dosForm + "\\" + std::string(fileName);
 }
 
@@ -639,7 +639,7 @@ bool ReachedThroughLink(const std::string& path, const std::string& anchor) {
     const std::size_t separator = directory.find_last_of('\\');
     if (separator == std::string::npos || separator < 3) return false;
     directory.resize(separator);
-    if (!anchor.empty() && UpperName(directory).size() <= anchor.size()) return false;
+    if (!anchor.empty() && UpperCaseAscii(directory).size() <= anchor.size()) return false;
     const DWORD attributes = Counted(GetFileAttributesW(NativePath(directory).c_str()));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
       return true;
@@ -655,12 +655,12 @@ Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
   const std::string path = OemFromWide(FullPath(WideFromOem(hostPath)));
   std::string anchor;
   for (const auto& drive : DriveMappings()) {
-    const std::string root = UpperName(OemFromWide(FullPath(WideFromOem(drive.hostDir))));
+    const std::string root = UpperCaseAscii(OemFromWide(FullPath(WideFromOem(drive.hostDir))));
     std::string below;
     if (PathBelow(path, root, &below) && root.size() > anchor.size()) anchor = root;
   }
   view->outsideDrives = !DriveMappings().empty() && anchor.empty();
-  view->canonicalPath = UpperName(path);
+  view->canonicalPath = UpperCaseAscii(path);
   view->throughLink = ReachedThroughLink(path, anchor);
   WIN32_FILE_ATTRIBUTE_DATA info{};
   if (!Counted(GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &info))) {

@@ -10,12 +10,6 @@
 
 namespace dlward::platform {
 
-inline std::string LowerName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
-
 inline void AppendComponent(std::string& path, std::string_view component) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += component;

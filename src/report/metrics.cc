@@ -5,8 +5,9 @@
 #include <unordered_set>
 
 #include "platform/files.h"
+#include "report/status_words.h"
 #include "run/console_text.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
 #include "run/settings.h"
 #include "run/temporary_file.h"
 

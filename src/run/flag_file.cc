@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
 #include "run/temporary_file.h"
 
 namespace dlward {

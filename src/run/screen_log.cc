@@ -4,7 +4,7 @@
 
 #include "common/digit_text.h"
 #include "run/console_text.h"
-#include "run/file_helpers.h"
+#include "run/dos_search.h"
 
 namespace dlward {
 namespace {

@@ -1,6 +1,6 @@
 #include "run/settings.h"
 
-#include "run/file_helpers.h"
+#include "common/number_text.h"
 
 namespace dlward {
 

@@ -4,7 +4,8 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
-#include "run/file_helpers.h"
+#include "run/dos_path.h"
+#include "run/dos_search.h"
 
 namespace dlward {
 namespace {

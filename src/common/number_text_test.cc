@@ -1,0 +1,52 @@
+#include "common/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace dlward {
+namespace {
+
+TEST(NumberText, FollowsTheDigitRules) {
+  const struct {
+    double value;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {5, 7, " 5"},
+      {-3, 7, "-3"},
+      {0, 7, " 0"},
+      {0.5, 7, " .5"},
+      {1.5, 7, " 1.5"},
+      {123456, 7, " 123456"},
+      {9999999, 7, " 9999999"},
+      {12345678, 7, " 1.234568E+07"},
+      {10000000, 7, " 1E+07"},
+      {0.0000001234, 7, " 1.234E-07"},
+      {-0.25, 7, "-.25"},
+      {-0.001, 7, "-.001"},
+      {0.0000001, 7, " .0000001"},
+      {0.00000001, 7, " 1E-08"},
+      {99999995, 7, " 1E+08"},
+      {12345665, 7, " 1.234567E+07"},  // an exact tie rounds up
+      {10000005, 7, " 1.000001E+07"},
+      {0.125, 2, " .13"},
+      {1e100, 7, " 1E+100"},
+      {static_cast<float>(0.1), 7, " .1"},
+      {static_cast<float>(1234.567), 7, " 1234.567"},
+      {123456789012345.0, 15, " 123456789012345"},
+      {1234567890123456.0, 15, " 1.23456789012346E+15"},
+      {100.0 / 1024.0 * 1024.0, 15, " 100"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText(c.value, c.digits), c.text) << c.value << " digits " << c.digits;
+  }
+}
+
+TEST(TrimText, RemovesBlanksAndTabsAtTheEnds) {
+  EXPECT_EQ(TrimText(" \t a b\t "), "a b");
+  EXPECT_EQ(TrimText(" \t\t  "), "");
+  EXPECT_EQ(TrimText(NumberText(-0.25, 7)), "-.25");
+  EXPECT_EQ(NumberString(42), "42");
+}
+
+}  // namespace
+}  // namespace dlward

@@ -1,0 +1,38 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dlward::platform {
+namespace {
+
+TEST(UpperCaseCp437, MapsAsciiAndCodePage437Letters) {
+  EXPECT_EQ(UpperCaseCp437("abz\x84\x94\x81\x82\xA4\x86\x87\xE1"),
+            "ABZ\x8E\x99\x9A\x90\xA5\x8F\x80\xE1");
+}
+
+// Names on the host are matched by ASCII letters alone: a code-page-437
+// letter is a byte like any other there.
+TEST(UpperCaseAscii, MapsAsciiLettersAlone) {
+  EXPECT_EQ(UpperCaseAscii("abz\x84\x94{`"), "ABZ\x84\x94{`");
+  EXPECT_EQ(LowerCaseAscii("AZaz\x8E\x99[@"), "azaz\x8E\x99[@");
+}
+
+TEST(CompareUpperAscii, OrdersAsTheUpperCasedNamesCompare) {
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"abc", "ABC", 0}, {"a", "B", -1},   {"_", "a", 1},  // upper-cased: '_' after 'A'
+      {"ab", "abc", -1}, {"\x84", "a", 1}, {"", "", 0},   {"Z", "\xE1", -1}, {"b.flo", "A.HLO", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareUpperAscii(c.a, c.b), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(CompareUpperAscii(c.b, c.a), -c.order) << c.b << " " << c.a;
+  }
+}
+
+}  // namespace
+}  // namespace dlward::platform

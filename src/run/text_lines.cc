@@ -1,0 +1,116 @@
+#include "run/text_lines.h"
+
+#include <memory>
+#include <string>
+
+namespace dlward {
+namespace {
+
+// The file is read in pieces of this size; a line is kept only up to the
+// longest one the caller takes.
+constexpr std::size_t kReadPiece = 65536;
+constexpr char kEndOfFileMark = '\x1a';
+
+// A line as it is put together from the pieces that hold it.
+struct LineSplitter {
+  std::size_t longestLine;
+  const TextLineHandler& onLine;
+  std::uint64_t overlongLines = 0;
+  std::string line;
+  bool overlong = false;     // the line passed longestLine: its bytes are dropped
+  bool open = false;         // bytes were taken since the last line end
+  bool afterReturn = false;  // the last piece ended with a carriage return
+};
+
+void TakeBytes(LineSplitter& s, std::string_view bytes) {
+  if (bytes.empty()) return;
+  s.open = true;
+  if (s.overlong) return;
+  if (s.line.size() + bytes.size() > s.longestLine) {
+    s.overlong = true;
+    s.line.clear();
+    return;
+  }
+  s.line.append(bytes);
+}
+
+Failure FinishLine(LineSplitter& s) {
+  Failure failure;
+  if (s.overlong) {
+    ++s.overlongLines;
+  } else {
+    failure = s.onLine(s.line);
+  }
+  s.line.clear();
+  s.overlong = false;
+  s.open = false;
+  return failure;
+}
+
+// Where the line that starts at `start` ends: a carriage return, a line
+// feed or the end-of-file mark. A plain loop: a search for any of a set of
+// characters looks each byte up in the set with a call of its own.
+std::size_t LineEnd(std::string_view piece, std::size_t start) {
+  for (std::size_t i = start; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c == '\r' || c == '\n' || c == kEndOfFileMark) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Splits one piece; *ended at the end-of-file mark.
+Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
+  std::size_t start = 0;
+  if (s.afterReturn && !piece.empty() && piece[0] == '\n') start = 1;
+  s.afterReturn = false;
+  while (start < piece.size()) {
+    const std::size_t end = LineEnd(piece, start);
+    TakeBytes(s, piece.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return Failure{};
+    if (piece[end] == kEndOfFileMark) {
+      *ended = true;
+      return Failure{};
+    }
+    if (Failure f = FinishLine(s)) return f;
+    start = end + 1;
+    if (piece[end] != '\r') continue;
+    if (start == piece.size()) s.afterReturn = true;
+    if (start < piece.size() && piece[start] == '\n') ++start;
+  }
+  return Failure{};
+}
+
+Failure SplitFile(const platform::File& file, LineSplitter& s) {
+  // Filled by the reads alone: no need to clear it first.
+  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  std::uint64_t offset = 0;
+  std::size_t got = 0;
+  bool ended = false;
+  do {
+    if (Failure f = platform::ReadAt(file, offset, piece.get(), kReadPiece, &got)) return f;
+    offset += got;
+    if (Failure f = SplitPiece(s, std::string_view(piece.get(), got), &ended)) return f;
+  } while (got == kReadPiece && !ended);
+  return s.open ? FinishLine(s) : Failure{};
+}
+
+}  // namespace
+
+Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
+                        const TextLineHandler& onLine, std::uint64_t* overlongLines) {
+  platform::File file;
+  if (Failure f = platform::OpenForReading(name, &file)) return f;
+  const Failure failure = ForEachTextLine(file, longestLine, onLine, overlongLines);
+  const Failure closed = platform::Close(file);
+  return failure ? failure : closed;
+}
+
+Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
+                        const TextLineHandler& onLine, std::uint64_t* overlongLines) {
+  LineSplitter splitter{longestLine, onLine, 0, std::string(), false, false, false};
+  Failure failure = SplitFile(file, splitter);
+  if (overlongLines != nullptr) *overlongLines = splitter.overlongLines;
+  return failure;
+}
+
+}  // namespace dlward
