@@ -31,7 +31,7 @@ Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
   AutoDelParts parts = PartsOf(run);
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
-    if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
+    if (Failure f = RemoveFlagsOfKilledRun(parts, DownlinkOutboundOf(run.config, node))) return f;
   }
   return Failure{};
 }

@@ -42,15 +42,16 @@ DownlinkStatus StatusOf(RunLog& log, const RunSettings& settings, const Configur
                         const CalendarToday& today, const NodeRecord& node) {
   DownlinkStatus row;
   row.node = node;
+  const DownlinkOutbound outbound = DownlinkOutboundOf(config, node);
   if (!node.passive) {
-    row.failure = ScanNode(log, settings, config, today, node, row.findings);
+    row.failure = ScanNode(log, settings, today, node, outbound, row.findings);
     row.next = ActiveNextStep(settings, node, row.findings, &row.inDays);
   } else if (!HasFlag(settings, kAutoDelete)) {
-    row.failure = ScanNode(log, settings, config, today, node, row.findings);
+    row.failure = ScanNode(log, settings, today, node, outbound, row.findings);
     row.next = NextStep::kPassive;
   } else {
     AutoDelOutcome outcome;
-    row.failure = ReckonAutoDel(log, settings, config, today, node, row.findings, &outcome);
+    row.failure = ReckonAutoDel(log, settings, today, node, outbound, row.findings, &outcome);
     row.next = PassiveNextStep(outcome, &row.inDays);
   }
   if (row.failure) row.next = NextStep::kUnreadable;

@@ -9,7 +9,6 @@
 
 #include "common/binary_fields.h"
 #include "common/calendar.h"
-#include "outbound/outbound_naming.h"
 #include "platform/system.h"
 #include "run/file_helpers.h"
 #include "run/screen_log.h"
@@ -413,24 +412,25 @@ ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size) {
   return {kUnknownArchive, 0};
 }
 
-std::vector<std::string> ScannedAddresses(const NodeRecord& node) {
-  std::vector<std::string> addresses = {node.mailAddress};
-  if (node.address != node.mailAddress) addresses.push_back(node.address);
-  return addresses;
-}
-
-Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configuration& config,
-                         const CalendarToday& today, const NodeRecord& node,
-                         std::string_view addressText, std::vector<std::string>* workList,
-                         NodeFindings& findings) {
-  std::string base;
-  if (Failure f = NodeFileBase(config, addressText, &base)) return f;
-  if (Failure f = ScanPattern(log, settings, today, node, base + ".?LO", workList, findings,
+Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                  const NodeRecord& node, const OutboundPlace& place,
+                  std::vector<std::string>* workList, NodeFindings& findings) {
+  if (place.unnamed) return place.unnamed;
+  if (Failure f = ScanPattern(log, settings, today, node, place.base + ".?LO", workList, findings,
                               AnalyseFlowFile)) {
     return f;
   }
-  return ScanPattern(log, settings, today, node, base + ".?UT", workList, findings,
+  return ScanPattern(log, settings, today, node, place.base + ".?UT", workList, findings,
                      AnalysePacketFile);
+}
+
+Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                     const NodeRecord& node, const DownlinkOutbound& outbound,
+                     std::vector<std::string>* workList, NodeFindings& findings) {
+  for (const OutboundPlace& place : outbound.places) {
+    if (Failure f = ScanPlace(log, settings, today, node, place, workList, findings)) return f;
+  }
+  return Failure{};
 }
 
 Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
