@@ -129,9 +129,12 @@ void NoteDownlink(Run& run, const LoopState& state, NextStep step, const NodeFin
 }
 
 Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node,
-                          const DownlinkOutbound& outbound) {
+                          const DownlinkOutbound& outbound, const KeptScan* kept) {
   NodeFindings findings;
-  if (Failure f = ScanNode(run.log, run.settings, run.today, node, outbound, findings)) return f;
+  if (Failure f = ScanOrTakeKept(run.log, run.settings, run.today, node, outbound, kept, nullptr,
+                                 findings)) {
+    return f;
+  }
   int inDays = 0;
   NoteDownlink(run, state, ActiveNextStep(run.settings, node, findings, &inDays), &findings);
   if (!findings.mailFound) {
@@ -162,11 +165,11 @@ void ShowDeletion(Run& run, LoopState& state, std::int64_t files, std::int64_t b
 }
 
 Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRecord& node,
-                   const DownlinkOutbound& outbound) {
+                   const DownlinkOutbound& outbound, const KeptScan* kept) {
   NodeFindings findings;
   AutoDelOutcome outcome;
   const NightTally before = run.tally;
-  Failure failure = AutoDeleteNode(parts, node, outbound, findings, &outcome);
+  Failure failure = AutoDeleteNode(parts, node, outbound, findings, &outcome, kept);
   if (!failure) {
     int inDays = 0;
     NoteDownlink(run, state, PassiveNextStep(outcome, &inDays), &findings);
@@ -181,7 +184,8 @@ Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRe
   return failure;
 }
 
-Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
+// `kept`: the guard's scan of the node, or null when the guard did not count.
+Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node, const KeptScan* kept) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
   ++run.tally.downlinksLookedAt;
@@ -193,12 +197,12 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, outbound)) return f;
   }
-  if (!node.passive) return ProcessActiveNode(run, state, node, outbound);
+  if (!node.passive) return ProcessActiveNode(run, state, node, outbound, kept);
   if (!autoDel) {
     NoteDownlink(run, state, NextStep::kPassive, nullptr);  // its outbound is not looked at
     return Failure{};
   }
-  return AutoDelete(run, state, parts, node, outbound);
+  return AutoDelete(run, state, parts, node, outbound, kept);
 }
 
 Failure WriteTrailer(Run& run) {
@@ -278,10 +282,13 @@ Failure ProcessNodes(Run& run) {
   if (Failure f = CheckTemplateSize(run.settings)) return f;
   LoopState state;
   std::uint32_t nodeIndex = 0;
+  std::size_t handled = 0;
   for (const NodeRecord& node : run.config.nodeTable) {
     state.nodeIndex = nodeIndex++;
     if (!HandledNode(node)) continue;
-    Failure failure = ProcessNode(run, state, node);
+    KeptScan* kept = run.keptScans.empty() ? nullptr : &run.keptScans[handled++];
+    Failure failure = ProcessNode(run, state, node, kept);
+    if (kept != nullptr) *kept = KeptScan{};  // done with: its memory goes now
     if (!failure) failure = SyncNewNames();
     FlushLog(run.log);
     FlushScreen(run.screen);

@@ -12,6 +12,7 @@
 #include "config/config_model.h"
 #include "maintenance/deletion_refusal.h"
 #include "netmail/message_stamp.h"
+#include "outbound/bundle_analysis.h"
 #include "platform/open_files.h"
 #include "report/metrics.h"
 #include "run/night_tally.h"
@@ -36,7 +37,10 @@ struct Run {
   // counted once, as the real deletion removes it once.
   std::set<std::string> dryRunDeleted;
   ProtectedFiles protectedFiles;  // what AutoDel never deletes
-  std::string runLock;            // the run lock this run holds; empty: none
+  // The guard's scan of each handled downlink, in table order, for the node
+  // loop to go on with; empty when the guard did not count.
+  std::vector<KeptScan> keptScans;
+  std::string runLock;  // the run lock this run holds; empty: none
   platform::File lockFile;
   // The lock file was there when this run took the lock: the run before did
   // not end (killed, a power loss), and busy flags and temporary files of

@@ -44,10 +44,10 @@ void LogProcessingLine(RunLog& log, const RunSettings& settings, const std::stri
 // what this node's deletion would cover; the deletion works from memory, so
 // nothing another process puts in that file can steer it.
 Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node,
-                        const DownlinkOutbound& outbound, NodeFindings& findings,
-                        std::vector<std::string>* workList, bool* written) {
-  if (Failure f = ScanDownlink(parts.log, parts.settings, parts.today, node, outbound, workList,
-                               findings)) {
+                        const DownlinkOutbound& outbound, const KeptScan* kept,
+                        NodeFindings& findings, std::vector<std::string>* workList, bool* written) {
+  if (Failure f = ScanOrTakeKept(parts.log, parts.settings, parts.today, node, outbound, kept,
+                                 workList, findings)) {
     return f;
   }
   if (LeavesDiskAlone(parts.settings)) return Failure{};
@@ -81,14 +81,14 @@ Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHand
 // is deleted.
 void CountDownDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
                     const NodeFindings& findings, AutoDelOutcome* outcome) {
-  if (findings.dummyLines == 0) return;
-  const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  const AutoDelOutcome reckoned = AutoDelOutcomeOf(settings, node, findings);
   for (int line = 0; line < findings.dummyLines; ++line) {
-    LogProcessingLine(log, settings,
-                      ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
+    LogProcessingLine(
+        log, settings,
+        ">  AutoDel : Active in " + NumberString(reckoned.remainingDays) + " day(s) !");
   }
-  outcome->dummyNamed = true;
-  outcome->remainingDays = remaining;
+  outcome->dummyNamed = reckoned.dummyNamed;
+  outcome->remainingDays = reckoned.remainingDays;
 }
 
 // The busy flags AutoDel holds while it deletes; the mailer does not touch
@@ -613,24 +613,26 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
   return static_cast<int>(std::clamp(std::round(remaining), 0.0, 2147483647.0));
 }
 
-Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                      const NodeRecord& node, const DownlinkOutbound& outbound,
-                      NodeFindings& findings, AutoDelOutcome* outcome) {
-  std::vector<std::string> workList;
-  if (Failure f = ScanDownlink(log, settings, today, node, outbound, &workList, findings)) return f;
-  CountDownDummy(log, settings, node, findings, outcome);
-  return Failure{};
+AutoDelOutcome AutoDelOutcomeOf(const RunSettings& settings, const NodeRecord& node,
+                                const NodeFindings& findings) {
+  AutoDelOutcome outcome;
+  if (findings.dummyLines == 0) return outcome;
+  outcome.dummyNamed = true;
+  outcome.remainingDays = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  return outcome;
 }
 
 Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node,
                        const DownlinkOutbound& outbound, NodeFindings& findings,
-                       AutoDelOutcome* outcome) {
+                       AutoDelOutcome* outcome, const KeptScan* kept) {
   AutoDelOutcome reckoned;
   if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
   Failure failure = RecoverFlagsOfKilledRun(parts, outbound);
-  if (!failure) failure = CollectWorkList(parts, node, outbound, findings, &workList, &written);
+  if (!failure) {
+    failure = CollectWorkList(parts, node, outbound, kept, findings, &workList, &written);
+  }
   if (!failure) failure = CheckAndDelete(parts, node, outbound, findings, workList, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.

@@ -15,6 +15,7 @@
 #include "config/config_model.h"
 #include "maintenance/deletion_refusal.h"
 #include "netmail/message_stamp.h"
+#include "outbound/bundle_analysis.h"
 #include "outbound/downlink_outbound.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
@@ -61,17 +62,17 @@ struct AutoDelOutcome {
 // The work list DLWARD.TMP never remains after the call, also on failure.
 // In a run that leaves the disk alone nothing is written or deleted: the
 // work list stays in memory, and the busy flag, the notice and every file
-// it would delete are named in the log instead.
+// it would delete are named in the log instead. With `kept` (holding the
+// work list) the node's outbound is not scanned again: see ScanOrTakeKept.
 Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node,
                        const DownlinkOutbound& outbound, NodeFindings& findings,
-                       AutoDelOutcome* outcome = nullptr);
+                       AutoDelOutcome* outcome = nullptr, const KeptScan* kept = nullptr);
 
-// The same reckoning without acting and without a work list file: the
-// scans into `findings`, the dummy search, the remaining days (logged like
-// AutoDeleteNode's when the log is open). For the status report.
-Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                      const NodeRecord& node, const DownlinkOutbound& outbound,
-                      NodeFindings& findings, AutoDelOutcome* outcome);
+// What AutoDel reckons from the findings of the node's scan, without acting and without a word in
+// the log: whether the dummy is still named, and the days left. For the status report and the
+// guard.
+AutoDelOutcome AutoDelOutcomeOf(const RunSettings& settings, const NodeRecord& node,
+                                const NodeFindings& findings);
 
 // A deletion a run that did not end had begun (its record DLWARD.DEL in the
 // main outbound) is finished first thing after the run lock is taken, with

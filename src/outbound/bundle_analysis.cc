@@ -433,6 +433,19 @@ Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarTod
   return Failure{};
 }
 
+Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                       const NodeRecord& node, const DownlinkOutbound& outbound,
+                       const KeptScan* kept, std::vector<std::string>* workList,
+                       NodeFindings& findings) {
+  if (kept == nullptr)
+    return ScanDownlink(log, settings, today, node, outbound, workList, findings);
+  LogText(log, kept->logText);
+  findings = kept->findings;
+  if (workList != nullptr)
+    workList->insert(workList->end(), kept->workList.begin(), kept->workList.end());
+  return kept->failure;
+}
+
 Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                         const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   Scan scan{log, settings, today, node, findings};

@@ -60,6 +60,24 @@ Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarTod
                      const NodeRecord& node, const DownlinkOutbound& outbound,
                      std::vector<std::string>* workList, NodeFindings& findings);
 
+// What a scan of every downlink before the first pause found for one, kept
+// until the run comes to the downlink so that it is not scanned twice.
+struct KeptScan {
+  NodeFindings findings;
+  Failure failure;                    // the scan's: the run ends with it at the downlink
+  std::string logText;                // the lines the scan wrote to the log, in order
+  std::vector<std::string> workList;  // only when AutoDel needs it
+};
+
+// With `kept`, what the scan found earlier: its log lines go to `log` where
+// the scan would write them, its findings become `findings`, its work list
+// is added to `workList` (when not null), and its failure is returned.
+// Without, ScanDownlink.
+Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                       const NodeRecord& node, const DownlinkOutbound& outbound,
+                       const KeptScan* kept, std::vector<std::string>* workList,
+                       NodeFindings& findings);
+
 // The analyses of a file the directory search just found, by its full name;
 // an empty file is passed over, one gone since the search fails with
 // kFileNotFound. The open that reads the file gives its size.
