@@ -32,15 +32,15 @@ struct Run {
   // With --metrics: what each downlink was found in, as the run comes to it.
   std::vector<DownlinkFigures> downlinkFigures;
   bool downlinksComplete = false;  // the run came through every downlink
+  // The guard's scan of each handled downlink, in table order, for the node
+  // loop to go on with; empty when the guard did not count.
+  std::vector<KeptScan> keptScans;
   // A dry run: the host paths of the files it has named for deletion, so
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.
   std::set<std::string> dryRunDeleted;
   ProtectedFiles protectedFiles;  // what AutoDel never deletes
-  // The guard's scan of each handled downlink, in table order, for the node
-  // loop to go on with; empty when the guard did not count.
-  std::vector<KeptScan> keptScans;
-  std::string runLock;  // the run lock this run holds; empty: none
+  std::string runLock;            // the run lock this run holds; empty: none
   platform::File lockFile;
   // The lock file was there when this run took the lock: the run before did
   // not end (killed, a power loss), and busy flags and temporary files of

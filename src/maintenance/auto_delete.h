@@ -68,9 +68,9 @@ Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node,
                        const DownlinkOutbound& outbound, NodeFindings& findings,
                        AutoDelOutcome* outcome = nullptr, const KeptScan* kept = nullptr);
 
-// What AutoDel reckons from the findings of the node's scan, without acting and without a word in
-// the log: whether the dummy is still named, and the days left. For the status report and the
-// guard.
+// What AutoDel reckons from the findings of the node's scan, without
+// acting and without a word in the log: whether the dummy is still named,
+// and the days left. For the status report and the guard.
 AutoDelOutcome AutoDelOutcomeOf(const RunSettings& settings, const NodeRecord& node,
                                 const NodeFindings& findings);
 

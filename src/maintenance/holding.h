@@ -38,8 +38,8 @@ inline constexpr char kHoldingDirectory[] = "DLWARD.HLD";
 
 // Moves `files` (AutoDel's plan for the downlink, in its order) into a new
 // holding directory, under the busy flags AutoDel holds, with the bases of
-// `outbound` and every line of the flow files among them in the manifest. The log says "Held:" for
-// each before it moves.
+// `outbound` and every line of the flow files among them in the manifest.
+// The log says "Held:" for each before it moves.
 Failure HoldWaitingMail(AutoDelParts& parts, const NodeRecord& node,
                         const DownlinkOutbound& outbound, const std::vector<std::string>& files);
 

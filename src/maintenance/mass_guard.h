@@ -43,7 +43,8 @@ bool MassActionHeldBack(const MassReckoning& reckoning);
 std::string MassActionWarning(const MassReckoning& reckoning);
 
 // Whether a run looking at `lookedAt` downlinks could go above a limit at
-// all; when not, the counting (a second scan of every downlink) is skipped.
+// all; when not, the counting (a scan of every downlink before the first
+// one is handled) is skipped.
 bool MassGuardCanTrip(const RunSettings& settings, int lookedAt);
 
 }  // namespace dlward
