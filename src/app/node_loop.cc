@@ -11,7 +11,7 @@
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "netmail/waiting_requests.h"
-#include "outbound/bundle_analysis.h"
+#include "outbound/downlink_outbound.h"
 #include "platform/files.h"
 #include "run/dos_search.h"
 #include "run/dry_run.h"
@@ -128,9 +128,13 @@ void NoteDownlink(Run& run, const LoopState& state, NextStep step, const NodeFin
   run.downlinkFigures.push_back(FiguresOf(state.nodeIndex, step, findings));
 }
 
-Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node) {
+Failure ProcessActiveNode(Run& run, LoopState& state, const NodeRecord& node,
+                          const DownlinkOutbound& outbound, const KeptScan* kept) {
   NodeFindings findings;
-  if (Failure f = ScanNode(run.log, run.settings, run.config, run.today, node, findings)) return f;
+  if (Failure f = ScanOrTakeKept(run.log, run.settings, run.today, node, outbound, kept, nullptr,
+                                 findings)) {
+    return f;
+  }
   int inDays = 0;
   NoteDownlink(run, state, ActiveNextStep(run.settings, node, findings, &inDays), &findings);
   if (!findings.mailFound) {
@@ -160,11 +164,12 @@ void ShowDeletion(Run& run, LoopState& state, std::int64_t files, std::int64_t b
   KeepRow(state);
 }
 
-Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRecord& node) {
+Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRecord& node,
+                   const DownlinkOutbound& outbound, const KeptScan* kept) {
   NodeFindings findings;
   AutoDelOutcome outcome;
   const NightTally before = run.tally;
-  Failure failure = AutoDeleteNode(parts, node, findings, &outcome);
+  Failure failure = AutoDeleteNode(parts, node, outbound, findings, &outcome, kept);
   if (!failure) {
     int inDays = 0;
     NoteDownlink(run, state, PassiveNextStep(outcome, &inDays), &findings);
@@ -179,21 +184,25 @@ Failure AutoDelete(Run& run, LoopState& state, AutoDelParts& parts, const NodeRe
   return failure;
 }
 
-Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node) {
+// `kept`: the guard's scan of the node, or null when the guard did not count.
+Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node, const KeptScan* kept) {
   WriteNodeLine(run.screen, node, state.screenRow);
   LogNodeHead(run, state, node);
   ++run.tally.downlinksLookedAt;
   AutoDelParts parts = PartsOf(run);
+  // Where the downlink's mail lies, worked out here once for all that
+  // follows.
+  const DownlinkOutbound outbound = DownlinkOutboundOf(run.config, node);
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
-    if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
+    if (Failure f = RemoveFlagsOfKilledRun(parts, outbound)) return f;
   }
-  if (!node.passive) return ProcessActiveNode(run, state, node);
+  if (!node.passive) return ProcessActiveNode(run, state, node, outbound, kept);
   if (!autoDel) {
     NoteDownlink(run, state, NextStep::kPassive, nullptr);  // its outbound is not looked at
     return Failure{};
   }
-  return AutoDelete(run, state, parts, node);
+  return AutoDelete(run, state, parts, node, outbound, kept);
 }
 
 Failure WriteTrailer(Run& run) {
@@ -241,11 +250,21 @@ void WriteNightSummary(Run& run) {
 
 }  // namespace
 
-AutoDelParts PartsOf(Run& run) {
-  return AutoDelParts{run.screen,         run.log,         run.settings,      run.config,
-                      run.today,          run.numbering,   run.dryRunDeleted, run.tally,
-                      run.protectedFiles, run.nodeFailure, run.afterKilledRun};
+AutoDelParts PartsOf(Run& run, Screen& screen, RunLog& log, NightTally& tally) {
+  return AutoDelParts{screen,
+                      log,
+                      run.settings,
+                      run.config,
+                      run.today,
+                      run.numbering,
+                      run.dryRunDeleted,
+                      tally,
+                      run.protectedFiles,
+                      run.nodeFailure,
+                      run.afterKilledRun};
 }
+
+AutoDelParts PartsOf(Run& run) { return PartsOf(run, run.screen, run.log, run.tally); }
 
 Failure FinishRecordedDeletion(Run& run) {
   AutoDelParts parts = PartsOf(run);
@@ -261,10 +280,13 @@ Failure ProcessNodes(Run& run) {
   if (Failure f = CheckTemplateSize(run.settings)) return f;
   LoopState state;
   std::uint32_t nodeIndex = 0;
+  std::size_t handled = 0;
   for (const NodeRecord& node : run.config.nodeTable) {
     state.nodeIndex = nodeIndex++;
     if (!HandledNode(node)) continue;
-    Failure failure = ProcessNode(run, state, node);
+    KeptScan* kept = run.keptScans.empty() ? nullptr : &run.keptScans[handled++];
+    Failure failure = ProcessNode(run, state, node, kept);
+    if (kept != nullptr) *kept = KeptScan{};  // done with: its memory goes now
     if (!failure) failure = SyncNewNames();
     FlushLog(run.log);
     FlushScreen(run.screen);

@@ -20,5 +20,8 @@ Failure FinishRecordedDeletion(Run& run);
 
 // The parts of the run AutoDel works with.
 AutoDelParts PartsOf(Run& run);
+// The same, reporting to `screen` and `log` and counting in `tally` instead
+// of the run's own: for a reckoning that shows and counts nothing.
+AutoDelParts PartsOf(Run& run, Screen& screen, RunLog& log, NightTally& tally);
 
 }  // namespace dlward

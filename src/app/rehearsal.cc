@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/directory_check.h"
+#include "app/node_loop.h"
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
 #include "platform/files.h"
@@ -102,19 +103,10 @@ Failure RehearseStatusDeletions(Run& run) {
     if (!HandledNode(node) || !node.passive) continue;
     // Its own tally: a report counts nothing as done.
     NightTally uncounted;
-    AutoDelParts parts{silent,
-                       closed,
-                       run.settings,
-                       run.config,
-                       run.today,
-                       run.numbering,
-                       run.dryRunDeleted,
-                       uncounted,
-                       run.protectedFiles,
-                       run.nodeFailure,
-                       run.afterKilledRun};
+    AutoDelParts parts = PartsOf(run, silent, closed, uncounted);
     NodeFindings findings;
-    if (Failure f = AutoDeleteNode(parts, node, findings)) return f;
+    const DownlinkOutbound outbound = DownlinkOutboundOf(run.config, node);
+    if (Failure f = AutoDeleteNode(parts, node, outbound, findings)) return f;
     silent.pending.clear();
   }
   RehearseDeletions(run);

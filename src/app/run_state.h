@@ -12,6 +12,7 @@
 #include "config/config_model.h"
 #include "maintenance/deletion_refusal.h"
 #include "netmail/message_stamp.h"
+#include "outbound/bundle_analysis.h"
 #include "platform/open_files.h"
 #include "report/metrics.h"
 #include "run/night_tally.h"
@@ -31,6 +32,9 @@ struct Run {
   // With --metrics: what each downlink was found in, as the run comes to it.
   std::vector<DownlinkFigures> downlinkFigures;
   bool downlinksComplete = false;  // the run came through every downlink
+  // The guard's scan of each handled downlink, in table order, for the node
+  // loop to go on with; empty when the guard did not count.
+  std::vector<KeptScan> keptScans;
   // A dry run: the host paths of the files it has named for deletion, so
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.

@@ -1,6 +1,7 @@
 #include "app/safety_steps.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/node_loop.h"
@@ -23,6 +24,37 @@ MassReckoning Reckon(const Run& run) {
   return ReckonMassAction(run.settings, CollectStatus(silent, run.settings, run.config, run.today));
 }
 
+// The guard's count from the scan the node loop goes on with: each handled
+// downlink is scanned once, here, and what the loop needs of it is kept
+// (its log lines in a log of their own, AutoDel's work list only for a
+// passive downlink AutoDel comes to; nothing of one it does not scan).
+KeptScan ScanToKeep(Run& run, const NodeRecord& node, MassReckoning& reckoning) {
+  RunLog lines;
+  lines.open = run.log.open;
+  lines.toConsole = true;
+  KeptScan kept;
+  const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
+  const DownlinkStatus row =
+      ReckonDownlink(lines, run.settings, run.today, node, DownlinkOutboundOf(run.config, node),
+                     autoDel ? &kept.workList : nullptr);
+  CountForMassAction(row, reckoning);
+  if (node.passive && !autoDel) return KeptScan{};
+  kept.findings = row.findings;
+  kept.failure = row.failure;
+  kept.logText = std::move(lines.consoleText);
+  return kept;
+}
+
+MassReckoning ReckonAndKeepScans(Run& run) {
+  MassReckoning reckoning;
+  run.keptScans.clear();
+  for (const NodeRecord& node : run.config.nodeTable) {
+    if (HandledNode(node)) run.keptScans.push_back(ScanToKeep(run, node, reckoning));
+  }
+  SetMassLimits(run.settings, reckoning);
+  return reckoning;
+}
+
 // A night held back still frees the downlinks from the busy flags a killed
 // run left: they would keep the mailer away from them until a night that
 // passes the guard.
@@ -31,7 +63,7 @@ Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
   AutoDelParts parts = PartsOf(run);
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
-    if (Failure f = RemoveFlagsOfKilledRun(parts, node)) return f;
+    if (Failure f = RemoveFlagsOfKilledRun(parts, DownlinkOutboundOf(run.config, node))) return f;
   }
   return Failure{};
 }
@@ -46,7 +78,7 @@ bool GuardCanTrip(const Run& run) {
 
 Failure GuardAgainstMassAction(Run& run) {
   if (!GuardCanTrip(run)) return Failure{};
-  const MassReckoning reckoning = Reckon(run);
+  const MassReckoning reckoning = ReckonAndKeepScans(run);
   if (!MassActionHeldBack(reckoning)) return Failure{};
   const std::string line = MassActionWarning(reckoning);
   ++run.tally.warnings;

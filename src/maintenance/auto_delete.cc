@@ -12,7 +12,6 @@
 #include "netmail/requests.h"
 #include "netmail/stored_message.h"
 #include "outbound/bundle_analysis.h"
-#include "outbound/outbound_naming.h"
 #include "platform/directory_search.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
@@ -24,15 +23,6 @@
 #include "run/text_lines.h"
 
 namespace dlward {
-
-// A flow file is named by its extension (.FLO, .HLO, ...), whatever the
-// case on disk and whatever the directories above it are called.
-bool IsFlowFile(std::string_view path) {
-  const std::string upper = platform::UpperCaseCp437(path);
-  const std::size_t dot = upper.find_last_of(".\\/");
-  return dot != std::string::npos && upper[dot] == '.' && upper.size() - dot == 4 &&
-         upper.ends_with("LO");
-}
 
 namespace {
 
@@ -57,12 +47,12 @@ void LogProcessingLine(RunLog& log, const RunSettings& settings, const std::stri
 // The work list is kept in memory and written to DLWARD.TMP as a record of
 // what this node's deletion would cover; the deletion works from memory, so
 // nothing another process puts in that file can steer it.
-Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,
-                        std::vector<std::string>* workList, bool* written) {
-  for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f = ScanNodeOutbound(parts.log, parts.settings, parts.config, parts.today, node,
-                                     address, workList, findings))
-      return f;
+Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node,
+                        const DownlinkOutbound& outbound, const KeptScan* kept,
+                        NodeFindings& findings, std::vector<std::string>* workList, bool* written) {
+  if (Failure f = ScanOrTakeKept(parts.log, parts.settings, parts.today, node, outbound, kept,
+                                 workList, findings)) {
+    return f;
   }
   if (LeavesDiskAlone(parts.settings)) return Failure{};
   platform::File file;
@@ -95,14 +85,14 @@ Failure ForEachFlowLine(RunLog& log, const std::string& path, const TextLineHand
 // is deleted.
 void CountDownDummy(RunLog& log, const RunSettings& settings, const NodeRecord& node,
                     const NodeFindings& findings, AutoDelOutcome* outcome) {
-  if (findings.dummyLines == 0) return;
-  const int remaining = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  const AutoDelOutcome reckoned = AutoDelOutcomeOf(settings, node, findings);
   for (int line = 0; line < findings.dummyLines; ++line) {
-    LogProcessingLine(log, settings,
-                      ">  AutoDel : Active in " + NumberString(remaining) + " day(s) !");
+    LogProcessingLine(
+        log, settings,
+        ">  AutoDel : Active in " + NumberString(reckoned.remainingDays) + " day(s) !");
   }
-  outcome->dummyNamed = true;
-  outcome->remainingDays = remaining;
+  outcome->dummyNamed = reckoned.dummyNamed;
+  outcome->remainingDays = reckoned.remainingDays;
 }
 
 // The busy flags AutoDel holds while it deletes; the mailer does not touch
@@ -113,20 +103,6 @@ struct BusyFlags {
   std::string heldByOther;  // a flag of another program
   FlagHolder holder;        // what that flag says
 };
-
-std::string LowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Our flag in the spelling the mailers look for: on a host that tells
-// names apart by case they check "00f004d2.bsy" (which DOS emulators show
-// as 00F004D2.BSY); elsewhere any spelling is the same name.
-std::string FlagName(const std::string& base) {
-  if (!platform::NamesAreCaseSensitive()) return base + ".BSY";
-  const std::string directory = DirectoryPart(base);
-  return directory + LowerCase(base.substr(directory.size())) + ".bsy";
-}
 
 void ReportScreenAndLog(AutoDelParts& parts, const std::string& text) {
   SetColor(parts.screen, parts.screen.palette.colorAlert);
@@ -220,8 +196,9 @@ Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std
 
 // Creates our flag first and only then looks for another one, so a mailer
 // that takes the node at the same moment is always seen by one of the two.
-Failure TakeBusyFlag(AutoDelParts& parts, const std::string& base, BusyFlags& flags) {
-  const std::string name = FlagName(base);
+Failure TakeBusyFlag(AutoDelParts& parts, const OutboundPlace& place, BusyFlags& flags) {
+  const std::string& base = place.base;
+  const std::string& name = place.busyFlag;
   if (LeavesDiskAlone(parts.settings)) return ConsiderBusyFlag(parts, base, name, flags);
   Failure failure = PlaceFlag(name);
   bool removed = false;
@@ -240,11 +217,10 @@ Failure TakeBusyFlag(AutoDelParts& parts, const std::string& base, BusyFlags& fl
   return FindOtherFlag(parts, base, name, &flags.heldByOther);
 }
 
-Failure TakeBusyFlags(AutoDelParts& parts, const NodeRecord& node, BusyFlags& flags) {
-  for (const std::string& address : ScannedAddresses(node)) {
-    std::string base;
-    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
-    if (Failure f = TakeBusyFlag(parts, base, flags)) return f;
+Failure TakeBusyFlags(AutoDelParts& parts, const DownlinkOutbound& outbound, BusyFlags& flags) {
+  for (const OutboundPlace& place : outbound.places) {
+    if (place.unnamed) return place.unnamed;
+    if (Failure f = TakeBusyFlag(parts, place, flags)) return f;
     if (!flags.heldByOther.empty()) {
       flags.holder = InspectFlag(flags.heldByOther);
       return Failure{};
@@ -282,13 +258,11 @@ void ReportHeldByOther(AutoDelParts& parts, const BusyFlags& flags) {
 // ended before this one took the run lock, so its flags are in the listing
 // of this run; a flag listed but gone since is no one's (it cannot be read)
 // and stays alone.
-Failure FlagsOfKilledRun(const Configuration& config, const NodeRecord& node,
-                         std::vector<std::string>* left) {
-  for (const std::string& address : ScannedAddresses(node)) {
-    std::string base;
-    if (Failure f = NodeFileBase(config, address, &base)) return f;
+Failure FlagsOfKilledRun(const DownlinkOutbound& outbound, std::vector<std::string>* left) {
+  for (const OutboundPlace& place : outbound.places) {
+    if (place.unnamed) return place.unnamed;
     std::vector<std::string> flags;
-    if (Failure f = NodeFlags(base, ".BSY", FlagView::kListed, &flags)) return f;
+    if (Failure f = NodeFlags(place.base, ".BSY", FlagView::kListed, &flags)) return f;
     for (const std::string& name : flags) {
       if (IsLeftByKilledRun(InspectFlag(name))) left->push_back(name);
     }
@@ -300,13 +274,12 @@ Failure FlagsOfKilledRun(const Configuration& config, const NodeRecord& node,
 // run killed before the rename left that file there. Removed only after a
 // killed run, whose lock this run holds now: no other run of ours is
 // writing one.
-Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
+Failure RemoveTemporaryFlags(AutoDelParts& parts, const DownlinkOutbound& outbound) {
   if (!parts.afterKilledRun) return Failure{};
-  for (const std::string& address : ScannedAddresses(node)) {
-    std::string base;
-    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
+  for (const OutboundPlace& place : outbound.places) {
+    if (place.unnamed) return place.unnamed;
     std::vector<std::string> removed;
-    if (Failure f = RemoveLeftoverTemporaryFiles(DirectoryPart(base), &removed)) {
+    if (Failure f = RemoveLeftoverTemporaryFiles(place.directory, &removed)) {
       return f;
     }
     for (const std::string& name : removed) {
@@ -319,15 +292,15 @@ Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
 // After a run that did not end, its busy flags and the temporary files
 // they were written under may be left at any node, and would keep the
 // mailer from it for good. A dry run only looks.
-Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
+Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const DownlinkOutbound& outbound) {
   if (!parts.afterKilledRun || LeavesDiskAlone(parts.settings)) return Failure{};
   std::vector<std::string> left;
-  if (Failure f = FlagsOfKilledRun(parts.config, node, &left)) return f;
+  if (Failure f = FlagsOfKilledRun(outbound, &left)) return f;
   for (const std::string& name : left) {
     bool removed = false;
     if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
   }
-  return RemoveTemporaryFlags(parts, node);
+  return RemoveTemporaryFlags(parts, outbound);
 }
 
 Failure WriteDeletionNotice(AutoDelParts& parts, const NodeRecord& node) {
@@ -389,13 +362,11 @@ Failure PlanMarkedFiles(AutoDelParts& parts, const std::string& flowFile, Deleti
   });
 }
 
-Failure NodeBases(const Configuration& config, const NodeRecord& node,
-                  std::vector<std::string>* canonical) {
+Failure NodeBases(const DownlinkOutbound& outbound, std::vector<std::string>* canonical) {
   std::vector<std::string> bases;
-  for (const std::string& address : ScannedAddresses(node)) {
-    std::string base;
-    if (Failure f = NodeFileBase(config, address, &base)) return f;
-    bases.push_back(base);
+  for (const OutboundPlace& place : outbound.places) {
+    if (place.unnamed) return place.unnamed;
+    bases.push_back(place.base);
   }
   *canonical = CanonicalBases(bases);
   return Failure{};
@@ -405,9 +376,9 @@ Failure NodeBases(const Configuration& config, const NodeRecord& node,
 // name, the packets, and the flow files last, so that a deletion stopped
 // halfway leaves flow files that still name what is left, and the dummy
 // that keeps the count-down.
-Failure PlanDeletion(AutoDelParts& parts, const NodeRecord& node,
+Failure PlanDeletion(AutoDelParts& parts, const DownlinkOutbound& outbound,
                      const std::vector<std::string>& workList, DeletionPlan& plan) {
-  if (Failure f = NodeBases(parts.config, node, &plan.nodeBases)) return f;
+  if (Failure f = NodeBases(outbound, &plan.nodeBases)) return f;
   std::vector<std::string> flowFiles;
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
@@ -529,14 +500,15 @@ std::vector<std::string> PlannedNames(const DeletionPlan& plan) {
 }
 
 Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
+                             const DownlinkOutbound& outbound,
                              const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
   BusyFlags flags;
-  Failure failure = TakeBusyFlags(parts, node, flags);
+  Failure failure = TakeBusyFlags(parts, outbound, flags);
   DeletionPlan plan;
   if (!failure && !flags.heldByOther.empty()) {
     ReportHeldByOther(parts, flags);
   } else if (!failure) {
-    failure = PlanDeletion(parts, node, workList, plan);
+    failure = PlanDeletion(parts, outbound, workList, plan);
   }
   if (!failure && flags.heldByOther.empty()) {
     if (LeavesDiskAlone(parts.settings)) {
@@ -546,7 +518,7 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
       // With a holding area the mail is moved aside instead, to be restored;
       // its manifest is the record of the move.
       failure = WriteDeletionNotice(parts, node);
-      if (!failure) failure = HoldWaitingMail(parts, node, PlannedNames(plan));
+      if (!failure) failure = HoldWaitingMail(parts, node, outbound, PlannedNames(plan));
     } else {
       failure = CarryOutPlan(parts, node, plan, flags, false);
     }
@@ -555,12 +527,13 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
   return failure ? failure : released;
 }
 
-Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node, const NodeFindings& findings,
+Failure CheckAndDelete(AutoDelParts& parts, const NodeRecord& node,
+                       const DownlinkOutbound& outbound, const NodeFindings& findings,
                        const std::vector<std::string>& workList, AutoDelOutcome* outcome) {
   CountDownDummy(parts.log, parts.settings, node, findings, outcome);
   // Every dummy line gives the same count: the deletion is due when it is 0.
   if (!outcome->dummyNamed || outcome->remainingDays >= 1) return Failure{};
-  return DeleteUnderBusyFlags(parts, node, workList, outcome);
+  return DeleteUnderBusyFlags(parts, node, outbound, workList, outcome);
 }
 
 struct RecordText {
@@ -599,14 +572,15 @@ Failure DropRecord(AutoDelParts& parts, const std::string& name, const std::stri
 // The files again under the rules, in case the record was changed since.
 Failure FinishRecordedFiles(AutoDelParts& parts, const NodeRecord& node,
                             const std::vector<std::string>& lines) {
+  const DownlinkOutbound outbound = DownlinkOutboundOf(parts.config, node);
   BusyFlags flags;
-  Failure failure = TakeBusyFlags(parts, node, flags);
+  Failure failure = TakeBusyFlags(parts, outbound, flags);
   if (!failure && !flags.heldByOther.empty()) {
     ReportHeldByOther(parts, flags);
     LogLine(parts.log, "The deletion record stays for the next run");
   } else if (!failure) {
     DeletionPlan plan;
-    failure = NodeBases(parts.config, node, &plan.nodeBases);
+    failure = NodeBases(outbound, &plan.nodeBases);
     for (std::size_t at = 2; !failure && at + 1 < lines.size(); ++at) {
       PlanNamedFile(parts, "", lines[at], plan);
     }
@@ -634,8 +608,8 @@ Failure FinishRecordedDeletion(AutoDelParts& parts) {
   return FinishRecordedFiles(parts, node, record.lines);
 }
 
-Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
-  return RecoverFlagsOfKilledRun(parts, node);
+Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const DownlinkOutbound& outbound) {
+  return RecoverFlagsOfKilledRun(parts, outbound);
 }
 
 int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
@@ -644,29 +618,27 @@ int RemainingDays(const NodeRecord& node, int deleteFactor, float oldestAge) {
   return static_cast<int>(std::clamp(std::round(remaining), 0.0, 2147483647.0));
 }
 
-Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configuration& config,
-                      const CalendarToday& today, const NodeRecord& node, NodeFindings& findings,
-                      AutoDelOutcome* outcome) {
-  std::vector<std::string> workList;
-  for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f =
-            ScanNodeOutbound(log, settings, config, today, node, address, &workList, findings)) {
-      return f;
-    }
-  }
-  CountDownDummy(log, settings, node, findings, outcome);
-  return Failure{};
+AutoDelOutcome AutoDelOutcomeOf(const RunSettings& settings, const NodeRecord& node,
+                                const NodeFindings& findings) {
+  AutoDelOutcome outcome;
+  if (findings.dummyLines == 0) return outcome;
+  outcome.dummyNamed = true;
+  outcome.remainingDays = RemainingDays(node, settings.deleteFactor, findings.oldestAge);
+  return outcome;
 }
 
-Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,
-                       AutoDelOutcome* outcome) {
+Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node,
+                       const DownlinkOutbound& outbound, NodeFindings& findings,
+                       AutoDelOutcome* outcome, const KeptScan* kept) {
   AutoDelOutcome reckoned;
   if (outcome == nullptr) outcome = &reckoned;
   std::vector<std::string> workList;
   bool written = false;
-  Failure failure = RecoverFlagsOfKilledRun(parts, node);
-  if (!failure) failure = CollectWorkList(parts, node, findings, &workList, &written);
-  if (!failure) failure = CheckAndDelete(parts, node, findings, workList, outcome);
+  Failure failure = RecoverFlagsOfKilledRun(parts, outbound);
+  if (!failure) {
+    failure = CollectWorkList(parts, node, outbound, kept, findings, &workList, &written);
+  }
+  if (!failure) failure = CheckAndDelete(parts, node, outbound, findings, workList, outcome);
   // Only the work list this call wrote is removed, never a file of that
   // name it could not replace.
   if (!written) return failure;

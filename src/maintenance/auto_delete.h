@@ -15,6 +15,8 @@
 #include "config/config_model.h"
 #include "maintenance/deletion_refusal.h"
 #include "netmail/message_stamp.h"
+#include "outbound/bundle_analysis.h"
+#include "outbound/downlink_outbound.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "run/night_tally.h"
@@ -60,16 +62,17 @@ struct AutoDelOutcome {
 // The work list DLWARD.TMP never remains after the call, also on failure.
 // In a run that leaves the disk alone nothing is written or deleted: the
 // work list stays in memory, and the busy flag, the notice and every file
-// it would delete are named in the log instead.
-Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node, NodeFindings& findings,
-                       AutoDelOutcome* outcome = nullptr);
+// it would delete are named in the log instead. With `kept` (holding the
+// work list) the node's outbound is not scanned again: see ScanOrTakeKept.
+Failure AutoDeleteNode(AutoDelParts& parts, const NodeRecord& node,
+                       const DownlinkOutbound& outbound, NodeFindings& findings,
+                       AutoDelOutcome* outcome = nullptr, const KeptScan* kept = nullptr);
 
-// The same reckoning without acting and without a work list file: the
-// scans into `findings`, the dummy search, the remaining days (logged like
-// AutoDeleteNode's when the log is open). For the status report.
-Failure ReckonAutoDel(RunLog& log, const RunSettings& settings, const Configuration& config,
-                      const CalendarToday& today, const NodeRecord& node, NodeFindings& findings,
-                      AutoDelOutcome* outcome);
+// What AutoDel reckons from the findings of the node's scan, without
+// acting and without a word in the log: whether the dummy is still named,
+// and the days left. For the status report and the guard.
+AutoDelOutcome AutoDelOutcomeOf(const RunSettings& settings, const NodeRecord& node,
+                                const NodeFindings& findings);
 
 // A deletion a run that did not end had begun (its record DLWARD.DEL in the
 // main outbound) is finished first thing after the run lock is taken, with
@@ -83,11 +86,7 @@ Failure FinishRecordedDeletion(AutoDelParts& parts);
 // the nodes AutoDel does not come to in this run (active ones, or every node
 // without kAutoDelete), once the run lock of a killed run was taken over. A
 // flag left would keep the mailer from the node for good.
-Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node);
-
-// A flow file by its name: an extension of three letters ending in "LO", in
-// any case (".FLO", ".hlo").
-bool IsFlowFile(std::string_view path);
+Failure RemoveFlagsOfKilledRun(AutoDelParts& parts, const DownlinkOutbound& outbound);
 
 // Days left until deletion for a node whose oldest item is `oldestAge` days
 // old; never below 0.

@@ -1,5 +1,6 @@
 #include "maintenance/deletion_refusal.h"
 
+#include "outbound/downlink_outbound.h"
 #include "platform/dos_names.h"
 #include "platform/files.h"
 
@@ -24,15 +25,6 @@ bool HasExtension(const std::string& upperName, std::string_view extensions) {
   return false;
 }
 
-// .FLO, .HLO ... and .OUT, .HUT ...: any letter, as mailers invent flavours.
-bool IsFlowFileOrPacket(const std::string& upperName) {
-  const std::size_t dot = upperName.find_last_of("./\\");
-  if (dot == std::string::npos || upperName[dot] != '.' || upperName.size() - dot != 4) {
-    return false;
-  }
-  return upperName.ends_with("LO") || upperName.ends_with("UT");
-}
-
 bool OfTheNode(const std::string& canonical, const std::vector<std::string>& nodeBases) {
   const std::string base = canonical.substr(0, canonical.size() - 4);
   for (const std::string& nodeBase : nodeBases) {
@@ -49,6 +41,7 @@ std::string PlaceRefusal(const ProtectedFiles& protectedFiles,
   for (const std::string& directory : protectedFiles.mailDirs) {
     if (canonical.starts_with(directory)) return "in the inbound or the netmail directory";
   }
+  // Any letter before "LO" or "UT": mailers invent flavours.
   if (IsFlowFileOrPacket(canonical) && !OfTheNode(canonical, nodeBases)) {
     return "flow file or packet of another downlink";
   }

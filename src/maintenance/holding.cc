@@ -10,7 +10,6 @@
 
 #include "common/ftn_address.h"
 #include "outbound/bundle_analysis.h"
-#include "outbound/outbound_naming.h"
 #include "platform/dos_names.h"
 #include "platform/file_moves.h"
 #include "platform/system.h"
@@ -187,14 +186,6 @@ struct HoldFlags {
   std::string other;  // a flag of the mailer's
 };
 
-std::string FlagNameOf(const std::string& base) {
-  if (!platform::NamesAreCaseSensitive()) return base + ".BSY";
-  const std::string directory = DirectoryPart(base);
-  std::string leaf = base.substr(directory.size()) + ".bsy";
-  for (char& c : leaf) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return directory + leaf;
-}
-
 // Another live flag (.BSY or .CSY, any spelling) of the node than ours.
 Failure FindOtherFlag(const std::string& base, const std::string& ours, std::string* other) {
   platform::RefreshDirectoryEntry(base + ".BSY");
@@ -214,7 +205,7 @@ Failure FindOtherFlag(const std::string& base, const std::string& ours, std::str
 }
 
 Failure TakeFlag(const std::string& base, HoldFlags* flags) {
-  const std::string name = FlagNameOf(base);
+  const std::string name = BusyFlagName(base);
   Failure failure = PlaceFlag(name);
   if (failure.number == kFileExists && IsLeftByKilledRun(InspectFlag(name))) {
     if (Failure f = RemoveFlag(name)) return f;
@@ -580,15 +571,14 @@ std::string CanonicalAddress(const std::string& text) {
 }  // namespace
 
 Failure HoldWaitingMail(AutoDelParts& parts, const NodeRecord& node,
-                        const std::vector<std::string>& files) {
+                        const DownlinkOutbound& outbound, const std::vector<std::string>& files) {
   Manifest manifest;
   manifest.address = node.address;
   manifest.name = node.nodeName;
   manifest.date = DateText(platform::ReadLocalTime());
-  for (const std::string& address : ScannedAddresses(node)) {
-    std::string base;
-    if (Failure f = NodeFileBase(parts.config, address, &base)) return f;
-    manifest.flagBases.push_back(base);
+  for (const OutboundPlace& place : outbound.places) {
+    if (place.unnamed) return place.unnamed;
+    manifest.flagBases.push_back(place.base);
   }
   if (Failure f = CollectHeldFiles(parts.log, files, &manifest)) return f;
   std::string directory;

@@ -37,11 +37,11 @@ namespace dlward {
 inline constexpr char kHoldingDirectory[] = "DLWARD.HLD";
 
 // Moves `files` (AutoDel's plan for the downlink, in its order) into a new
-// holding directory, under the busy flags AutoDel holds, with every line of
-// the flow files among them in the manifest. The log says "Held:" for each
-// before it moves.
+// holding directory, under the busy flags AutoDel holds, with the bases of
+// `outbound` and every line of the flow files among them in the manifest.
+// The log says "Held:" for each before it moves.
 Failure HoldWaitingMail(AutoDelParts& parts, const NodeRecord& node,
-                        const std::vector<std::string>& files);
+                        const DownlinkOutbound& outbound, const std::vector<std::string>& files);
 
 // What a run with the run lock does before the first downlink: finishes the
 // holds and restores a stopped run left, and, when `holdDays` is above 0,

@@ -21,17 +21,23 @@ bool MassGuardCanTrip(const RunSettings& settings, int lookedAt) {
          canTrip(LimitOf(settings.maxDelete, lookedAt));
 }
 
+void CountForMassAction(const DownlinkStatus& row, MassReckoning& reckoning) {
+  ++reckoning.lookedAt;
+  if (row.next == NextStep::kOverdue) ++reckoning.wouldPause;
+  if (row.next == NextStep::kAutoDelDue) ++reckoning.wouldDelete;
+  reckoning.daysAhead = std::max(reckoning.daysAhead, row.findings.daysAhead);
+}
+
+void SetMassLimits(const RunSettings& settings, MassReckoning& reckoning) {
+  reckoning.pauseLimit = LimitOf(settings.maxPause, reckoning.lookedAt);
+  reckoning.deleteLimit = LimitOf(settings.maxDelete, reckoning.lookedAt);
+}
+
 MassReckoning ReckonMassAction(const RunSettings& settings,
                                const std::vector<DownlinkStatus>& rows) {
   MassReckoning reckoning;
-  reckoning.lookedAt = static_cast<int>(rows.size());
-  for (const DownlinkStatus& row : rows) {
-    if (row.next == NextStep::kOverdue) ++reckoning.wouldPause;
-    if (row.next == NextStep::kAutoDelDue) ++reckoning.wouldDelete;
-    reckoning.daysAhead = std::max(reckoning.daysAhead, row.findings.daysAhead);
-  }
-  reckoning.pauseLimit = LimitOf(settings.maxPause, reckoning.lookedAt);
-  reckoning.deleteLimit = LimitOf(settings.maxDelete, reckoning.lookedAt);
+  for (const DownlinkStatus& row : rows) CountForMassAction(row, reckoning);
+  SetMassLimits(settings, reckoning);
   return reckoning;
 }
 

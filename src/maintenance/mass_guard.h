@@ -30,6 +30,11 @@ int DefaultMassLimit(int lookedAt);
 MassReckoning ReckonMassAction(const RunSettings& settings,
                                const std::vector<DownlinkStatus>& rows);
 
+// The same a downlink at a time, for a count that keeps no rows: each
+// downlink's status counted in, then the limits set for the number seen.
+void CountForMassAction(const DownlinkStatus& row, MassReckoning& reckoning);
+void SetMassLimits(const RunSettings& settings, MassReckoning& reckoning);
+
 // True when the pauses or the deletions are above their limit.
 bool MassActionHeldBack(const MassReckoning& reckoning);
 
@@ -38,7 +43,8 @@ bool MassActionHeldBack(const MassReckoning& reckoning);
 std::string MassActionWarning(const MassReckoning& reckoning);
 
 // Whether a run looking at `lookedAt` downlinks could go above a limit at
-// all; when not, the counting (a second scan of every downlink) is skipped.
+// all; when not, the counting (a scan of every downlink before the first
+// one is handled) is skipped.
 bool MassGuardCanTrip(const RunSettings& settings, int lookedAt);
 
 }  // namespace dlward

@@ -10,14 +10,9 @@ namespace dlward {
 
 bool HandledNode(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
 
-Failure ScanNode(RunLog& log, const RunSettings& settings, const Configuration& config,
-                 const CalendarToday& today, const NodeRecord& node, NodeFindings& findings) {
-  for (const std::string& address : ScannedAddresses(node)) {
-    if (Failure f =
-            ScanNodeOutbound(log, settings, config, today, node, address, nullptr, findings))
-      return f;
-  }
-  return Failure{};
+Failure ScanNode(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                 const NodeRecord& node, const DownlinkOutbound& outbound, NodeFindings& findings) {
+  return ScanDownlink(log, settings, today, node, outbound, nullptr, findings);
 }
 
 bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,

@@ -6,6 +6,7 @@
 
 #include "common/calendar.h"
 #include "config/config_model.h"
+#include "outbound/downlink_outbound.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "run/screen_log.h"
@@ -16,10 +17,10 @@ namespace dlward {
 // A node the loop handles: passive-after days above 0, in a processed group.
 bool HandledNode(const NodeRecord& node);
 
-// The scan of an active node: its mail address, then its node address when
-// that differs, into one `findings`.
-Failure ScanNode(RunLog& log, const RunSettings& settings, const Configuration& config,
-                 const CalendarToday& today, const NodeRecord& node, NodeFindings& findings);
+// The scan of an active node: each place of its outbound record, into one
+// `findings`.
+Failure ScanNode(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                 const NodeRecord& node, const DownlinkOutbound& outbound, NodeFindings& findings);
 
 // The decision for an active node with mail waiting.
 bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,

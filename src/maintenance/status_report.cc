@@ -2,6 +2,7 @@
 
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
+#include "outbound/bundle_analysis.h"
 #include "run/settings.h"
 
 namespace dlward {
@@ -27,34 +28,32 @@ NextStep PassiveNextStep(const AutoDelOutcome& outcome, int* inDays) {
   return NextStep::kAutoDelPending;
 }
 
-namespace {
-
-DownlinkStatus StatusOf(RunLog& log, const RunSettings& settings, const Configuration& config,
-                        const CalendarToday& today, const NodeRecord& node) {
+DownlinkStatus ReckonDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                              const NodeRecord& node, const DownlinkOutbound& outbound,
+                              std::vector<std::string>* workList) {
   DownlinkStatus row;
   row.node = node;
   if (!node.passive) {
-    row.failure = ScanNode(log, settings, config, today, node, row.findings);
+    row.failure = ScanNode(log, settings, today, node, outbound, row.findings);
     row.next = ActiveNextStep(settings, node, row.findings, &row.inDays);
   } else if (!HasFlag(settings, kAutoDelete)) {
-    row.failure = ScanNode(log, settings, config, today, node, row.findings);
+    row.failure = ScanNode(log, settings, today, node, outbound, row.findings);
     row.next = NextStep::kPassive;
   } else {
-    AutoDelOutcome outcome;
-    row.failure = ReckonAutoDel(log, settings, config, today, node, row.findings, &outcome);
-    row.next = PassiveNextStep(outcome, &row.inDays);
+    row.failure = ScanDownlink(log, settings, today, node, outbound, workList, row.findings);
+    row.next = PassiveNextStep(AutoDelOutcomeOf(settings, node, row.findings), &row.inDays);
   }
   if (row.failure) row.next = NextStep::kUnreadable;
   return row;
 }
 
-}  // namespace
-
 std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
                                           const Configuration& config, const CalendarToday& today) {
   std::vector<DownlinkStatus> rows;
   for (const NodeRecord& node : config.nodeTable) {
-    if (HandledNode(node)) rows.push_back(StatusOf(log, settings, config, today, node));
+    if (!HandledNode(node)) continue;
+    rows.push_back(
+        ReckonDownlink(log, settings, today, node, DownlinkOutboundOf(config, node), nullptr));
   }
   return rows;
 }

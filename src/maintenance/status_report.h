@@ -45,6 +45,13 @@ struct DownlinkStatus {
   Failure failure;  // kUnreadable
 };
 
+// One handled node, from a scan of `outbound` that writes its log lines to
+// `log`: its findings and next step. For a passive node AutoDel comes to,
+// the work list it begins with goes to `workList` when that is not null.
+DownlinkStatus ReckonDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                              const NodeRecord& node, const DownlinkOutbound& outbound,
+                              std::vector<std::string>* workList);
+
 // Every handled node in table order, with its findings and next step.
 std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
                                           const Configuration& config, const CalendarToday& today);

@@ -10,7 +10,6 @@
 #include "common/binary_fields.h"
 #include "common/calendar.h"
 #include "common/number_text.h"
-#include "outbound/outbound_naming.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
 #include "run/dos_path.h"
@@ -416,24 +415,38 @@ ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size) {
   return {kUnknownArchive, 0};
 }
 
-std::vector<std::string> ScannedAddresses(const NodeRecord& node) {
-  std::vector<std::string> addresses = {node.mailAddress};
-  if (node.address != node.mailAddress) addresses.push_back(node.address);
-  return addresses;
-}
-
-Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configuration& config,
-                         const CalendarToday& today, const NodeRecord& node,
-                         std::string_view addressText, std::vector<std::string>* workList,
-                         NodeFindings& findings) {
-  std::string base;
-  if (Failure f = NodeFileBase(config, addressText, &base)) return f;
-  if (Failure f = ScanPattern(log, settings, today, node, base + ".?LO", workList, findings,
+Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                  const NodeRecord& node, const OutboundPlace& place,
+                  std::vector<std::string>* workList, NodeFindings& findings) {
+  if (place.unnamed) return place.unnamed;
+  if (Failure f = ScanPattern(log, settings, today, node, place.base + ".?LO", workList, findings,
                               AnalyseFlowFile)) {
     return f;
   }
-  return ScanPattern(log, settings, today, node, base + ".?UT", workList, findings,
+  return ScanPattern(log, settings, today, node, place.base + ".?UT", workList, findings,
                      AnalysePacketFile);
+}
+
+Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                     const NodeRecord& node, const DownlinkOutbound& outbound,
+                     std::vector<std::string>* workList, NodeFindings& findings) {
+  for (const OutboundPlace& place : outbound.places) {
+    if (Failure f = ScanPlace(log, settings, today, node, place, workList, findings)) return f;
+  }
+  return Failure{};
+}
+
+Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                       const NodeRecord& node, const DownlinkOutbound& outbound,
+                       const KeptScan* kept, std::vector<std::string>* workList,
+                       NodeFindings& findings) {
+  if (kept == nullptr)
+    return ScanDownlink(log, settings, today, node, outbound, workList, findings);
+  LogLines(log, kept->logText);
+  findings = kept->findings;
+  if (workList != nullptr)
+    workList->insert(workList->end(), kept->workList.begin(), kept->workList.end());
+  return kept->failure;
 }
 
 Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,

@@ -12,6 +12,7 @@
 
 #include "common/calendar.h"
 #include "config/config_model.h"
+#include "outbound/downlink_outbound.h"
 #include "outbound/node_findings.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -42,20 +43,39 @@ inline constexpr std::size_t kLongestFlowLine = 1024;
 // hold). Signature letters are compared exactly.
 ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size);
 
-// The addresses under which mail for `node` waits: its mail address, then
-// its node address when that text differs.
-std::vector<std::string> ScannedAddresses(const NodeRecord& node);
-
 // Looks for the flow files (base + ".?LO") and then the netmail packets
-// (base + ".?UT") of `addressText`, base from NodeFileBase, in the order of
-// the directory search, and analyses each into `findings`. When `workList` is
-// not null, the full name of every file found, empty ones too, is appended
-// to it. Fails on a file found that cannot be read and on an address
-// without an outbound name; a bundle that cannot be opened is passed over.
-Failure ScanNodeOutbound(RunLog& log, const RunSettings& settings, const Configuration& config,
-                         const CalendarToday& today, const NodeRecord& node,
-                         std::string_view addressText, std::vector<std::string>* workList,
-                         NodeFindings& findings);
+// (base + ".?UT") of one place of the node, in the order of the directory
+// search, and analyses each into `findings`. When `workList` is not null,
+// the full name of every file found, empty ones too, is appended to it.
+// Fails on a file found that cannot be read and on a place without an
+// outbound name; a bundle that cannot be opened is passed over.
+Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                  const NodeRecord& node, const OutboundPlace& place,
+                  std::vector<std::string>* workList, NodeFindings& findings);
+
+// The scan of a downlink: ScanPlace for each place of `outbound` in turn,
+// into one `findings`, up to the first failure.
+Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                     const NodeRecord& node, const DownlinkOutbound& outbound,
+                     std::vector<std::string>* workList, NodeFindings& findings);
+
+// What a scan of every downlink before the first pause found for one, kept
+// until the run comes to the downlink so that it is not scanned twice.
+struct KeptScan {
+  NodeFindings findings;
+  Failure failure;                    // the scan's: the run ends with it at the downlink
+  std::string logText;                // the lines the scan wrote to the log, in order
+  std::vector<std::string> workList;  // only when AutoDel needs it
+};
+
+// With `kept`, what the scan found earlier: its log lines go to `log` where
+// the scan would write them, its findings become `findings`, its work list
+// is added to `workList` (when not null), and its failure is returned.
+// Without, ScanDownlink.
+Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarToday& today,
+                       const NodeRecord& node, const DownlinkOutbound& outbound,
+                       const KeptScan* kept, std::vector<std::string>* workList,
+                       NodeFindings& findings);
 
 // The analyses of a file the directory search just found, by its full name;
 // an empty file is passed over, one gone since the search fails with

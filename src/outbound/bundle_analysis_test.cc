@@ -192,8 +192,8 @@ class OutboundTest : public ::testing::Test {
   static void FilesReady() { platform::ForgetDirectoryListings(); }
 
   Failure Scan(std::string_view address, bool collect = false) {
-    return ScanNodeOutbound(run.log, run.settings, run.config, run.today, node, address,
-                            collect ? &workList : nullptr, findings);
+    return ScanPlace(run.log, run.settings, run.today, node, OutboundPlaceOf(run.config, address),
+                     collect ? &workList : nullptr, findings);
   }
 
   // Analyses the flow file FLOW.FLO holding `content` into `findings`, with a

@@ -196,6 +196,8 @@ void AppendToLog(RunLog& log, std::string_view text, std::string_view end) {
 
 }  // namespace
 
+void LogLines(RunLog& log, std::string_view lines) { AppendToLog(log, lines, {}); }
+
 void FlushLog(RunLog& log) {
   if (!log.open || log.held || log.failure || log.pending.empty()) return;
   log.failure = platform::Append(log.file, log.pending);

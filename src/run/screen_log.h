@@ -117,6 +117,9 @@ void ClearRow(Screen& screen, int row);
 void WriteMessageLine(Screen& screen, std::string_view text);
 
 // Log primitives; they do nothing while the log is closed.
+// Whole lines, their ends included, written to another log before (the
+// lines a scan done ahead of the node loop kept for it).
+void LogLines(RunLog& log, std::string_view lines);
 void LogLine(RunLog& log, std::string_view text);
 // A line of two or three parts, put together in the log's buffer.
 void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end = {});

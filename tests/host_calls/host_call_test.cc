@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app/run_sequence.h"
 #include "platform/files.h"
@@ -56,9 +59,10 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 //   flag, record and notice are synced, and each file a flow file names is
 //   looked at before it is deleted.
 // These three are measured with the guard against mass action off (it
-// would hold the last two back); the guard's count before the first pause
-// scans every downlink once more, which the fourth case measures: about
-// 58.7 for the first hub, 59.2 with the run lock's look-ups.
+// would hold the last two back). The fourth case has the guard count before
+// the first pause: about 31.5, as without it, since the node loop goes on
+// with the guard's scan of each downlink (59.2 while the guard scanned
+// every downlink once more).
 TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   const struct {
     test::HubCase which;
@@ -68,13 +72,94 @@ TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
       {test::HubCase::kScan, "-LSINP --max-pause=0 --max-delete=0", 32.0},
       {test::HubCase::kOverdue, "-LSINP --max-pause=0 --max-delete=0", 49.0},
       {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 110.0},
-      {test::HubCase::kScan, "-LSINP", 60.0},
+      {test::HubCase::kScan, "-LSINP", 32.0},
   };
   for (const auto& c : cases) {
     const double perDownlink = HostCallsPerDownlink(c.which, c.options);
     RecordProperty(std::string("calls_per_downlink_") + std::to_string(&c - cases),
                    std::to_string(perDownlink));  // in the XML report
     EXPECT_LE(perDownlink, c.most) << c.options << " on hub case " << static_cast<int>(c.which);
+  }
+}
+
+// What a run on a generated hub leaves that must not depend on who scanned
+// the downlinks: the screen and the log (a dry run's is on the screen), and
+// every file left in the outbound with its size. The run's date and time
+// and the hub's directory are the only things that tell two runs apart.
+struct RunTrace {
+  int exitCode = -1;
+  std::string screen;
+  std::string log;
+  std::string outbound;
+};
+
+std::string Comparable(std::string text, const std::filesystem::path& hub) {
+  // The run header's "MM-DD-YYYY        hh:mm:ss".
+  static const std::regex date("[0-9]{2}-[0-9]{2}-[0-9]{4} {8}[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  text = std::regex_replace(text, date, "<date>");
+  const std::string directory = hub.string();
+  for (std::size_t at = text.find(directory); at != std::string::npos;
+       at = text.find(directory, at)) {
+    text.replace(at, directory.size(), "<hub>");
+  }
+  return text;
+}
+
+std::string OutboundFiles(const std::filesystem::path& c) {
+  std::vector<std::string> lines;
+  for (const char* zone : {"out", "out.001"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(c / "fido" / zone)) {
+      if (!entry.is_regular_file()) continue;
+      lines.push_back(std::filesystem::relative(entry.path(), c).string() + " " +
+                      std::to_string(entry.file_size()));
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+RunTrace TraceRun(test::HubCase which, const std::string& options) {
+  test::TempDir dir;
+  test::WriteGeneratedHub(dir.path, kDownlinks, which);
+  RunTrace trace;
+  {
+    const test::ScopedWorkingDirectory start(dir / "c/dlward");
+    const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + (dir / "c").string());
+    const test::ScopedEnvironment fe("FE", "C:\\FE");
+    testing::internal::CaptureStdout();
+    trace.exitCode = RunProgram(options);
+    trace.screen = Comparable(testing::internal::GetCapturedStdout(), dir.path);
+  }
+  trace.log = Comparable(test::ReadFile(dir / "c/dlward/DLWARD.LOG"), dir.path);
+  trace.outbound = OutboundFiles(dir / "c");
+  return trace;
+}
+
+// The guard's count scans every downlink before the first pause, and the
+// node loop goes on with that scan instead of scanning again: the log (the
+// scan's lines among them) and what is left in the outbound are the same as
+// when the node loop scans for itself, with the guard off.
+TEST(HostCalls, TheNodeLoopGoesOnWithTheGuardsScanAsIfItHadScannedItself) {
+  const struct {
+    test::HubCase which;
+    const char* options;
+    const char* counting;  // limits that count but do not hold the run back
+  } cases[] = {
+      {test::HubCase::kScan, "-LSINP -K3", ""},
+      {test::HubCase::kOverdue, "-LSINP -K3", "--max-pause=0 --max-delete=119"},
+      {test::HubCase::kAutoDel, "-LSINP -K3", "--max-pause=119 --max-delete=0"},
+      {test::HubCase::kAutoDel, "-LSINP -K3 --dry-run", "--max-pause=119 --max-delete=0"},
+  };
+  for (const auto& c : cases) {
+    const std::string options = c.options;
+    const RunTrace alone = TraceRun(c.which, options + " --max-pause=0 --max-delete=0");
+    const RunTrace guarded = TraceRun(c.which, options + " " + c.counting);
+    EXPECT_EQ(guarded.exitCode, alone.exitCode) << options << " " << c.counting;
+    EXPECT_EQ(guarded.screen, alone.screen) << options << " " << c.counting;
+    EXPECT_EQ(guarded.log, alone.log) << options << " " << c.counting;
+    EXPECT_EQ(guarded.outbound, alone.outbound) << options << " " << c.counting;
   }
 }
 
