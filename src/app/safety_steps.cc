@@ -27,7 +27,7 @@ MassReckoning Reckon(const Run& run) {
 // run left: they would keep the mailer away from them until a night that
 // passes the guard.
 Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
-  if (!run.afterKilledRun || LeavesDiskAlone(run.settings)) return Failure{};
+  if (!run.afterKilledRun || OnlyNarrates()) return Failure{};
   AutoDelParts parts = PartsOf(run);
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
@@ -58,7 +58,7 @@ Failure GuardAgainstMassAction(Run& run) {
 }
 
 Failure TendHolding(Run& run) {
-  if (LeavesDiskAlone(run.settings)) return Failure{};
+  if (OnlyNarrates()) return Failure{};
   Failure failure = TendHoldingArea(run.log, run.today, run.settings.holdDays);
   FlushLog(run.log);
   return failure ? failure : run.log.failure;
@@ -79,7 +79,7 @@ void ReportHoldingAndGuard(Run& run) {
 
 Failure RestoreMode(Run& run) {
   // A dry run names what is held and puts nothing back.
-  if (LeavesDiskAlone(run.settings)) {
+  if (OnlyNarrates()) {
     std::vector<HeldDownlink> held;
     if (Failure f = ListHeldDownlinks(run.today, &held)) return f;
     platform::WriteConsole(HeldListing(held));

@@ -60,7 +60,7 @@ Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node, NodeFinding
                                      address, workList, findings))
       return f;
   }
-  if (LeavesDiskAlone(parts.settings)) return Failure{};
+  if (OnlyNarrates()) return Failure{};
   platform::File file;
   // Known to the signal handler before it exists, so no moment leaves it.
   platform::RemoveIfInterrupted(kWorkListName);
@@ -218,7 +218,7 @@ Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std
 // that takes the node at the same moment is always seen by one of the two.
 Failure TakeBusyFlag(AutoDelParts& parts, const std::string& base, BusyFlags& flags) {
   const std::string name = FlagName(base);
-  if (LeavesDiskAlone(parts.settings)) return ConsiderBusyFlag(parts, base, name, flags);
+  if (OnlyNarrates()) return ConsiderBusyFlag(parts, base, name, flags);
   Failure failure = PlaceFlag(name);
   bool removed = false;
   if (failure.number == kFileExists) {
@@ -316,7 +316,7 @@ Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
 // they were written under may be left at any node, and would keep the
 // mailer from it for good. A dry run only looks.
 Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
-  if (!parts.afterKilledRun || LeavesDiskAlone(parts.settings)) return Failure{};
+  if (!parts.afterKilledRun || OnlyNarrates()) return Failure{};
   std::vector<std::string> left;
   if (Failure f = FlagsOfKilledRun(parts.config, node, &left)) return f;
   for (const std::string& name : left) {
@@ -440,7 +440,7 @@ std::string ReasonOf(const Failure& failure) {
   switch (failure.number) {
     case kAccessError:
       return "access denied, read-only or in use";
-    case kPermissionDenied:
+    case kWriteProtected:
       return "read-only file system";
     default:
       return "failure " + std::to_string(failure.number);
@@ -534,7 +534,7 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
     failure = PlanDeletion(parts, node, workList, plan);
   }
   if (!failure && flags.heldByOther.empty()) {
-    if (LeavesDiskAlone(parts.settings)) {
+    if (OnlyNarrates()) {
       NarratePlan(parts, plan, outcome, &failure);
       if (!failure) failure = WriteDeletionNotice(parts, node);
     } else if (parts.settings.holdDays > 0) {

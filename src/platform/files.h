@@ -42,7 +42,7 @@ std::string FullHostPath(std::string_view name);
 
 // Whether the run could create and delete files in the directory `name`
 // (an existing one): the failure number the attempt would end with
-// (kAccessError, kPermissionDenied for a read-only file system), with the
+// (kAccessError, kWriteProtected for a read-only file system), with the
 // host path.
 Failure CheckWritableDirectory(std::string_view name);
 

@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -101,6 +102,8 @@ void InitProcess() {
 void RemoveIfInterrupted(std::string_view name) {
   std::string hostPath;
   if (ResolvePath(name, &hostPath) || hostPath.size() >= sizeof interruptPaths[0]) return;
+  // What the run may not write, the handler may not delete either.
+  if (!MayWrite(hostPath)) return;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
     if (interruptSlotUsed[slot]) continue;
     std::memcpy(interruptPaths[slot], hostPath.c_str(), hostPath.size() + 1);
@@ -174,7 +177,7 @@ int HostFailureNumber(int hostError, std::string_view hostPath) {
     case EISDIR:
       return kAccessError;
     case EROFS:
-      return kPermissionDenied;
+      return kWriteProtected;
     case EIO:
       return kDeviceError;
     case ENOSPC:

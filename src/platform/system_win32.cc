@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -177,6 +178,9 @@ void InitProcess() {
 }
 
 void RemoveIfInterrupted(std::string_view name) {
+  // What the run may not write, the handler may not delete either.
+  std::string hostPath;
+  if (WritesRefused() && (ResolvePath(name, &hostPath) || !MayWrite(hostPath))) return;
   const std::wstring path = WidePathOf(name);
   if (path.empty() || path.size() >= kInterruptPathSize) return;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
@@ -274,7 +278,7 @@ int HostFailureNumber(int hostError, std::string_view /*hostPath*/) {
     case ERROR_LOCK_VIOLATION:
       return kAccessError;
     case ERROR_WRITE_PROTECT:
-      return kPermissionDenied;
+      return kWriteProtected;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
