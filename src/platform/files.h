@@ -51,7 +51,8 @@ Failure CheckWritableDirectory(std::string_view name);
 Failure CheckDeletable(const std::string& hostPath);
 
 // For the host-call test: how many calls to the host the file operations
-// have made since the program started.
+// have made since the program started. The test build of the platform
+// layer alone counts them: the program as shipped has no such count.
 std::uint64_t HostCallCount();
 
 }  // namespace dlward::platform

@@ -72,14 +72,22 @@ std::string BelowDrive(std::string root, std::string_view rest) {
 
 // ---------------------------------------------------------------- host calls
 
+// Counts a call to the host and passes its result on. The shipped build
+// only passes it on, inlined even without optimisation.
+#ifdef DLWARD_TEST_HOOKS
 std::uint64_t hostCalls = 0;
 
-// Counts a call to the host and passes its result on.
 template <typename Result>
 Result Counted(Result result) {
   ++hostCalls;
   return result;
 }
+#else
+template <typename Result>
+[[gnu::always_inline]] inline Result Counted(Result result) {
+  return result;
+}
+#endif
 
 // ---------------------------------------------------------------- directory cache
 
@@ -576,7 +584,9 @@ bool NamesAreCaseSensitive() { return false; }
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 
+#ifdef DLWARD_TEST_HOOKS
 std::uint64_t HostCallCount() { return hostCalls; }
+#endif
 
 // Here the file system answers for every spelling at once: the listing is
 // told whether the file exists now, in the spelling it has on disk.
@@ -595,7 +605,9 @@ void RefreshDirectoryEntry(std::string_view name) {
   if (IsListable(item.dwFileAttributes)) AddListingEntry(*listing, OemFromWide(item.cFileName));
 }
 
+#ifdef DLWARD_TEST_HOOKS
 void ForgetDirectoryListings() { Cache().listings.clear(); }
+#endif
 
 // ---------------------------------------------------------------- start directory
 

@@ -269,6 +269,8 @@ void CloseAllFiles() {
   OpenDescriptors().clear();
 }
 
+#ifdef DLWARD_TEST_HOOKS
 std::uint64_t HostCallCount() { return hostCalls; }
+#endif
 
 }  // namespace dlward::platform

@@ -20,7 +20,9 @@
 namespace dlward::platform {
 namespace {
 
+#ifdef DLWARD_TEST_HOOKS
 LocalTime (*replacedClock)() = nullptr;
+#endif
 
 LocalTime FromCalendar(const std::tm& calendar) {
   LocalTime local;
@@ -134,7 +136,9 @@ std::string EnvironmentValue(const char* name) {
 }
 
 LocalTime ReadLocalTime() {
+#ifdef DLWARD_TEST_HOOKS
   if (replacedClock != nullptr) return replacedClock();
+#endif
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm calendar{};
@@ -154,7 +158,9 @@ LocalTime LocalTimeOf(long long unixTime) {
   return local;
 }
 
+#ifdef DLWARD_TEST_HOOKS
 void ReplaceClock(LocalTime (*clock)()) { replacedClock = clock; }
+#endif
 
 bool ConsoleIsTerminal() {
   const char* term = std::getenv("TERM");

@@ -15,7 +15,9 @@
 namespace dlward::platform {
 namespace {
 
+#ifdef DLWARD_TEST_HOOKS
 LocalTime (*replacedClock)() = nullptr;
+#endif
 
 // ---------------------------------------------------------------- interruption
 
@@ -228,7 +230,9 @@ std::string EnvironmentValue(const char* name) {
 // The C library's local time honours TZ when it is set (a test fixes it),
 // else the system's time zone.
 LocalTime ReadLocalTime() {
+#ifdef DLWARD_TEST_HOOKS
   if (replacedClock != nullptr) return replacedClock();
+#endif
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   const auto ticks =
@@ -253,7 +257,9 @@ LocalTime LocalTimeOf(long long unixTime) {
   return local;
 }
 
+#ifdef DLWARD_TEST_HOOKS
 void ReplaceClock(LocalTime (*clock)()) { replacedClock = clock; }
+#endif
 
 // A console (not a file or pipe), TERM not "dumb" and NO_COLOR unset.
 bool ConsoleIsTerminal() {
