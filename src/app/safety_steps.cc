@@ -25,9 +25,9 @@ MassReckoning Reckon(const Run& run) {
 
 // A night held back still frees the downlinks from the busy flags a killed
 // run left: they would keep the mailer away from them until a night that
-// passes the guard.
+// passes the guard. Only the holder of the run lock learns of a killed run.
 Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
-  if (!run.afterKilledRun || OnlyNarrates()) return Failure{};
+  if (!run.afterKilledRun) return Failure{};
   AutoDelParts parts = PartsOf(run);
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;

@@ -314,9 +314,10 @@ Failure RemoveTemporaryFlags(AutoDelParts& parts, const NodeRecord& node) {
 
 // After a run that did not end, its busy flags and the temporary files
 // they were written under may be left at any node, and would keep the
-// mailer from it for good. A dry run only looks.
+// mailer from it for good. Only the holder of the run lock learns of a
+// killed run: a dry run or status report never takes the lock.
 Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const NodeRecord& node) {
-  if (!parts.afterKilledRun || OnlyNarrates()) return Failure{};
+  if (!parts.afterKilledRun) return Failure{};
   std::vector<std::string> left;
   if (Failure f = FlagsOfKilledRun(parts.config, node, &left)) return f;
   for (const std::string& name : left) {
