@@ -100,11 +100,11 @@ class RefusedWritesTest : public ::testing::Test {
     WriteFile(hub.out() / (Base(107) + ".bsy"), "");
     WriteFile(hub.out() / (Base(200) + ".MO0"), ZipBundle(90, 500));  // nobody's
     // What a run killed in the middle of a night leaves.
-    WriteFile(hub.start() / "DLWARD.LCK", "");
+    WriteFile(hub.out() / "DLWARD.LCK", "4000000 DLWard\r\n");
     WriteFile(hub.start() / "DLWARD.TMP", "C:\\FIDO\\OUT\\00F00069.MO0\r\n");
     WriteFile(hub.inbound() / "DLWARD00.$$$", "half a packet");
     WriteFile(hub.netmail() / "DLWARD03.$$$", "half a message");
-    WriteFile(hub.out() / (Base(105) + ".bs$"), "");
+    WriteFile(hub.out() / "00f00069.bsy", "4000000 DLWard\r\n");  // 2:240/105
   }
 
   // Runs dlward with `arguments` and the metrics file, and holds it to its
