@@ -9,7 +9,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 [ "$#" -gt 0 ] || set -- build-demo/src/app/dlward
-hooks='InjectFault|ClearFaults|FaultFires|hostCalls|HostCallCount|Counted|ReplaceClock|replacedClock|ForgetDirectoryListings'
+# The names only the test build defines. (The shipped build's fault check
+# and call wrapper answer "no fault" and pass results on; an unoptimised
+# build may keep those empty bodies as symbols of their own.)
+hooks='InjectFault|ClearFaults|hostCalls|HostCallCount|ReplaceClock|replacedClock|ForgetDirectoryListings'
 status=0
 for program in "$@"; do
   nm="nm"
