@@ -294,7 +294,7 @@ Failure ProcessNodes(Run& run) {
     if (run.log.failure) return run.log.failure;
   }
   if (run.settings.dryRun) RehearseDeletions(run);
-  if (!LeavesDiskAlone(run.settings)) WriteNightSummary(run);
+  if (!OnlyNarrates()) WriteNightSummary(run);
   run.downlinksComplete = true;
   return WriteTrailer(run);
 }

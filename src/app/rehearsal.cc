@@ -18,7 +18,7 @@ std::string Reason(const Failure& failure) {
   switch (failure.number) {
     case kAccessError:
       return "access denied";
-    case kPermissionDenied:
+    case kWriteProtected:
       return "the disk is write-protected";
     default:
       return "failure " + std::to_string(failure.number);

@@ -82,7 +82,7 @@ void PrepareReadOnlyRun(Run& run) {
 
 // A run that changes the hub holds the run lock before it writes anything.
 bool TakesRunLock(const RunSettings& settings) {
-  return !LeavesDiskAlone(settings) && !HasFlag(settings, kTestMode);
+  return !OnlyNarrates() && !HasFlag(settings, kTestMode);
 }
 
 void StartUp(Run& run) {
@@ -90,6 +90,7 @@ void StartUp(Run& run) {
   // A restore logs every file it puts back, with or without -L.
   if (!run.settings.restoreTarget.empty()) run.settings.flags |= kLetterG;
   PrepareReadOnlyRun(run);
+  StartReadOnlyRun(run.settings);
   run.screen.held = run.log.held = TakesRunLock(run.settings);
   ClearScreen(run.screen);
 }
@@ -140,7 +141,7 @@ Failure Steps(Run& run, const std::vector<std::string>& unusedWords) {
   // What AutoDel never deletes, for the rehearsals as for the real run.
   run.protectedFiles = FindProtectedFiles(run.settings, run.config);
   WarnAboutMissingTemplate(run);
-  if (LeavesDiskAlone(run.settings) && !HasFlag(run.settings, kTestMode)) {
+  if (OnlyNarrates() && !HasFlag(run.settings, kTestMode)) {
     RehearseDirectoryWrites(run);
   }
   if (StatusRun(run)) {

@@ -57,9 +57,9 @@ MassReckoning ReckonAndKeepScans(Run& run) {
 
 // A night held back still frees the downlinks from the busy flags a killed
 // run left: they would keep the mailer away from them until a night that
-// passes the guard.
+// passes the guard. Only the holder of the run lock learns of a killed run.
 Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
-  if (!run.afterKilledRun || LeavesDiskAlone(run.settings)) return Failure{};
+  if (!run.afterKilledRun) return Failure{};
   AutoDelParts parts = PartsOf(run);
   for (const NodeRecord& node : run.config.nodeTable) {
     if (!HandledNode(node)) continue;
@@ -90,7 +90,7 @@ Failure GuardAgainstMassAction(Run& run) {
 }
 
 Failure TendHolding(Run& run) {
-  if (LeavesDiskAlone(run.settings)) return Failure{};
+  if (OnlyNarrates()) return Failure{};
   Failure failure = TendHoldingArea(run.log, run.today, run.settings.holdDays);
   FlushLog(run.log);
   return failure ? failure : run.log.failure;
@@ -111,7 +111,7 @@ void ReportHoldingAndGuard(Run& run) {
 
 Failure RestoreMode(Run& run) {
   // A dry run names what is held and puts nothing back.
-  if (LeavesDiskAlone(run.settings)) {
+  if (OnlyNarrates()) {
     std::vector<HeldDownlink> held;
     if (Failure f = ListHeldDownlinks(run.today, &held)) return f;
     platform::WriteConsole(HeldListing(held));

@@ -54,7 +54,7 @@ Failure CollectWorkList(AutoDelParts& parts, const NodeRecord& node,
                                  workList, findings)) {
     return f;
   }
-  if (LeavesDiskAlone(parts.settings)) return Failure{};
+  if (OnlyNarrates()) return Failure{};
   platform::File file;
   // Known to the signal handler before it exists, so no moment leaves it.
   platform::RemoveIfInterrupted(kWorkListName);
@@ -199,7 +199,7 @@ Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std
 Failure TakeBusyFlag(AutoDelParts& parts, const OutboundPlace& place, BusyFlags& flags) {
   const std::string& base = place.base;
   const std::string& name = place.busyFlag;
-  if (LeavesDiskAlone(parts.settings)) return ConsiderBusyFlag(parts, base, name, flags);
+  if (OnlyNarrates()) return ConsiderBusyFlag(parts, base, name, flags);
   Failure failure = PlaceFlag(name);
   bool removed = false;
   if (failure.number == kFileExists) {
@@ -291,9 +291,10 @@ Failure RemoveTemporaryFlags(AutoDelParts& parts, const DownlinkOutbound& outbou
 
 // After a run that did not end, its busy flags and the temporary files
 // they were written under may be left at any node, and would keep the
-// mailer from it for good. A dry run only looks.
+// mailer from it for good. Only the holder of the run lock learns of a
+// killed run: a dry run or status report never takes the lock.
 Failure RecoverFlagsOfKilledRun(AutoDelParts& parts, const DownlinkOutbound& outbound) {
-  if (!parts.afterKilledRun || LeavesDiskAlone(parts.settings)) return Failure{};
+  if (!parts.afterKilledRun) return Failure{};
   std::vector<std::string> left;
   if (Failure f = FlagsOfKilledRun(outbound, &left)) return f;
   for (const std::string& name : left) {
@@ -416,7 +417,7 @@ std::string ReasonOf(const Failure& failure) {
   switch (failure.number) {
     case kAccessError:
       return "access denied, read-only or in use";
-    case kPermissionDenied:
+    case kWriteProtected:
       return "read-only file system";
     default:
       return "failure " + std::to_string(failure.number);
@@ -511,7 +512,7 @@ Failure DeleteUnderBusyFlags(AutoDelParts& parts, const NodeRecord& node,
     failure = PlanDeletion(parts, outbound, workList, plan);
   }
   if (!failure && flags.heldByOther.empty()) {
-    if (LeavesDiskAlone(parts.settings)) {
+    if (OnlyNarrates()) {
       NarratePlan(parts, plan, outcome, &failure);
       if (!failure) failure = WriteDeletionNotice(parts, node);
     } else if (parts.settings.holdDays > 0) {

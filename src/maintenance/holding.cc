@@ -12,6 +12,7 @@
 #include "outbound/bundle_analysis.h"
 #include "platform/dos_names.h"
 #include "platform/file_moves.h"
+#include "platform/file_operations.h"
 #include "platform/system.h"
 #include "run/dos_path.h"
 #include "run/dos_search.h"
@@ -330,16 +331,14 @@ Failure MergeFlowFile(const std::string& held, const std::string& source) {
   if (present.find(lines) == std::string::npos) {
     if (!present.empty() && present.back() != '\n' && present.back() != '\r') present += "\r\n";
     std::string temporary;
+    // Written and synced whole before it takes the flow file's place.
     if (Failure f = WriteTemporaryFile(DirectoryPart(source), present + lines, &temporary))
       return f;
-    if (Failure f = platform::SyncFile(temporary)) {
+    if (Failure f = platform::RenameReplacing(temporary, source)) {
       DiscardTemporaryFile(temporary);
       return f;
     }
-    if (Failure f = platform::ReplaceFileWith(temporary, source)) {
-      DiscardTemporaryFile(temporary);
-      return f;
-    }
+    if (Failure f = platform::SyncDirectoryOf(source)) return f;
   }
   return platform::DeleteFile(held);
 }

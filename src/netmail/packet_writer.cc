@@ -131,7 +131,7 @@ Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,
 
 Failure WritePacket(const RunSettings& settings, const Configuration& config, RunLog& log,
                     MessageNumbering& numbering, const PacketRequest& request) {
-  if (LeavesDiskAlone(settings)) return NarratePacket(settings, config, log, numbering, request);
+  if (OnlyNarrates()) return NarratePacket(settings, config, log, numbering, request);
   const std::string& directory = config.system.inboundDir;
   MessageStamp stamp = TakeMessageStamp(numbering);
   // Built once before the serial is taken: a request that cannot be written

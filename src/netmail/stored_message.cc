@@ -151,8 +151,7 @@ Failure StoredMessageBytes(const StoredMessageRequest& request, const MessageSta
 Failure WriteStoredMessage(const RunSettings& settings, const Configuration& config, RunLog& log,
                            MessageNumbering& numbering, const StoredMessageRequest& request,
                            std::string* fileName) {
-  if (LeavesDiskAlone(settings))
-    return NarrateStoredMessage(settings, config, log, numbering, request);
+  if (OnlyNarrates()) return NarrateStoredMessage(settings, config, log, numbering, request);
   const std::string& netmailDir = config.system.netmailDir;
   MessageStamp stamp = TakeMessageStamp(numbering);
   std::string bytes;

@@ -10,7 +10,8 @@ namespace dlward::platform {
 
 // Each directory is read from disk once per run; the cached listing is
 // dropped when the program creates, renames or deletes a file in it. For
-// tests: how many times a directory was read from disk.
+// tests: how many times a directory was read from disk, and (in the test
+// build of the platform layer only) dropping every cached listing.
 std::uint64_t DirectoryReadCount();
 void ForgetDirectoryListings();
 // Brings the cached listing of the directory holding `name` up to date for

@@ -37,7 +37,7 @@ constexpr int kReadPastEnd = 62;
 constexpr int kNameTooLong = 64;
 constexpr int kTooManyOpenFiles = 67;
 constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
+constexpr int kWriteProtected = 70;  // a read-only disk or file system
 constexpr int kAccessError = 75;
 constexpr int kPathNotFound = 76;
 // A configuration whose structure cannot be followed (a block chain that does

@@ -2,8 +2,9 @@
 // create or directory read from now on fails with a host error, as it
 // would on a disk that fills up or a network share that drops, so a test
 // can hold the program to what it promises in those cases (nothing
-// half-written under a final name, nothing of ours left behind). A run
-// that arms nothing pays one test of a flag per call.
+// half-written under a final name, nothing of ours left behind). Only the
+// test build of the platform layer (DLWARD_TEST_HOOKS) has them: in the
+// program as shipped no fault ever fires and none can be armed.
 #pragma once
 
 #include <string_view>
@@ -32,6 +33,14 @@ void ClearFaults();
 
 // For the file operations: true when this call is to fail; *hostError is
 // the error to fail with.
+#ifdef DLWARD_TEST_HOOKS
 bool FaultFires(FaultKind kind, std::string_view hostPath, int* hostError);
+#else
+// Inlined even without optimisation, so that no trace of it is left.
+[[gnu::always_inline]] inline bool FaultFires(FaultKind /*kind*/, std::string_view /*hostPath*/,
+                                              int* /*hostError*/) {
+  return false;
+}
+#endif
 
 }  // namespace dlward::platform

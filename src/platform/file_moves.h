@@ -21,13 +21,6 @@ namespace dlward::platform {
 // synced afterwards, so a power cut does not bring the file back.
 Failure MoveFileWhole(std::string_view from, std::string_view to);
 
-// Gives the complete file `from` the name `to`, replacing the file `to`
-// in one step, and syncs the directory.
-Failure ReplaceFileWith(std::string_view from, std::string_view to);
-
-// Writes the file's bytes through to the disk.
-Failure SyncFile(std::string_view name);
-
 // Creates the directory; one that exists already is fine.
 Failure MakeDirectory(std::string_view name);
 // Removes an empty directory.

@@ -14,6 +14,7 @@
 #include "platform/file_moves.h"
 #include "platform/host_calls.h"
 #include "platform/path_resolver.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -125,6 +126,8 @@ Failure MoveFileWhole(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (Failure refused = RefuseWrite("move", from, fromHost)) return refused;
+  if (Failure refused = RefuseWrite("move to", to, toHost)) return refused;
   int error = 0;
   if (!FaultFires(FaultKind::kRename, toHost, &error)) {
     error = RenameWithoutReplacing(fromHost, toHost);
@@ -143,37 +146,10 @@ Failure MoveFileWhole(std::string_view from, std::string_view to) {
   return {};
 }
 
-Failure ReplaceFileWith(std::string_view from, std::string_view to) {
-  std::string fromHost;
-  std::string toHost;
-  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
-  if (Failure failure = ResolvePath(to, &toHost)) return failure;
-  int error = 0;
-  if (FaultFires(FaultKind::kRename, toHost, &error) ||
-      (Counted(rename(fromHost.c_str(), toHost.c_str())) != 0 && (error = errno) != 0)) {
-    return HostFailure(error, "rename", to, toHost);
-  }
-  NoteRemoved(fromHost);
-  NoteCreated(toHost);
-  SyncDirectory(ParentOf(toHost));
-  return {};
-}
-
-Failure SyncFile(std::string_view name) {
-  std::string hostPath;
-  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  const int fd = Counted(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd < 0) return HostFailure(errno, "open", name, hostPath);
-  const int synced = Counted(fsync(fd));
-  const int error = errno;
-  Counted(close(fd));
-  if (synced != 0) return HostFailure(error, "sync", name, hostPath);
-  return {};
-}
-
 Failure MakeDirectory(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("create directory", name, hostPath)) return refused;
   int error = 0;
   if (FaultFires(FaultKind::kCreate, hostPath, &error)) {
     return HostFailure(error, "create directory", name, hostPath);
@@ -192,6 +168,7 @@ Failure MakeDirectory(std::string_view name) {
 Failure RemoveEmptyDirectory(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("remove directory", name, hostPath)) return refused;
   if (Counted(rmdir(hostPath.c_str())) != 0) {
     return HostFailure(errno, "remove directory", name, hostPath);
   }

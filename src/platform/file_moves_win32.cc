@@ -7,6 +7,7 @@
 #include "platform/host_calls.h"
 #include "platform/path_resolver.h"
 #include "platform/win32_text.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -22,6 +23,8 @@ Failure Move(std::string_view from, std::string_view to, DWORD flags, const char
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (Failure refused = RefuseWrite(operation, from, fromHost)) return refused;
+  if (Failure refused = RefuseWrite("move to", to, toHost)) return refused;
   // MOVEFILE_COPY_ALLOWED copies across volumes and deletes the source only
   // once the copy is complete; WRITE_THROUGH returns only when it is on disk.
   if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(),
@@ -39,28 +42,10 @@ Failure MoveFileWhole(std::string_view from, std::string_view to) {
   return Move(from, to, MOVEFILE_COPY_ALLOWED, "move");
 }
 
-Failure ReplaceFileWith(std::string_view from, std::string_view to) {
-  return Move(from, to, MOVEFILE_REPLACE_EXISTING, "rename");
-}
-
-Failure SyncFile(std::string_view name) {
-  std::string hostPath;
-  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  const HANDLE handle =
-      Counted(CreateFileW(NativePath(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (handle == INVALID_HANDLE_VALUE) return Win32Failure(GetLastError(), "open", name, hostPath);
-  const BOOL flushed = Counted(FlushFileBuffers(handle));
-  const DWORD error = GetLastError();
-  Counted(CloseHandle(handle));
-  if (!flushed) return Win32Failure(error, "sync", name, hostPath);
-  return {};
-}
-
 Failure MakeDirectory(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("create directory", name, hostPath)) return refused;
   if (Counted(CreateDirectoryW(NativePath(hostPath).c_str(), nullptr))) {
     RefreshDirectoryEntry(name);
     return {};
@@ -77,6 +62,7 @@ Failure MakeDirectory(std::string_view name) {
 Failure RemoveEmptyDirectory(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("remove directory", name, hostPath)) return refused;
   if (!Counted(RemoveDirectoryW(NativePath(hostPath).c_str()))) {
     return Win32Failure(GetLastError(), "remove directory", name, hostPath);
   }

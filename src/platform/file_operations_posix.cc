@@ -19,6 +19,7 @@
 #include "platform/file_operations.h"
 #include "platform/host_calls.h"
 #include "platform/path_resolver.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -51,11 +52,18 @@ Failure RenameFailure(int error, std::string_view from, const std::string& fromH
   return HostFailure(error, "rename", to, toHost);
 }
 
+Failure RefuseRename(std::string_view from, const std::string& fromHost, std::string_view to,
+                     const std::string& toHost) {
+  if (Failure refused = RefuseWrite("rename", from, fromHost)) return refused;
+  return RefuseWrite("rename to", to, toHost);
+}
+
 }  // namespace
 
 Failure DeleteFile(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("delete", name, hostPath)) return refused;
   int injected = 0;
   if (FaultFires(FaultKind::kDelete, hostPath, &injected)) {
     return HostFailure(injected, "delete", name, hostPath);
@@ -70,6 +78,7 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
   int error = 0;
   if (FaultFires(FaultKind::kRename, toHost, &error) ||
       (error = RenameWithoutReplacing(fromHost, toHost)) != 0) {
@@ -85,6 +94,7 @@ Failure RenameReplacing(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
   struct stat info {};
   if (Counted(lstat(toHost.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
     return FailAt(kAccessError, "rename", std::string(to), toHost);
@@ -133,6 +143,7 @@ Failure SyncDirectoryOf(std::string_view name) {
   const std::size_t slash = hostPath.rfind('/');
   std::string directory = ".";
   if (slash != std::string::npos) directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+  if (Failure refused = RefuseWrite("sync the directory of", name, hostPath)) return refused;
   const int descriptor = DirectoryDescriptor(directory);
   if (descriptor < 0) return HostFailure(errno, "write", name, directory);
   int error = 0;

@@ -42,7 +42,7 @@ std::string FullHostPath(std::string_view name);
 
 // Whether the run could create and delete files in the directory `name`
 // (an existing one): the failure number the attempt would end with
-// (kAccessError, kPermissionDenied for a read-only file system), with the
+// (kAccessError, kWriteProtected for a read-only file system), with the
 // host path.
 Failure CheckWritableDirectory(std::string_view name);
 
@@ -51,7 +51,8 @@ Failure CheckWritableDirectory(std::string_view name);
 Failure CheckDeletable(const std::string& hostPath);
 
 // For the host-call test: how many calls to the host the file operations
-// have made since the program started.
+// have made since the program started. The test build of the platform
+// layer alone counts them: the program as shipped has no such count.
 std::uint64_t HostCallCount();
 
 }  // namespace dlward::platform

@@ -319,7 +319,7 @@ TEST_F(FilesTest, InjectedFaultsFailTheNthMatchingCallOnce) {
   InjectFault(FaultKind::kRename, 1, EACCES);
   EXPECT_EQ(RenameNoReplace(R"(C:\OUT\NEW.PKT)", R"(C:\OUT\FINAL.PKT)").number, kAccessError);
   InjectFault(FaultKind::kDelete, 1, EROFS);
-  EXPECT_EQ(DeleteFile(R"(C:\OUT\OLD.PKT)").number, kPermissionDenied);
+  EXPECT_EQ(DeleteFile(R"(C:\OUT\OLD.PKT)").number, kWriteProtected);
   InjectFault(FaultKind::kCreate, 1, ENOSPC);
   EXPECT_EQ(CreateNewFile(R"(C:\OUT\FLAG.BSY)", &file).number, kDiskFull);
   EXPECT_EQ(test::ListDirectory(dir / "Out"), "NEW.PKT\nOLD.PKT\n") << "nothing else changed";

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -71,14 +72,22 @@ std::string BelowDrive(std::string root, std::string_view rest) {
 
 // ---------------------------------------------------------------- host calls
 
+// Counts a call to the host and passes its result on. The shipped build
+// only passes it on, inlined even without optimisation.
+#ifdef DLWARD_TEST_HOOKS
 std::uint64_t hostCalls = 0;
 
-// Counts a call to the host and passes its result on.
 template <typename Result>
 Result Counted(Result result) {
   ++hostCalls;
   return result;
 }
+#else
+template <typename Result>
+[[gnu::always_inline]] inline Result Counted(Result result) {
+  return result;
+}
+#endif
 
 // ---------------------------------------------------------------- directory cache
 
@@ -308,6 +317,9 @@ Failure OpenFile(std::string_view name, DWORD access, DWORD disposition, const c
                  File* file) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if ((access & GENERIC_WRITE) != 0 || disposition != OPEN_EXISTING) {
+    if (Failure refused = RefuseWrite(operation, name, hostPath)) return refused;
+  }
   const HANDLE handle = Counted(CreateFileW(NativePath(hostPath).c_str(), access, kShareAll,
                                             nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(GetLastError(), operation, name, hostPath);
@@ -323,6 +335,12 @@ Failure OpenFile(std::string_view name, DWORD access, DWORD disposition, const c
 }
 
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+Failure RefuseRename(std::string_view from, const std::string& fromHost, std::string_view to,
+                     const std::string& toHost) {
+  if (Failure refused = RefuseWrite("rename", from, fromHost)) return refused;
+  return RefuseWrite("rename to", to, toHost);
+}
 
 }  // namespace
 
@@ -396,6 +414,7 @@ Failure GetFileSize(const File& file, std::uint64_t* size) {
 }
 
 Failure Append(File& file, std::string_view bytes) {
+  if (Failure refused = RefuseWrite("write", file.name, file.hostPath)) return refused;
   const HANDLE handle = HandleOf(file);
   while (!bytes.empty()) {
     // Offset 0xFFFFFFFF:FFFFFFFF writes at the end of the file.
@@ -414,6 +433,7 @@ Failure Append(File& file, std::string_view bytes) {
 }
 
 Failure SetFileSize(File& file, std::uint64_t size) {
+  if (Failure refused = RefuseWrite("write", file.name, file.hostPath)) return refused;
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   if (!Counted(SetFileInformationByHandle(HandleOf(file), FileEndOfFileInfo, &end, sizeof end))) {
@@ -437,6 +457,7 @@ Failure Close(File& file) {
 Failure DeleteFile(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("delete", name, hostPath)) return refused;
   if (!Counted(DeleteFileW(NativePath(hostPath).c_str()))) {
     return HostFailure(GetLastError(), "delete", name, hostPath);
   }
@@ -449,6 +470,7 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error.
   if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(), 0))) {
     const DWORD error = GetLastError();
@@ -468,13 +490,14 @@ Failure RenameReplacing(std::string_view from, std::string_view to) {
   std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
   const DWORD attributes = Counted(GetFileAttributesW(NativePath(toHost).c_str()));
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return FailAt(kAccessError, "rename", std::string(to), toHost);
   }
   if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(),
-                           MOVEFILE_REPLACE_EXISTING))) {
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) {
     return HostFailure(GetLastError(), "rename", to, toHost);
   }
   NoteRemoved(fromHost);
@@ -483,6 +506,7 @@ Failure RenameReplacing(std::string_view from, std::string_view to) {
 }
 
 Failure SyncFile(File& file) {
+  if (Failure refused = RefuseWrite("write", file.name, file.hostPath)) return refused;
   if (!Counted(FlushFileBuffers(HandleOf(file)))) {
     return HostFailure(GetLastError(), "write", file.name, file.hostPath);
   }
@@ -494,6 +518,7 @@ Failure SyncFile(File& file) {
 Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("lock", name, hostPath)) return refused;
   *locked = false;
   *existed = false;
   HANDLE handle = Counted(CreateFileW(NativePath(hostPath).c_str(), kReadWrite, kShareAll, nullptr,
@@ -559,7 +584,9 @@ bool NamesAreCaseSensitive() { return false; }
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 
+#ifdef DLWARD_TEST_HOOKS
 std::uint64_t HostCallCount() { return hostCalls; }
+#endif
 
 // Here the file system answers for every spelling at once: the listing is
 // told whether the file exists now, in the spelling it has on disk.
@@ -578,7 +605,9 @@ void RefreshDirectoryEntry(std::string_view name) {
   if (IsListable(item.dwFileAttributes)) AddListingEntry(*listing, OemFromWide(item.cFileName));
 }
 
+#ifdef DLWARD_TEST_HOOKS
 void ForgetDirectoryListings() { Cache().listings.clear(); }
+#endif
 
 // ---------------------------------------------------------------- start directory
 
@@ -626,8 +655,14 @@ std::string StartDirectoryFileName(std::string_view fileName) {
 }
 
 // NTFS and FAT log or write their directory changes themselves; a
-// directory handle cannot be flushed without backup rights.
-Failure SyncDirectoryOf(std::string_view) { return {}; }
+// directory handle cannot be flushed without backup rights. Refused all the
+// same where writes are, as on other hosts.
+Failure SyncDirectoryOf(std::string_view name) {
+  if (!WritesRefused()) return {};
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  return RefuseWrite("sync the directory of", name, hostPath);
+}
 
 namespace {
 

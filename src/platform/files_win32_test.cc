@@ -250,7 +250,7 @@ TEST(HostFailureNumber, WindowsErrorsGiveTheNumbersOfTheSameConditionsOnPosix) {
       {ERROR_SHARING_VIOLATION, kAccessError},
       {ERROR_DISK_FULL, kDiskFull},
       {ERROR_HANDLE_DISK_FULL, kDiskFull},
-      {ERROR_WRITE_PROTECT, kPermissionDenied},
+      {ERROR_WRITE_PROTECT, kWriteProtected},  // a write-protected disk or medium
       {ERROR_FILE_EXISTS, kFileExists},
       {ERROR_ALREADY_EXISTS, kFileExists},
       {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles},

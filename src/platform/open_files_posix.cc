@@ -16,6 +16,7 @@
 #include "platform/host_calls.h"
 #include "platform/open_files.h"
 #include "platform/path_resolver.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
@@ -58,6 +59,9 @@ bool IsRegularFile(int descriptor, std::int64_t* size) {
 Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY) {
+    if (Failure refused = RefuseWrite(operation, name, hostPath)) return refused;
+  }
   int descriptor = -1;
   int injected = 0;
   if ((flags & O_CREAT) != 0 && FaultFires(FaultKind::kCreate, hostPath, &injected)) {
@@ -159,6 +163,7 @@ int WriteAll(int descriptor, std::string_view bytes) {
 }  // namespace
 
 Failure Append(File& file, std::string_view bytes) {
+  if (Failure refused = RefuseWrite("write", file.name, file.hostPath)) return refused;
   int error = 0;
   if (FaultFires(FaultKind::kWrite, file.hostPath, &error)) {
     (void)WriteAll(file.descriptor, bytes.substr(0, bytes.size() / 2));
@@ -170,6 +175,7 @@ Failure Append(File& file, std::string_view bytes) {
 }
 
 Failure SetFileSize(File& file, std::uint64_t size) {
+  if (Failure refused = RefuseWrite("write", file.name, file.hostPath)) return refused;
   int result = 0;
   do {
     result = Counted(ftruncate(file.descriptor, static_cast<off_t>(size)));
@@ -192,6 +198,7 @@ Failure Close(File& file) {
 }
 
 Failure SyncFile(File& file) {
+  if (Failure refused = RefuseWrite("write", file.name, file.hostPath)) return refused;
   int error = 0;
   if (FaultFires(FaultKind::kSync, file.hostPath, &error) ||
       (Counted(fsync(file.descriptor)) != 0 && (error = errno) != 0)) {
@@ -226,6 +233,7 @@ bool StillNamed(int descriptor, const std::string& hostPath) {
 Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  if (Failure refused = RefuseWrite("lock", name, hostPath)) return refused;
   *locked = false;
   // A few tries: each one lost is a run that ended in between.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -261,6 +269,8 @@ void CloseAllFiles() {
   OpenDescriptors().clear();
 }
 
+#ifdef DLWARD_TEST_HOOKS
 std::uint64_t HostCallCount() { return hostCalls; }
+#endif
 
 }  // namespace dlward::platform

@@ -48,7 +48,8 @@ struct LocalTime {
 LocalTime ReadLocalTime();
 // Converts a Unix time to the local calendar date and time.
 LocalTime LocalTimeOf(long long unixTime);
-// For tests: the clock answers `clock()` until it is set back to nullptr.
+// For tests, in the test build of the platform layer only: the clock
+// answers `clock()` until it is set back to nullptr.
 void ReplaceClock(LocalTime (*clock)());
 
 // Seconds since 1970-01-01 00:00 UTC, with their fraction: when a run ended.

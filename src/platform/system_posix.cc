@@ -15,11 +15,14 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
 
+#ifdef DLWARD_TEST_HOOKS
 LocalTime (*replacedClock)() = nullptr;
+#endif
 
 LocalTime FromCalendar(const std::tm& calendar) {
   LocalTime local;
@@ -101,6 +104,8 @@ void InitProcess() {
 void RemoveIfInterrupted(std::string_view name) {
   std::string hostPath;
   if (ResolvePath(name, &hostPath) || hostPath.size() >= sizeof interruptPaths[0]) return;
+  // What the run may not write, the handler may not delete either.
+  if (!MayWrite(hostPath)) return;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
     if (interruptSlotUsed[slot]) continue;
     std::memcpy(interruptPaths[slot], hostPath.c_str(), hostPath.size() + 1);
@@ -131,7 +136,9 @@ std::string EnvironmentValue(const char* name) {
 }
 
 LocalTime ReadLocalTime() {
+#ifdef DLWARD_TEST_HOOKS
   if (replacedClock != nullptr) return replacedClock();
+#endif
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm calendar{};
@@ -151,7 +158,9 @@ LocalTime LocalTimeOf(long long unixTime) {
   return local;
 }
 
+#ifdef DLWARD_TEST_HOOKS
 void ReplaceClock(LocalTime (*clock)()) { replacedClock = clock; }
+#endif
 
 bool ConsoleIsTerminal() {
   const char* term = std::getenv("TERM");
@@ -174,7 +183,7 @@ int HostFailureNumber(int hostError, std::string_view hostPath) {
     case EISDIR:
       return kAccessError;
     case EROFS:
-      return kPermissionDenied;
+      return kWriteProtected;
     case EIO:
       return kDeviceError;
     case ENOSPC:

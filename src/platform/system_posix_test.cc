@@ -205,7 +205,7 @@ TEST(HostFailureNumber, MapsHostErrorsOntoFailureNumbers) {
       {EACCES, "", kAccessError},
       {EPERM, "", kAccessError},
       {EISDIR, "", kAccessError},
-      {EROFS, "", kPermissionDenied},
+      {EROFS, "", kWriteProtected},
       {EIO, "", kDeviceError},
       {ENOSPC, "", kDiskFull},
       {EDQUOT, "", kDiskFull},

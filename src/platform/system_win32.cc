@@ -10,11 +10,14 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/win32_text.h"
+#include "platform/write_guard.h"
 
 namespace dlward::platform {
 namespace {
 
+#ifdef DLWARD_TEST_HOOKS
 LocalTime (*replacedClock)() = nullptr;
+#endif
 
 // ---------------------------------------------------------------- interruption
 
@@ -177,6 +180,9 @@ void InitProcess() {
 }
 
 void RemoveIfInterrupted(std::string_view name) {
+  // What the run may not write, the handler may not delete either.
+  std::string hostPath;
+  if (WritesRefused() && (ResolvePath(name, &hostPath) || !MayWrite(hostPath))) return;
   const std::wstring path = WidePathOf(name);
   if (path.empty() || path.size() >= kInterruptPathSize) return;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
@@ -224,7 +230,9 @@ std::string EnvironmentValue(const char* name) {
 // The C library's local time honours TZ when it is set (a test fixes it),
 // else the system's time zone.
 LocalTime ReadLocalTime() {
+#ifdef DLWARD_TEST_HOOKS
   if (replacedClock != nullptr) return replacedClock();
+#endif
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   const auto ticks =
@@ -249,7 +257,9 @@ LocalTime LocalTimeOf(long long unixTime) {
   return local;
 }
 
+#ifdef DLWARD_TEST_HOOKS
 void ReplaceClock(LocalTime (*clock)()) { replacedClock = clock; }
+#endif
 
 // A console (not a file or pipe), TERM not "dumb" and NO_COLOR unset.
 bool ConsoleIsTerminal() {
@@ -274,7 +284,7 @@ int HostFailureNumber(int hostError, std::string_view /*hostPath*/) {
     case ERROR_LOCK_VIOLATION:
       return kAccessError;
     case ERROR_WRITE_PROTECT:
-      return kPermissionDenied;
+      return kWriteProtected;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
