@@ -1,7 +1,6 @@
 #!/bin/sh
 # Fails when a program as shipped holds a hook only tests may use: failures
-# on demand, the count of calls to the host, a replaceable clock, dropping
-# the cached directory listings. Those live in the test build of the
+# on demand, the count of calls to the host, a replaceable clock. Those live in the test build of the
 # platform layer (src/platform/CMakeLists.txt).
 #   scripts/check-shipped-symbols.sh [PROGRAM ...]
 # Without arguments it looks at the demo's release build,
@@ -12,7 +11,7 @@ cd "$(dirname "$0")/.."
 # The names only the test build defines. (The shipped build's fault check
 # and call wrapper answer "no fault" and pass results on; an unoptimised
 # build may keep those empty bodies as symbols of their own.)
-hooks='InjectFault|ClearFaults|hostCalls|HostCallCount|ReplaceClock|replacedClock|ForgetDirectoryListings'
+hooks='InjectFault|ClearFaults|hostCalls|HostCallCount|ReplaceClock|replacedClock'
 status=0
 for program in "$@"; do
   nm="nm"

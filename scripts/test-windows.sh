@@ -92,6 +92,7 @@ posix_only="$posix_only:ConfigInfoTest.AnAkaIndexBeyondTheTableStopsTheNodeEntry
 # host calls seen by strace: Linux processes only.
 posix_only="$posix_only:RunSafetyTest.ASecondRunWritesNothingAndEndsWithTheLocksCode"
 posix_only="$posix_only:RunSafetyTest.FilesAreSyncedBeforeTheirRenameAndTheLogBeforeTheDeletion"
+posix_only="$posix_only:RunSafetyTest.ARunThatGetsTheLockLateReadsTheDirectoriesAgain"
 DLWARD_TEST_BINARY="$PWD/$exe" build/tests/dlward_e2e_tests --gtest_filter="-$posix_only:WindowsParity.*"
 
 # Both builds on the same hub at the same faked moment: the same bytes.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/digit_text.h"
+#include "platform/directory_cache.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/temporary_file.h"
@@ -64,6 +65,10 @@ Failure TakeRunLock(Run& run) {
   bool existed = false;
   if (Failure f = platform::LockFile(name, &run.lockFile, &locked, &existed)) return f;
   if (!locked) return EndAsSecondRun(run, name);
+  // The directories were read before the lock was held, while another run
+  // may still have been writing requests or deleting mail: everything this
+  // run decides on is read again under the lock.
+  platform::ForgetDirectoryListings();
   run.runLock = name;
   run.afterKilledRun = existed;
   if (Failure f = OpenHeldLog(run.log)) return f;

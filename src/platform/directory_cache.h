@@ -10,9 +10,12 @@ namespace dlward::platform {
 
 // Each directory is read from disk once per run; the cached listing is
 // dropped when the program creates, renames or deletes a file in it. For
-// tests: how many times a directory was read from disk, and (in the test
-// build of the platform layer only) dropping every cached listing.
+// tests: how many times a directory was read from disk.
 std::uint64_t DirectoryReadCount();
+// Drops every cached listing, so that each directory is read again: once
+// the run lock is held, what was read before it (while another run may
+// still have been at work) is not trusted. Tests use it between runs in
+// one process.
 void ForgetDirectoryListings();
 // Brings the cached listing of the directory holding `name` up to date for
 // that one file, which another program (the mailer) may have created or

@@ -127,13 +127,11 @@ void NoteRemoved(const std::string& hostPath) {
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 
-#ifdef DLWARD_TEST_HOOKS
 void ForgetDirectoryListings() {
   Cache().byPath.clear();
   Cache().listings.clear();
   ++Cache().generation;
 }
-#endif
 
 std::uint64_t ListingGeneration() { return Cache().generation; }
 

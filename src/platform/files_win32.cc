@@ -605,9 +605,7 @@ void RefreshDirectoryEntry(std::string_view name) {
   if (IsListable(item.dwFileAttributes)) AddListingEntry(*listing, OemFromWide(item.cFileName));
 }
 
-#ifdef DLWARD_TEST_HOOKS
 void ForgetDirectoryListings() { Cache().listings.clear(); }
-#endif
 
 // ---------------------------------------------------------------- start directory
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/hub_fixture.h"
@@ -349,6 +351,30 @@ ProcessResult RunUnderStrace(const test::Hub& hub, const std::string& straceOpti
   run.program = "/usr/bin/strace";
   run.arguments = arguments;
   return test::RunProcess(run);
+}
+
+// A run that read the directories while another held the lock, and gets
+// the lock once that one has ended, reads them again: it finds the other
+// run's requests waiting in the inbound and pauses no one twice. The late
+// run is held back by strace between its first look and its lock.
+TEST_F(RunSafetyTest, ARunThatGetsTheLockLateReadsTheDirectoriesAgain) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  std::vector<test::NodeLayout> nodes;
+  for (int node = 100; node < 110; ++node) nodes.push_back(HubDownlink(node, 5, "Overdue"));
+  WriteHub(nodes);
+  for (int node = 100; node < 110; ++node) test::WriteWaitingBundle(hub, node, 9);
+  auto late = std::async(std::launch::async, [this] {
+    return RunUnderStrace(hub, "-o /dev/null -e trace=flock -e inject=flock:delay_enter=3000000",
+                          {"-LP", "--max-pause=0"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const ProcessResult first = RunDlward(hub, {"-LP", "--max-pause=0"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  const ProcessResult second = late.get();
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size() * 10)
+      << Log(hub);
+  EXPECT_NE(Log(hub).find("still waits in the inbound"), std::string::npos) << Log(hub);
 }
 
 // The run is stopped at each of its unlink calls in turn, by each signal
