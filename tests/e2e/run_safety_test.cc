@@ -350,6 +350,9 @@ ProcessResult RunUnderStrace(const test::Hub& hub, const std::string& straceOpti
   arguments.insert(arguments.end(), options.begin(), options.end());
   run.program = "/usr/bin/strace";
   run.arguments = arguments;
+  // LeakSanitizer cannot work under ptrace and would end a sanitizer
+  // build's run with 1; the leak check is the other runs' business.
+  run.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   return test::RunProcess(run);
 }
 
@@ -375,6 +378,7 @@ TEST_F(RunSafetyTest, ARunThatGetsTheLockLateReadsTheDirectoriesAgain) {
   EXPECT_EQ(test::ListDirectory(hub.inbound()).size(), std::string("XXXXXXXX.PKT\n").size() * 10)
       << Log(hub);
   EXPECT_NE(Log(hub).find("still waits in the inbound"), std::string::npos) << Log(hub);
+  EXPECT_TRUE(RunsOneAfterTheOther(Log(hub), 2)) << Log(hub);
 }
 
 // The run is stopped at each of its unlink calls in turn, by each signal
