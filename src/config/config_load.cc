@@ -36,6 +36,10 @@ Failure LoadConfiguration(const RunSettings& settings, Screen& screen, RunLog& l
   ConfigStage reached = ConfigStage::kNothing;
   const Failure decoded =
       DecodeConfiguration(bytes, file.name, settings.groupMask, config, &reached);
+  // The model holds its own copies: the bytes (megabytes on a large hub)
+  // go before the information blocks, which may wait in memory until the
+  // run lock is held.
+  std::string().swap(bytes);
   // A node entry that fails lies before whatever damage stopped the
   // decoding, which is further on in the file.
   Failure failure = WriteConfigurationInfo(log, settings, *config, reached);
