@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/tree_snapshot.h"
 #include "run/settings.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
@@ -27,6 +28,7 @@ using test::NodeLayout;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunDlward;
+using test::TreeSnapshot;
 using test::WriteFile;
 using test::ZipBundle;
 
@@ -53,26 +55,6 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
     if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
   }
   return found;
-}
-
-// Everything about every entry below `root` that a run could change: kind,
-// permissions, size, bytes, and the modification and change times.
-std::string TreeSnapshot(const fs::path& root) {
-  std::ostringstream out;
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) entries.push_back(entry.path());
-  entries.push_back(root);
-  std::sort(entries.begin(), entries.end());
-  for (const fs::path& path : entries) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    out << fs::relative(path, root.parent_path()).string() << " " << st.st_mode << " " << st.st_size
-        << " " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " " << st.st_ctim.tv_sec << "."
-        << st.st_ctim.tv_nsec;
-    if (S_ISREG(st.st_mode)) out << " " << std::hash<std::string>{}(ReadFile(path));
-    out << "\n";
-  }
-  return out.str();
 }
 
 // The fixed part of a text field of a stored message or packet.

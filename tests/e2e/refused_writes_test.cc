@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/tree_snapshot.h"
 #include "support/hub_fixture.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +30,7 @@ using test::NodeLayout;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunDlward;
+using test::TreeSnapshot;
 using test::WriteFile;
 using test::ZipBundle;
 
@@ -46,25 +48,6 @@ void Paused(const Hub& hub, int node, int age, bool dummy) {
                          .size = 1000,
                          .truncatedSize = 700,
                          .rest = dummy ? "C:\\DLWARD\\DLWARD.DMY\r\n" : ""});
-}
-
-// Everything about every entry below `root` a run could change: kind,
-// permissions, size, bytes, and the modification and change times.
-std::string TreeSnapshot(const fs::path& root) {
-  std::vector<fs::path> entries = {root};
-  for (const auto& entry : fs::recursive_directory_iterator(root)) entries.push_back(entry.path());
-  std::sort(entries.begin(), entries.end());
-  std::ostringstream out;
-  for (const fs::path& path : entries) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    out << fs::relative(path, root).generic_string() << " " << st.st_mode << " " << st.st_size
-        << " " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " " << st.st_ctim.tv_sec << "."
-        << st.st_ctim.tv_nsec;
-    if (S_ISREG(st.st_mode)) out << " " << std::hash<std::string>{}(ReadFile(path));
-    out << "\n";
-  }
-  return out.str();
 }
 
 class RefusedWritesTest : public ::testing::Test {
