@@ -47,11 +47,18 @@ void WriteConditions(RunLog& log, const RunSettings& settings) {
   if (HasFlag(settings, kExportAllCondition)) LogLine(log, indent + "and Export Mail = All");
 }
 
+// A node with an entry in the Node-Info block.
+bool IsShown(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
+
+bool NamesOwnAddress(const NodeRecord& node, const Configuration& config) {
+  return node.akaIndex >= 0 && node.akaIndex < static_cast<int>(config.akaTable.size());
+}
+
 // Our own address toward the node.
 Failure FindSysOpAddress(const RunSettings& settings, const Configuration& config,
                          const NodeRecord& node, std::string* address) {
   const std::vector<AkaEntry>& akas = config.akaTable;
-  if (node.akaIndex >= 0 && node.akaIndex < static_cast<int>(akas.size())) {
+  if (NamesOwnAddress(node, config)) {
     *address = akas[node.akaIndex].address;
     return Failure{};
   }
@@ -124,7 +131,7 @@ void WriteGroupInfo(RunLog& log, const RunSettings& settings, const SystemConfig
 // The entry of a shown node; the Node-Info heading before the first one.
 Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configuration& config,
                        const NodeRecord& node, bool& headWritten) {
-  if (node.passiveAfterDays <= 0 || !node.selected) return Failure{};
+  if (!IsShown(node)) return Failure{};
   if (!headWritten) LogLine(log, LogHeading("Node - Info"));
   headWritten = true;
   LogEmptyLine(log);
@@ -137,6 +144,15 @@ Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configura
   LogLine(log, "SysOp- Addr. : ", sysOpAddress);
   WriteNodeSettings(log, settings, node);
   return Failure{};
+}
+
+// Whether every entry the Node-Info block shows names an own address.
+bool ShownAkaIndicesValid(const RunSettings& settings, const Configuration& config) {
+  if (!NodeSwitch(settings)) return true;
+  for (const NodeRecord& node : config.nodeTable) {
+    if (IsShown(node) && !NamesOwnAddress(node, config)) return false;
+  }
+  return true;
 }
 
 // The entries of the nodes decoded; the closing lines once all are.
@@ -165,7 +181,14 @@ Failure WriteConfigurationInfo(RunLog& log, const RunSettings& settings,
   WriteAkaInfo(log, settings, config);
   WriteGroupInfo(log, settings, config.system, reached >= ConfigStage::kGroups);
   if (reached < ConfigStage::kGroups) return Failure{};
-  return WriteNodeInfo(log, settings, config, reached >= ConfigStage::kNodes);
+  const bool complete = reached >= ConfigStage::kNodes;
+  // An entry that fails ends the run: its block is written now, up to it.
+  if (!ShownAkaIndicesValid(settings, config))
+    return WriteNodeInfo(log, settings, config, complete);
+  LogLater(log, [&settings, &config, complete](RunLog& later) {
+    (void)WriteNodeInfo(later, settings, config, complete);
+  });
+  return Failure{};
 }
 
 Failure EndForUnsuitableMailer(Screen& screen, RunLog& log, const RunSettings& settings,

@@ -22,6 +22,9 @@ namespace dlward {
 // without its closing empty lines). A node entry is written when the node
 // has passive-after days and is selected; an AkaIndex outside the AKA table
 // fails with kIndexOutOfRange after the entry's lines before its SysOp line.
+// While the log is held (until the run lock), the Node-Info block is made
+// from `config` only when the log is opened (LogLater): `settings` and
+// `config` must last until then.
 Failure WriteConfigurationInfo(RunLog& log, const RunSettings& settings,
                                const Configuration& config, ConfigStage reached);
 

@@ -213,6 +213,11 @@ void LogLine(RunLog& log, std::string_view text, std::string_view more, std::str
 
 void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, "\r\n"); }
 
+void LogLater(RunLog& log, std::function<void(RunLog&)> write) {
+  if (!log.held || !log.open) return write(log);
+  log.later.push_back({log.pending.size(), std::move(write)});
+}
+
 Failure SyncLog(RunLog& log) {
   FlushLog(log);
   if (log.failure || !log.open || log.held || log.toConsole) return log.failure;
@@ -248,8 +253,16 @@ Failure OpenHeldLog(RunLog& log) {
   log.open = false;
   std::string lines = std::move(log.pending);
   log.pending.clear();
+  std::vector<RunLog::Later> later = std::move(log.later);
+  log.later.clear();
   if (Failure f = OpenLog(log, *log.heldSettings)) return f;
-  log.pending += lines;
+  std::size_t from = 0;
+  for (RunLog::Later& block : later) {
+    log.pending.append(lines, from, block.at - from);
+    block.write(log);
+    from = block.at;
+  }
+  log.pending.append(lines, from);
   FlushLog(log);
   return log.failure;
 }
@@ -262,6 +275,7 @@ void DiscardHeld(Screen& screen, RunLog& log) {
   log.held = false;
   log.open = false;
   log.pending.clear();
+  log.later.clear();
 }
 
 void ReleaseScreen(Screen& screen) {

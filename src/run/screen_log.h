@@ -9,8 +9,10 @@
 // its next check, so no caller has to test every line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -91,6 +93,13 @@ struct RunLog {
   // run that holds the lock.
   bool held = false;
   const RunSettings* heldSettings = nullptr;
+  // Lines made from a model only when the held log is opened (LogLater), each
+  // where it was asked for among the held lines.
+  struct Later {
+    std::size_t at = 0;  // its place in `pending`
+    std::function<void(RunLog&)> write;
+  };
+  std::vector<Later> later;
 };
 
 // Screen primitives. In plain mode colours and cursor moves write nothing,
@@ -124,6 +133,11 @@ void LogLine(RunLog& log, std::string_view text);
 // A line of two or three parts, put together in the log's buffer.
 void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end = {});
 void LogEmptyLine(RunLog& log);
+// Lines `write` makes: now, or, while the log is held, once it is opened, in
+// this place among the held lines. Whatever `write` refers to must last until
+// then. Kept for blocks as large as the node table's: held as text they would
+// be the largest part of a run's memory.
+void LogLater(RunLog& log, std::function<void(RunLog&)> write);
 // Writes the collected lines; a failed write is latched in `failure`.
 void FlushLog(RunLog& log);
 // Writes the collected lines and puts the log file on the disk: the lines

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace dlward {
 namespace {
 
@@ -35,6 +37,40 @@ TEST(LogHeading, FillsTitlesToSixtyCharacters) {
     EXPECT_EQ(heading, "-=[ " + std::string(c.title) + " ]=" + std::string(c.dashes, '-'));
     EXPECT_EQ(heading.size(), 60u) << c.title;
   }
+}
+
+// Lines made later take their place among the held ones: the log of a run
+// that held it is the log of one that did not. A discarded log makes none.
+TEST(HeldLog, WritesLaterBlocksWhereTheyWereAsked) {
+  test::TempDir dir;
+  RunSettings settings;
+  settings.logName = dir.path.string() + "\\DLWARD.LOG";
+  settings.flags = kNewLog;
+  std::string logs[2];
+  for (const bool held : {false, true}) {
+    Screen screen;
+    RunLog log;
+    log.held = held;
+    ASSERT_FALSE(ShowHeader(screen, log, settings, platform::LocalTime{2026, 1, 5, 7, 8, 9, 0}));
+    LogLine(log, "before");
+    LogLater(log, [](RunLog& later) { LogLine(later, "from the model"); });
+    LogLine(log, "after");
+    LogLater(log, [](RunLog& later) { LogLine(later, "last"); });
+    ASSERT_FALSE(CloseLog(log));
+    logs[held] = test::ReadFile(dir / "DLWARD.LOG");
+  }
+  EXPECT_EQ(logs[1], logs[0]);
+  EXPECT_NE(logs[0].find("before\r\nfrom the model\r\nafter\r\nlast\r\n"), std::string::npos);
+
+  Screen screen;
+  RunLog discarded;
+  discarded.held = true;
+  ASSERT_FALSE(ShowHeader(screen, discarded, settings, platform::LocalTime{}));
+  bool made = false;
+  LogLater(discarded, [&made](RunLog&) { made = true; });
+  DiscardHeld(screen, discarded);
+  EXPECT_FALSE(OpenHeldLog(discarded));
+  EXPECT_FALSE(made);
 }
 
 }  // namespace
