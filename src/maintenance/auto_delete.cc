@@ -38,6 +38,7 @@ struct DeletionPlan {
   std::vector<PlannedFile> files;      // in the order they go
   std::set<std::string> seen;          // canonical names, upper case: each file once
   std::vector<std::string> nodeBases;  // see CanonicalBases
+  platform::ExaminedDirectories examined;
 };
 
 void LogProcessingLine(RunLog& log, const RunSettings& settings, const std::string& line) {
@@ -333,7 +334,7 @@ void AddExamined(DeletionPlan& plan, const std::string& name, const platform::De
 
 void AddToPlan(DeletionPlan& plan, const std::string& name) {
   platform::DeletionView view;
-  (void)platform::ExamineForDeletion(name, &view);
+  (void)platform::ExamineForDeletion(name, &view, &plan.examined);
   AddExamined(plan, name, view);
 }
 
@@ -342,7 +343,9 @@ void PlanNamedFile(AutoDelParts& parts, const std::string& refusedBy, const std:
   std::string reason = refusedBy;
   if (reason.empty() && named.find_first_of("*?") != std::string::npos) reason = "a wildcard";
   platform::DeletionView view;
-  if (reason.empty()) reason = RefusalReason(parts.protectedFiles, plan.nodeBases, named, &view);
+  if (reason.empty()) {
+    reason = RefusalReason(parts.protectedFiles, plan.nodeBases, named, &view, plan.examined);
+  }
   if (!reason.empty()) {
     LogRefusal(parts.log, named, reason);
     return;
@@ -354,7 +357,7 @@ void PlanNamedFile(AutoDelParts& parts, const std::string& refusedBy, const std:
 // its lines are not trusted, so it stays too, for the sysop to look at.
 Failure PlanMarkedFiles(AutoDelParts& parts, const std::string& flowFile, DeletionPlan& plan,
                         bool* kept) {
-  const std::string refusedBy = FlowFileRefusal(parts.protectedFiles, flowFile);
+  const std::string refusedBy = FlowFileRefusal(parts.protectedFiles, flowFile, plan.examined);
   *kept = !refusedBy.empty();
   return ForEachFlowLine(parts.log, flowFile, [&](std::string_view line) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
@@ -363,13 +366,13 @@ Failure PlanMarkedFiles(AutoDelParts& parts, const std::string& flowFile, Deleti
   });
 }
 
-Failure NodeBases(const DownlinkOutbound& outbound, std::vector<std::string>* canonical) {
+Failure NodeBases(const DownlinkOutbound& outbound, DeletionPlan& plan) {
   std::vector<std::string> bases;
   for (const OutboundPlace& place : outbound.places) {
     if (place.unnamed) return place.unnamed;
     bases.push_back(place.base);
   }
-  *canonical = CanonicalBases(bases);
+  plan.nodeBases = CanonicalBases(bases, plan.examined);
   return Failure{};
 }
 
@@ -379,7 +382,7 @@ Failure NodeBases(const DownlinkOutbound& outbound, std::vector<std::string>* ca
 // that keeps the count-down.
 Failure PlanDeletion(AutoDelParts& parts, const DownlinkOutbound& outbound,
                      const std::vector<std::string>& workList, DeletionPlan& plan) {
-  if (Failure f = NodeBases(outbound, &plan.nodeBases)) return f;
+  if (Failure f = NodeBases(outbound, plan)) return f;
   std::vector<std::string> flowFiles;
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
@@ -581,7 +584,7 @@ Failure FinishRecordedFiles(AutoDelParts& parts, const NodeRecord& node,
     LogLine(parts.log, "The deletion record stays for the next run");
   } else if (!failure) {
     DeletionPlan plan;
-    failure = NodeBases(outbound, &plan.nodeBases);
+    failure = NodeBases(outbound, plan);
     for (std::size_t at = 2; !failure && at + 1 < lines.size(); ++at) {
       PlanNamedFile(parts, "", lines[at], plan);
     }

@@ -9,9 +9,9 @@ namespace {
 
 constexpr char kWorkListLeaf[] = "DLWARD.TMP";
 
-std::string Canonical(const std::string& name) {
+std::string Canonical(const std::string& name, platform::ExaminedDirectories* examined = nullptr) {
   platform::DeletionView view;
-  if (platform::ExamineForDeletion(name, &view)) return "";
+  if (platform::ExamineForDeletion(name, &view, examined)) return "";
   return platform::UpperCaseCp437(view.canonicalPath);
 }
 
@@ -76,10 +76,11 @@ ProtectedFiles FindProtectedFiles(const RunSettings& settings, const Configurati
   return found;
 }
 
-std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases) {
+std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases,
+                                        platform::ExaminedDirectories& examined) {
   std::vector<std::string> canonical;
   for (const std::string& base : bases) {
-    const std::string name = Canonical(base + ".FLO");
+    const std::string name = Canonical(base + ".FLO", &examined);
     if (!name.empty()) canonical.push_back(name.substr(0, name.size() - 4));
   }
   return canonical;
@@ -87,9 +88,11 @@ std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases) {
 
 std::string RefusalReason(const ProtectedFiles& protectedFiles,
                           const std::vector<std::string>& nodeBases, const std::string& name,
-                          platform::DeletionView* view) {
+                          platform::DeletionView* view, platform::ExaminedDirectories& examined) {
   if (HasExtension(platform::UpperCaseCp437(name), "BSY CSY HSY")) return "a busy flag";
-  if (Failure f = platform::ExamineForDeletion(name, view)) return "no place on this host";
+  if (Failure f = platform::ExamineForDeletion(name, view, &examined)) {
+    return "no place on this host";
+  }
   if (view->outsideDrives) return "outside every mapped drive";
   if (view->canonicalPath.empty()) return "";
   if (view->throughLink) return "reached through a symbolic link";
@@ -101,10 +104,11 @@ std::string RefusalReason(const ProtectedFiles& protectedFiles,
   return reason;
 }
 
-std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile) {
+std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile,
+                            platform::ExaminedDirectories& examined) {
   if (!protectedFiles.superuser) return "";
   platform::DeletionView view;
-  if (platform::ExamineForDeletion(flowFile, &view) || !view.writableByOthers) return "";
+  if (platform::ExamineForDeletion(flowFile, &view, &examined) || !view.writableByOthers) return "";
   return "named by " + flowFile + ", which others may write, in a run as root";
 }
 

@@ -35,18 +35,20 @@ struct ProtectedFiles {
 ProtectedFiles FindProtectedFiles(const RunSettings& settings, const Configuration& config);
 
 // The canonical, upper-cased names of a node's outbound files without their
-// extension, from NodeFileBase bases.
-std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases);
+// extension, from NodeFileBase bases. `examined`: the node's plan's.
+std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases,
+                                        platform::ExaminedDirectories& examined);
 
 // Why `name` is not deleted for the node whose bases are `nodeBases`; ""
 // when it may go (a file that does not exist may go: the deletion finds it
-// gone). *view: what the host said about it.
+// gone). *view: what the host said about it; `examined`: the node's plan's.
 std::string RefusalReason(const ProtectedFiles& protectedFiles,
                           const std::vector<std::string>& nodeBases, const std::string& name,
-                          platform::DeletionView* view);
+                          platform::DeletionView* view, platform::ExaminedDirectories& examined);
 // Why the files a flow file names are not deleted: "" unless the run is
 // root's and others than its owner may write the flow file.
-std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile);
+std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile,
+                            platform::ExaminedDirectories& examined);
 
 // "not deleted: <name> (<reason>)", in the log whatever its letters.
 void LogRefusal(RunLog& log, const std::string& name, const std::string& reason);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -35,7 +36,21 @@ struct DeletionView {
   std::uint64_t size = 0;
   std::string canonicalPath;  // directories resolved; empty when they do not exist
 };
-Failure ExamineForDeletion(std::string_view name, DeletionView* view);
+// What the examinations of one node's files learnt about the directories
+// they lie in (one or two): each directory on the way is walked once a node
+// instead of once a file. A node's plan starts with an empty one, so nothing
+// found earlier in the night is trusted for it.
+struct ExaminedDirectories {
+  struct Directory {
+    std::string path;
+    std::string real;  // POSIX: its real path; empty when it does not exist
+    bool throughLink = false;
+  };
+  std::vector<Directory> known;
+};
+// `known`, when given, is asked before the host and learns what it says.
+Failure ExamineForDeletion(std::string_view name, DeletionView* view,
+                           ExaminedDirectories* known = nullptr);
 
 // True when the program runs with the rights of the superuser.
 bool RunsAsSuperuser();

@@ -218,9 +218,28 @@ bool OutsideDrives(const std::string& path, const std::vector<DriveMapping>& dri
   return true;
 }
 
+ExaminedDirectories::Directory ExamineDirectory(const std::string& parent,
+                                                const std::vector<DriveMapping>& drives) {
+  ExaminedDirectories::Directory directory{parent, RealPath(parent)};
+  if (!directory.real.empty()) {
+    directory.throughLink = directory.real != ExpectedRealParent(parent, drives);
+  }
+  return directory;
+}
+
+const ExaminedDirectories::Directory& KnownDirectory(const std::string& parent,
+                                                     const std::vector<DriveMapping>& drives,
+                                                     ExaminedDirectories& known) {
+  for (const ExaminedDirectories::Directory& directory : known.known) {
+    if (directory.path == parent) return directory;
+  }
+  known.known.push_back(ExamineDirectory(parent, drives));
+  return known.known.back();
+}
+
 }  // namespace
 
-Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
+Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
   *view = DeletionView{};
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
@@ -229,10 +248,12 @@ Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
   const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
   const std::vector<DriveMapping>& drives = DriveMappings();
   view->outsideDrives = OutsideDrives(path, drives);
-  const std::string realParent = RealPath(parent);
-  if (realParent.empty()) return {};
-  view->canonicalPath = (realParent == "/" ? "" : realParent) + path.substr(slash);
-  view->throughLink = realParent != ExpectedRealParent(parent, drives);
+  ExaminedDirectories once;
+  const ExaminedDirectories::Directory& directory =
+      KnownDirectory(parent, drives, known != nullptr ? *known : once);
+  if (directory.real.empty()) return {};
+  view->canonicalPath = (directory.real == "/" ? "" : directory.real) + path.substr(slash);
+  view->throughLink = directory.throughLink;
   struct stat info {};
   if (Counted(lstat(path.c_str(), &info)) != 0) return {};
   view->exists = true;

@@ -679,9 +679,22 @@ bool ReachedThroughLink(const std::string& path, const std::string& anchor) {
   }
 }
 
+bool KnownThroughLink(const std::string& path, const std::string& anchor,
+                      ExaminedDirectories* known) {
+  const std::string parent = path.substr(0, path.find_last_of('\\') + 1);
+  if (known != nullptr) {
+    for (const ExaminedDirectories::Directory& directory : known->known) {
+      if (directory.path == parent) return directory.throughLink;
+    }
+  }
+  const bool throughLink = ReachedThroughLink(path, anchor);
+  if (known != nullptr) known->known.push_back({parent, "", throughLink});
+  return throughLink;
+}
+
 }  // namespace
 
-Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
+Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
   *view = DeletionView{};
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
@@ -694,7 +707,7 @@ Failure ExamineForDeletion(std::string_view name, DeletionView* view) {
   }
   view->outsideDrives = !DriveMappings().empty() && anchor.empty();
   view->canonicalPath = UpperCaseAscii(path);
-  view->throughLink = ReachedThroughLink(path, anchor);
+  view->throughLink = KnownThroughLink(path, anchor, known);
   WIN32_FILE_ATTRIBUTE_DATA info{};
   if (!Counted(GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &info))) {
     return {};
