@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/directory_cache.h"
 #include "support/config_builder.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +20,9 @@ class ConfigLoadTest : public ::testing::Test {
   // memory.
   Failure Load(const std::string& bytes) {
     test::WriteFile(path, bytes);
+    // Listings cached by an earlier test in this process do not show this
+    // test's directory.
+    platform::ForgetDirectoryListings();
     settings = InitSettings("", "DLWARD.DMY");
     settings.cfgPath = path;
     settings.flags = kTestMode;
