@@ -23,16 +23,36 @@ class DamagedConfigTest : public ::testing::Test {
   // as a test run does (every block switched on, so every check that depends
   // on a block runs) into `log`, kept in memory. A failure of the blocks
   // comes first, as in a run.
+  //
+  // The run reads the file a window at a time: each file is decoded that
+  // way too, through windows of 97 bytes (every field is smaller), and must
+  // give the same failure and the same blocks.
   Failure Read(const std::string& bytes) {
     settings = InitSettings("", "DLWARD.DMY");
     settings.cfgPath = path;
     settings.flags = kTestMode;
     ConfigStage reached = ConfigStage::kNothing;
     const Failure decoded = DecodeConfiguration(bytes, path, 0, &config, &reached);
+    const Failure written = WriteBlocks(reached);
+    const std::string whole = LogText();
+    const ConfigWindowReader read = [&bytes](std::uint64_t offset, std::size_t, std::string* to) {
+      *to = bytes.substr(offset, 97);
+      return Failure{};
+    };
+    const Failure windowed =
+        DecodeConfigurationFrom(bytes.size(), read, path, 0, &config, &reached);
+    const Failure windowedWritten = WriteBlocks(reached);
+    EXPECT_EQ(windowed.number, decoded.number);
+    EXPECT_EQ(windowed.operation, decoded.operation);
+    EXPECT_EQ(windowedWritten.operation, written.operation);
+    EXPECT_EQ(LogText(), whole);
+    return written ? written : decoded;
+  }
+
+  Failure WriteBlocks(ConfigStage reached) {
     log = RunLog{};
     log.open = log.toConsole = true;
-    const Failure written = WriteConfigurationInfo(log, settings, config, reached);
-    return written ? written : decoded;
+    return WriteConfigurationInfo(log, settings, config, reached);
   }
 
   const std::string& LogText() const { return log.consoleText; }
@@ -227,6 +247,24 @@ TEST_F(DamagedConfigTest, TheLogShowsWhatWasDecodedBeforeTheDamage) {
     EXPECT_EQ(whole.substr(0, shortened.size()), shortened) << c.name;
     EXPECT_EQ(whole.substr(shortened.size(), std::string(c.next).size()), c.next) << c.name;
   }
+}
+
+// A read the host fails ends the decoding with the host's failure; what was
+// decoded before stays, as before any damage.
+TEST_F(DamagedConfigTest, AFailedReadEndsTheDecodingWhereItHappens) {
+  const std::string bytes = test::BuildConfiguration(SmallHub());
+  const std::uint64_t secondNode = bytes.size() - 120;
+  const ConfigWindowReader read = [&](std::uint64_t offset, std::size_t, std::string* to) {
+    if (offset >= secondNode) return Fail(kDeviceError, "read", path);
+    *to = bytes.substr(offset, static_cast<std::size_t>(secondNode - offset));
+    return Failure{};
+  };
+  ConfigStage reached = ConfigStage::kNothing;
+  const Failure failure = DecodeConfigurationFrom(bytes.size(), read, path, 0, &config, &reached);
+  EXPECT_EQ(failure.number, kDeviceError);
+  EXPECT_EQ(reached, ConfigStage::kGroups);
+  ASSERT_EQ(config.nodeTable.size(), 1u);
+  EXPECT_EQ(config.nodeTable[0].nodeName, "First");
 }
 
 TEST_F(DamagedConfigTest, AnAkaIndexBeyondTheTableMattersOnlyWhereItIsUsed) {

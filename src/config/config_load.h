@@ -1,6 +1,6 @@
 // The configuration step of a run: FASTECHO.CFG found, its revision
-// checked, its bytes read in one go, decoded, and the information blocks
-// written to the log.
+// checked, decoded from its bytes read a window at a time, and the
+// information blocks written to the log.
 #pragma once
 
 #include "config/config_model.h"

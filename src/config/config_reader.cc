@@ -1,5 +1,6 @@
 #include "config/config_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,12 +78,20 @@ constexpr std::size_t kDomainLeafLength = 8;  // a DOS name
 
 // Reads of single fields from the file's bytes. The first failure is kept
 // and every later read returns zero, so a step reads all its fields and
-// tests once.
+// tests once. The bytes are the whole file, or a window of it that `read`
+// fills again when a field lies outside it.
 struct FieldReader {
-  std::string_view bytes;
+  std::string_view bytes{};  // the file's bytes from windowAt on
   const std::string& fileName;
-  Failure failure;
+  std::int64_t fileSize = 0;
+  const ConfigWindowReader* read = nullptr;  // none: `bytes` is the whole file
+  std::int64_t windowAt = 0;
+  std::string window{};
+  Failure failure{};
 };
+
+// Large enough for any field and for some 300 node records a read.
+constexpr std::size_t kWindowSize = 65536;
 
 // What a field is called in a failure message: its name and, for a field of
 // a record, the record ("the status of " and "node record 3 of 40"), put
@@ -99,15 +108,35 @@ struct FieldName {
 
 std::string OffsetText(std::int64_t offset) { return " at offset " + std::to_string(offset); }
 
+bool InWindow(const FieldReader& in, std::int64_t offset, std::size_t size) {
+  return offset >= in.windowAt &&
+         static_cast<std::int64_t>(size) <=
+             static_cast<std::int64_t>(in.bytes.size()) - (offset - in.windowAt);
+}
+
+// Reads the window that starts at `offset`. A file that has become shorter
+// since its size was taken fails as a field past its end would.
+bool MoveWindow(FieldReader& in, std::int64_t offset, std::size_t size) {
+  if (in.read == nullptr) return false;
+  in.failure =
+      (*in.read)(static_cast<std::uint64_t>(offset), std::max(size, kWindowSize), &in.window);
+  if (in.failure) return false;
+  in.bytes = in.window;
+  in.windowAt = offset;
+  return InWindow(in, offset, size);
+}
+
 // The `size` bytes at `offset`; a field the file ends before fails.
 bool ReadBytes(FieldReader& in, std::int64_t offset, std::size_t size, FieldName what,
                std::string_view* field) {
   if (in.failure) return false;
-  const auto fileSize = static_cast<std::int64_t>(in.bytes.size());
-  if (offset >= 0 && offset <= fileSize && static_cast<std::int64_t>(size) <= fileSize - offset) {
-    *field = in.bytes.substr(static_cast<std::size_t>(offset), size);
+  const std::int64_t fileSize = in.fileSize;
+  if (offset >= 0 && offset <= fileSize && static_cast<std::int64_t>(size) <= fileSize - offset &&
+      (InWindow(in, offset, size) || MoveWindow(in, offset, size))) {
+    *field = in.bytes.substr(static_cast<std::size_t>(offset - in.windowAt), size);
     return true;
   }
+  if (in.failure) return false;
   in.failure = Fail(kInvalidArgument,
                     "read " + what.Text() + OffsetText(offset) + ", which lies past the end of",
                     in.fileName);
@@ -211,7 +240,7 @@ Failure DamagedSize(const FieldReader& in, const std::string& problem) {
 // of 0 would read one record thousands of times, a negative one read the
 // header as nodes.
 Failure CheckTableSizes(const FieldReader& in, const SystemConfig& system) {
-  const auto end = static_cast<std::int64_t>(in.bytes.size());
+  const std::int64_t end = in.fileSize;
   const std::int64_t start = kExtensionAreaAt + system.extensionAreaSize;
   const std::string endText = " the end of the file (" + std::to_string(end) + " bytes)";
   if (system.extensionAreaSize < 0) {
@@ -516,7 +545,18 @@ Failure DecodeConfiguration(std::string_view bytes, const std::string& fileName,
                             std::uint32_t groupMask, Configuration* config, ConfigStage* reached) {
   *config = Configuration{};
   *reached = ConfigStage::kNothing;
-  FieldReader in{bytes, fileName, Failure{}};
+  FieldReader in{
+      .bytes = bytes, .fileName = fileName, .fileSize = static_cast<std::int64_t>(bytes.size())};
+  return DecodeInOrder(in, groupMask, *config, reached);
+}
+
+Failure DecodeConfigurationFrom(std::uint64_t fileSize, const ConfigWindowReader& read,
+                                const std::string& fileName, std::uint32_t groupMask,
+                                Configuration* config, ConfigStage* reached) {
+  *config = Configuration{};
+  *reached = ConfigStage::kNothing;
+  FieldReader in{
+      .fileName = fileName, .fileSize = static_cast<std::int64_t>(fileSize), .read = &read};
   return DecodeInOrder(in, groupMask, *config, reached);
 }
 

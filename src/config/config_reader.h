@@ -1,11 +1,13 @@
 // Decodes FASTECHO.CFG (revision 6) into the configuration model: the system
 // paths, the own addresses with the outbound directory of each, the group
 // names and the node table. Only the fields this program needs are read;
-// the decoder works on the file's bytes and writes nothing anywhere, so the
-// run (LoadConfiguration), the tests and the fuzzer call it alike.
+// the decoder works on the file's bytes, whole or a window at a time, and
+// writes nothing anywhere, so the run (LoadConfiguration), the tests and the
+// fuzzer call it alike.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +56,18 @@ std::string MailerName(int mailerType);
 //    the AKA or group count.
 Failure DecodeConfiguration(std::string_view bytes, const std::string& fileName,
                             std::uint32_t groupMask, Configuration* config, ConfigStage* reached);
+
+// Puts into *bytes the `size` bytes of the file at `offset`, fewer where the
+// file ends.
+using ConfigWindowReader =
+    std::function<Failure(std::uint64_t offset, std::size_t size, std::string* bytes)>;
+
+// As DecodeConfiguration, for a file of `fileSize` bytes that `read` gives a
+// window at a time: a node table of thousands of records is never in memory
+// twice, as bytes and as the model. A failed read ends the decoding with
+// that failure.
+Failure DecodeConfigurationFrom(std::uint64_t fileSize, const ConfigWindowReader& read,
+                                const std::string& fileName, std::uint32_t groupMask,
+                                Configuration* config, ConfigStage* reached);
 
 }  // namespace dlward
