@@ -2,7 +2,8 @@
 // test run does it (every information block and check on, no log open).
 // Whatever the bytes, the decoding must end with success or a failure
 // number, never with a crash, a sanitizer report, a hang or a huge
-// allocation.
+// allocation; decoded through small windows, as a run reads the file, it
+// must end the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,5 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dlward::RunLog log;
   const dlward::Failure written = dlward::WriteConfigurationInfo(log, settings, config, reached);
   if (decoded.number < 0 || written.number < 0) std::abort();
+  // Windows of 61 bytes: larger than any field, so every field is read
+  // whole, at offsets where no window of the run would start.
+  const dlward::ConfigWindowReader read = [bytes](std::uint64_t offset, std::size_t,
+                                                  std::string* window) {
+    *window = std::string(bytes.substr(offset, 61));
+    return dlward::Failure{};
+  };
+  dlward::ConfigStage windowedReached = dlward::ConfigStage::kNothing;
+  const dlward::Failure windowed = dlward::DecodeConfigurationFrom(
+      size, read, name, settings.groupMask, &config, &windowedReached);
+  if (windowed.number != decoded.number || windowed.operation != decoded.operation ||
+      windowedReached != reached) {
+    std::abort();
+  }
   return 0;
 }
