@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Base;
+using test::GroupedDownlink;
 using test::Hub;
 using test::NodeLayout;
 using test::ProcessResult;
@@ -31,13 +32,6 @@ using test::RunDlward;
 using test::TreeSnapshot;
 using test::WriteFile;
 using test::ZipBundle;
-
-NodeLayout Downlink(int node, const std::string& name, bool passive = false) {
-  NodeLayout downlink = test::HubDownlink(node, 10, name);
-  downlink.passive = passive;
-  downlink.groups = "AC";
-  return downlink;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -80,19 +74,19 @@ class ReadOnlyModesTest : public ::testing::Test {
   // A downlink in every state, and what waits for each.
   static Hub BuildHub(const fs::path& root) {
     Hub hub = test::MakeHub(root / "c");
-    NodeLayout byName = Downlink(103, "By Name");
+    NodeLayout byName = GroupedDownlink(103, "By Name");
     byName.exportByName = true;
     test::ConfigLayout layout;
     layout.groups = {"Backbone", "Local", "Files"};
-    layout.nodes = {Downlink(100, "Joe Overdue"),
-                    Downlink(101, "Due Soon"),
-                    Downlink(102, "Nothing Waiting"),
+    layout.nodes = {GroupedDownlink(100, "Joe Overdue"),
+                    GroupedDownlink(101, "Due Soon"),
+                    GroupedDownlink(102, "Nothing Waiting"),
                     byName,
-                    Downlink(104, "Pending", true),
-                    Downlink(105, "Delete Me", true),
-                    Downlink(106, "No Dummy", true),
-                    Downlink(107, "Busy Mailer", true),
-                    Downlink(108, "Q\"uo\\te\x01\x81r", false)};
+                    GroupedDownlink(104, "Pending", true),
+                    GroupedDownlink(105, "Delete Me", true),
+                    GroupedDownlink(106, "No Dummy", true),
+                    GroupedDownlink(107, "Busy Mailer", true),
+                    GroupedDownlink(108, "Q\"uo\\te\x01\x81r", false)};
     layout.nodes.back().passiveAfterDays = 0;  // never handled
     test::WriteConfiguration(hub, layout);
     WriteFile(hub.start() / "DLWARD.DWT", "Hello $n$,\r\nno poll for $d$ days.\r\n");
@@ -245,11 +239,11 @@ TEST_F(ReadOnlyModesTest, StatusReportsEveryDownlinkMostUrgentFirst) {
 // line; any name, control characters and code page 437 included.
 TEST_F(ReadOnlyModesTest, StatusJsonParsesAndCarriesEveryField) {
   const Hub hub = BuildHub(dir.path);
-  test::NodeLayout odd = Downlink(109, "Q\"uo\\te\x01\x81r\x7f");
+  test::NodeLayout odd = GroupedDownlink(109, "Q\"uo\\te\x01\x81r\x7f");
   odd.groups = "B";
   test::ConfigLayout layout;
   layout.groups = {"Backbone", "Local", "Files"};
-  layout.nodes = {Downlink(100, "Joe Overdue"), Downlink(104, "Pending", true), odd};
+  layout.nodes = {GroupedDownlink(100, "Joe Overdue"), GroupedDownlink(104, "Pending", true), odd};
   test::WriteConfiguration(hub, layout);
   const ProcessResult result = RunDlward(hub, {"--status=json", "-K3", "-GAB"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -295,7 +289,7 @@ TEST_F(ReadOnlyModesTest, StatusCountsEveryByteAndWarnsOfUnreadableDirectories) 
   const Hub hub = test::MakeHub(dir / "c");
   test::ConfigLayout layout;
   layout.addresses = {{"2:240/1.0"}, {"1:234/5.0"}};
-  layout.nodes = {Downlink(100, "Paused Big", true), Downlink(101, "Behind A Lock")};
+  layout.nodes = {GroupedDownlink(100, "Paused Big", true), GroupedDownlink(101, "Behind A Lock")};
   layout.nodes[1].address = "1:234/7.0";
   layout.nodes[1].akaIndex = 1;
   test::WriteConfiguration(hub, layout);

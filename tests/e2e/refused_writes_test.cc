@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Base;
+using test::GroupedDownlink;
 using test::Hub;
 using test::NodeLayout;
 using test::ProcessResult;
@@ -33,13 +34,6 @@ using test::RunDlward;
 using test::TreeSnapshot;
 using test::WriteFile;
 using test::ZipBundle;
-
-NodeLayout Downlink(int node, const std::string& name, bool passive = false) {
-  NodeLayout downlink = test::HubDownlink(node, 10, name);
-  downlink.passive = passive;
-  downlink.groups = "AC";
-  return downlink;
-}
 
 void Paused(const Hub& hub, int node, int age, bool dummy) {
   test::WritePausedMail(hub, node,
@@ -55,15 +49,16 @@ class RefusedWritesTest : public ::testing::Test {
   RefusedWritesTest() { BuildHub(); }
 
   void BuildHub() {
-    NodeLayout byName = Downlink(103, "By Name");
+    NodeLayout byName = GroupedDownlink(103, "By Name");
     byName.exportByName = true;
     test::ConfigLayout layout;
     layout.groups = {"Backbone", "Local", "Files"};
-    layout.nodes = {Downlink(100, "Joe Overdue"),     Downlink(101, "Due Soon"),
-                    Downlink(102, "Nothing Waiting"), byName,
-                    Downlink(104, "Pending", true),   Downlink(105, "Delete Me", true),
-                    Downlink(106, "No Dummy", true),  Downlink(107, "Busy Mailer", true),
-                    Downlink(109, "Held Away", true), Downlink(108, "Never Handled")};
+    layout.nodes = {
+        GroupedDownlink(100, "Joe Overdue"),     GroupedDownlink(101, "Due Soon"),
+        GroupedDownlink(102, "Nothing Waiting"), byName,
+        GroupedDownlink(104, "Pending", true),   GroupedDownlink(105, "Delete Me", true),
+        GroupedDownlink(106, "No Dummy", true),  GroupedDownlink(107, "Busy Mailer", true),
+        GroupedDownlink(109, "Held Away", true), GroupedDownlink(108, "Never Handled")};
     layout.nodes.back().passiveAfterDays = 0;
     test::WriteConfiguration(hub, layout);
     // First a real night with a holding area puts one downlink's mail aside.

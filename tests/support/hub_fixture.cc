@@ -44,6 +44,13 @@ NodeLayout HubDownlink(int node, int passiveAfterDays, const std::string& name) 
   return downlink;
 }
 
+NodeLayout GroupedDownlink(int node, const std::string& name, bool passive) {
+  NodeLayout downlink = HubDownlink(node, 10, name);
+  downlink.passive = passive;
+  downlink.groups = "AC";
+  return downlink;
+}
+
 std::string Log(const Hub& hub) { return ReadFile(hub.start() / "DLWARD.LOG"); }
 
 // The stamp is the first run of eight blanks, between the date and the time.

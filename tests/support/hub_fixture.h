@@ -46,6 +46,9 @@ ProcessResult RunDlward(const Hub& hub, std::vector<std::string> arguments);
 // Downlink 2:240/<node> of own address 2:240/1 in group A, with packet
 // password PKTPW and areafix password FIXPW.
 NodeLayout HubDownlink(int node, int passiveAfterDays, const std::string& name);
+// The same with 10 passive-after days, in groups A and C, paused or not
+// in the configuration.
+NodeLayout GroupedDownlink(int node, const std::string& name, bool passive = false);
 
 // DLWARD.LOG in the start directory, as written.
 std::string Log(const Hub& hub);
