@@ -42,6 +42,8 @@ KeptScan ScanToKeep(Run& run, const NodeRecord& node, MassReckoning& reckoning) 
   kept.findings = row.findings;
   kept.failure = row.failure;
   kept.logText = std::move(lines.consoleText);
+  // Kept for every downlink until the node loop comes to it: no room to spare.
+  kept.logText.shrink_to_fit();
   return kept;
 }
 
