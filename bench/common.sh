@@ -24,3 +24,6 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 
 # Host calls of one run, from strace's summary.
 calls() { awk '/ total$/ { print $4 }' "$1"; }
+
+# Its fsync and fdatasync calls.
+syncs() { awk '$NF == "fsync" || $NF == "fdatasync" { n += $4 } END { print n + 0 }' "$1"; }

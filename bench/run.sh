@@ -4,7 +4,8 @@
 # dlward, ...) on the same hub with a warm cache. Prints for every case and
 # size the median wall times, dlward's ratio to each, the median user CPU
 # time of dlward and of the floor and their ratio, the host calls per
-# downlink (strace -c -f) of the three and dlward's peak memory.
+# downlink (strace -c -f) of the three, dlward's syncs (fsync, fdatasync)
+# per downlink and its peak memory.
 # The floor (bench/c_floor.cc) reads what the job must read and writes and
 # deletes what dlward wrote and deleted on a copy of the same hub (its
 # manifest), each with the fewest calls and no work per file beyond them.
@@ -154,12 +155,13 @@ measure() {
   f=$(median_of 1 "$WORK/f.times")
   au=$(median_of 2 "$WORK/a.times")
   fu=$(median_of 2 "$WORK/f.times")
-  printf '%-8s %7d %8.3f %8.3f %8.3f %6.2f %6.2f %7.3f %7.3f %6.2f %8.1f %6.1f %6.1f %6.1f\n' \
+  printf '%-8s %7d %8.3f %8.3f %8.3f %6.2f %6.2f %7.3f %7.3f %6.2f %8.1f %6.1f %6.1f %8.2f %6.1f\n' \
     "$which" "$size" "$a" "$b" "$f" "$(ratio "$a" "$b")" "$(ratio "$a" "$f")" \
     "$au" "$fu" "$(ratio "$au" "$fu")" \
     "$(echo "$(calls "$WORK/a.strace") / $size" | bc -l)" \
     "$(echo "$(calls "$WORK/b.strace") / $size" | bc -l)" \
     "$(echo "$(calls "$WORK/f.strace") / $size" | bc -l)" \
+    "$(echo "$(syncs "$WORK/a.strace") / $size" | bc -l)" \
     "$(echo "$(cat "$WORK/a.rss") / 1024" | bc -l)"
   [ "$which" = autodel ] || return 0
   reset_hub
@@ -197,8 +199,8 @@ if [ -n "$compare" ]; then
 fi
 
 echo "runs: $RUNS each, alternating; times are medians in seconds${nosync:+ (under eatmydata)}"
-printf '%-8s %7s %8s %8s %8s %6s %6s %7s %7s %6s %8s %6s %6s %6s\n' case downlinks dlward \
-  reference floor /ref /floor user "fl.user" /user calls/dl ref/dl fl/dl "peak MB"
+printf '%-8s %7s %8s %8s %8s %6s %6s %7s %7s %6s %8s %6s %6s %8s %6s\n' case downlinks dlward \
+  reference floor /ref /floor user "fl.user" /user calls/dl ref/dl fl/dl syncs/dl "peak MB"
 for size in $SCAN; do measure scan "$size"; done
 for size in $OVERDUE; do measure overdue "$size"; done
 for size in $AUTODEL; do measure autodel "$size"; done
