@@ -237,23 +237,42 @@ const ExaminedDirectories::Directory& KnownDirectory(const std::string& parent,
   return known.known.back();
 }
 
-}  // namespace
-
-Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
+// What the directories of `name` say of it; *path: its absolute host path.
+Failure ExaminePath(std::string_view name, DeletionView* view, ExaminedDirectories& known,
+                    std::string* path) {
   *view = DeletionView{};
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  const std::string path = AbsolutePath(hostPath);
-  const std::size_t slash = path.rfind('/');
-  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  *path = AbsolutePath(hostPath);
+  const std::size_t slash = path->rfind('/');
+  const std::string parent = slash == 0 ? "/" : path->substr(0, slash);
   const std::vector<DriveMapping>& drives = DriveMappings();
-  view->outsideDrives = OutsideDrives(path, drives);
-  ExaminedDirectories once;
-  const ExaminedDirectories::Directory& directory =
-      KnownDirectory(parent, drives, known != nullptr ? *known : once);
+  view->outsideDrives = OutsideDrives(*path, drives);
+  const ExaminedDirectories::Directory& directory = KnownDirectory(parent, drives, known);
   if (directory.real.empty()) return {};
-  view->canonicalPath = (directory.real == "/" ? "" : directory.real) + path.substr(slash);
+  view->canonicalPath = (directory.real == "/" ? "" : directory.real) + path->substr(slash);
   view->throughLink = directory.throughLink;
+  return {};
+}
+
+}  // namespace
+
+Failure CanonicalPathOf(std::string_view name, std::string* canonicalPath,
+                        ExaminedDirectories& known) {
+  DeletionView view;
+  std::string path;
+  Failure failure = ExaminePath(name, &view, known, &path);
+  *canonicalPath = view.canonicalPath;
+  return failure;
+}
+
+Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
+  ExaminedDirectories once;
+  std::string path;
+  if (Failure failure = ExaminePath(name, view, known != nullptr ? *known : once, &path)) {
+    return failure;
+  }
+  if (view->canonicalPath.empty()) return {};
   struct stat info {};
   if (Counted(lstat(path.c_str(), &info)) != 0) return {};
   view->exists = true;
