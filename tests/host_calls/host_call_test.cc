@@ -167,5 +167,29 @@ TEST(HostCalls, TheNodeLoopGoesOnWithTheGuardsScanAsIfItHadScannedItself) {
   }
 }
 
+// The status report on a hub where AutoDel comes to every downlink: the
+// report, the guard's count and the rehearsal of AutoDel share one scan of
+// each downlink, about 57.3 calls a downlink (113.3 while the guard's count
+// and the rehearsal scanned every downlink again). Last in the file: a run
+// that leaves the disk alone refuses writes for the rest of the process.
+TEST(HostCalls, TheStatusReportScansEachDownlinkOnce) {
+  test::TempDir dir;
+  test::WriteGeneratedHub(dir.path, kDownlinks, test::HubCase::kAutoDel);
+  std::uint64_t calls = 0;
+  {
+    const test::ScopedWorkingDirectory start(dir / "c/dlward");
+    const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + (dir / "c").string());
+    const test::ScopedEnvironment fe("FE", "C:\\FE");
+    testing::internal::CaptureStdout();
+    const std::uint64_t before = platform::HostCallCount();
+    EXPECT_EQ(RunProgram("--status -K3"), 0);
+    calls = platform::HostCallCount() - before;
+    testing::internal::GetCapturedStdout();
+  }
+  const double perDownlink = static_cast<double>(calls) / kDownlinks;
+  RecordProperty("calls_per_downlink_status", std::to_string(perDownlink));
+  EXPECT_LE(perDownlink, 58.0);
+}
+
 }  // namespace
 }  // namespace dlward
