@@ -47,6 +47,7 @@ struct ExaminedDirectories {
     bool throughLink = false;
   };
   std::vector<Directory> known;
+  std::vector<Directory> driveRoots;  // POSIX: the mapped drives' roots met, their real paths
 };
 // `known`, when given, is asked before the host and learns what it says.
 Failure ExamineForDeletion(std::string_view name, DeletionView* view,

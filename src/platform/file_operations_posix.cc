@@ -194,16 +194,27 @@ bool Below(const std::string& path, const std::string& directory) {
          (path.size() == directory.size() || path[directory.size()] == '/');
 }
 
+// A drive's root is resolved once a node, whichever of its directories the
+// node's files lie in.
+std::string DriveRootRealPath(const std::string& root, ExaminedDirectories& known) {
+  for (const ExaminedDirectories::Directory& directory : known.driveRoots) {
+    if (directory.path == root) return directory.real;
+  }
+  known.driveRoots.push_back({root, RealPath(root)});
+  return known.driveRoots.back().real;
+}
+
 // The directory the sysop gave (a mapped drive's root) may itself be a
 // link: only links below it count. Without one, any link on the way does.
-std::string ExpectedRealParent(const std::string& parent, const std::vector<DriveMapping>& drives) {
+std::string ExpectedRealParent(const std::string& parent, const std::vector<DriveMapping>& drives,
+                               ExaminedDirectories& known) {
   std::string anchor;
   for (const DriveMapping& drive : drives) {
     const std::string root = AbsolutePath(drive.hostDir);
     if (Below(parent, root) && root.size() > anchor.size()) anchor = root;
   }
   if (anchor.empty()) return parent;
-  const std::string realAnchor = RealPath(anchor);
+  const std::string realAnchor = DriveRootRealPath(anchor, known);
   if (realAnchor.empty()) return parent;
   const std::string rest = anchor == "/" ? parent : parent.substr(anchor.size());
   if (realAnchor == "/") return rest.empty() ? "/" : rest;
@@ -219,10 +230,11 @@ bool OutsideDrives(const std::string& path, const std::vector<DriveMapping>& dri
 }
 
 ExaminedDirectories::Directory ExamineDirectory(const std::string& parent,
-                                                const std::vector<DriveMapping>& drives) {
+                                                const std::vector<DriveMapping>& drives,
+                                                ExaminedDirectories& known) {
   ExaminedDirectories::Directory directory{parent, RealPath(parent)};
   if (!directory.real.empty()) {
-    directory.throughLink = directory.real != ExpectedRealParent(parent, drives);
+    directory.throughLink = directory.real != ExpectedRealParent(parent, drives, known);
   }
   return directory;
 }
@@ -233,7 +245,8 @@ const ExaminedDirectories::Directory& KnownDirectory(const std::string& parent,
   for (const ExaminedDirectories::Directory& directory : known.known) {
     if (directory.path == parent) return directory;
   }
-  known.known.push_back(ExamineDirectory(parent, drives));
+  ExaminedDirectories::Directory examined = ExamineDirectory(parent, drives, known);
+  known.known.push_back(std::move(examined));
   return known.known.back();
 }
 
