@@ -1,5 +1,6 @@
 #include "app/rehearsal.h"
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/node_loop.h"
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
+#include "maintenance/status_report.h"
 #include "platform/files.h"
 
 namespace dlward {
@@ -97,16 +99,22 @@ Failure RehearseStatusDeletions(Run& run) {
   if (!HasFlag(run.settings, kAutoDelete)) return Failure{};
   // The reckoning narrates to a log that is not open and to a screen that
   // is never shown: the report on standard output stays as it is.
+  // Each downlink's outbound is not scanned again: the report's rows (the
+  // handled nodes in table order) hold what its scan found.
   Screen silent;
   RunLog closed;
+  std::size_t row = 0;
   for (const NodeRecord& node : run.config.nodeTable) {
-    if (!HandledNode(node) || !node.passive) continue;
+    if (!HandledNode(node)) continue;
+    const DownlinkStatus& status = run.statusRows[row++];
+    if (!node.passive) continue;
     // Its own tally: a report counts nothing as done.
     NightTally uncounted;
     AutoDelParts parts = PartsOf(run, silent, closed, uncounted);
     NodeFindings findings;
+    const KeptScan kept{status.findings, status.failure, "", status.workList};
     const DownlinkOutbound outbound = DownlinkOutboundOf(run.config, node);
-    if (Failure f = AutoDeleteNode(parts, node, outbound, findings)) return f;
+    if (Failure f = AutoDeleteNode(parts, node, outbound, findings, nullptr, &kept)) return f;
     silent.pending.clear();
   }
   RehearseDeletions(run);

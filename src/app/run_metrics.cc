@@ -1,6 +1,7 @@
 #include "app/run_metrics.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/run_sequence.h"
@@ -40,7 +41,11 @@ void KeepStatusFigures(Run& run, const std::vector<DownlinkStatus>& rows) {
 Failure ReportStatus(Run& run) {
   std::vector<DownlinkStatus> rows = CollectStatus(run.log, run.settings, run.config, run.today);
   if (!run.settings.metricsFile.empty()) KeepStatusFigures(run, rows);
-  PrintStatusReport(run.settings, rows);
+  // The report sorts its rows by urgency; the steps after it go on with
+  // them in table order.
+  std::vector<DownlinkStatus> printed = rows;
+  PrintStatusReport(run.settings, printed);
+  run.statusRows = std::move(rows);
   return Failure{};
 }
 

@@ -7,7 +7,8 @@
 
 namespace dlward {
 
-// The status report, keeping each downlink's figures when --metrics asks.
+// The status report, keeping each downlink's figures when --metrics asks;
+// its rows stay in run.statusRows for the steps after it.
 Failure ReportStatus(Run& run);
 
 // Writes the file --metrics names (nothing without it) for a run that

@@ -11,6 +11,7 @@
 #include "common/calendar.h"
 #include "config/config_model.h"
 #include "maintenance/deletion_refusal.h"
+#include "maintenance/status_report.h"
 #include "netmail/message_stamp.h"
 #include "outbound/bundle_analysis.h"
 #include "platform/open_files.h"
@@ -35,6 +36,9 @@ struct Run {
   // The guard's scan of each handled downlink, in table order, for the node
   // loop to go on with; empty when the guard did not count.
   std::vector<KeptScan> keptScans;
+  // A status run's rows, one scan of each handled downlink: the guard's
+  // count and the rehearsal of AutoDel after the report go on with them.
+  std::vector<DownlinkStatus> statusRows;
   // A dry run: the host paths of the files it has named for deletion, so
   // that a file named twice (by a flow-file line and the work list) is
   // counted once, as the real deletion removes it once.

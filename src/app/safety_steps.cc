@@ -17,12 +17,8 @@
 namespace dlward {
 namespace {
 
-// The decisions of the status report, reckoned without a log: the node
-// loop writes the run's log lines itself afterwards.
-MassReckoning Reckon(const Run& run) {
-  RunLog silent;
-  return ReckonMassAction(run.settings, CollectStatus(silent, run.settings, run.config, run.today));
-}
+// The decisions of the status report, from the rows it was printed from.
+MassReckoning Reckon(const Run& run) { return ReckonMassAction(run.settings, run.statusRows); }
 
 // The guard's count from the scan the node loop goes on with: each handled
 // downlink is scanned once, here, and what the loop needs of it is kept

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/number_text.h"
@@ -353,13 +355,21 @@ void PlanNamedFile(AutoDelParts& parts, const std::string& refusedBy, const std:
   AddExamined(plan, named, view);
 }
 
+// A flow file of the plan, with what the host said about it when the
+// rule for root's runs asked: it is not asked twice.
+struct PlannedFlowFile {
+  std::string path;
+  std::optional<platform::DeletionView> view;
+};
+
 // The files a flow file marks for deletion ("#") or truncation ("^"); *kept:
 // its lines are not trusted, so it stays too, for the sysop to look at.
-Failure PlanMarkedFiles(AutoDelParts& parts, const std::string& flowFile, DeletionPlan& plan,
+Failure PlanMarkedFiles(AutoDelParts& parts, PlannedFlowFile& flowFile, DeletionPlan& plan,
                         bool* kept) {
-  const std::string refusedBy = FlowFileRefusal(parts.protectedFiles, flowFile, plan.examined);
+  const std::string refusedBy =
+      FlowFileRefusal(parts.protectedFiles, flowFile.path, plan.examined, &flowFile.view);
   *kept = !refusedBy.empty();
-  return ForEachFlowLine(parts.log, flowFile, [&](std::string_view line) {
+  return ForEachFlowLine(parts.log, flowFile.path, [&](std::string_view line) {
     if (line.empty() || (line[0] != '#' && line[0] != '^')) return Failure{};
     PlanNamedFile(parts, refusedBy, std::string(line.substr(1)), plan);
     return Failure{};
@@ -383,17 +393,24 @@ Failure NodeBases(const DownlinkOutbound& outbound, DeletionPlan& plan) {
 Failure PlanDeletion(AutoDelParts& parts, const DownlinkOutbound& outbound,
                      const std::vector<std::string>& workList, DeletionPlan& plan) {
   if (Failure f = NodeBases(outbound, plan)) return f;
-  std::vector<std::string> flowFiles;
+  std::vector<PlannedFlowFile> flowFiles;
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) continue;
+    PlannedFlowFile flowFile{path, std::nullopt};
     bool kept = false;
-    if (Failure f = PlanMarkedFiles(parts, path, plan, &kept)) return f;
-    if (!kept) flowFiles.push_back(path);
+    if (Failure f = PlanMarkedFiles(parts, flowFile, plan, &kept)) return f;
+    if (!kept) flowFiles.push_back(std::move(flowFile));
   }
   for (const std::string& path : workList) {
     if (!IsFlowFile(path)) AddToPlan(plan, path);
   }
-  for (const std::string& path : flowFiles) AddToPlan(plan, path);
+  for (const PlannedFlowFile& flowFile : flowFiles) {
+    if (flowFile.view) {
+      AddExamined(plan, flowFile.path, *flowFile.view);
+    } else {
+      AddToPlan(plan, flowFile.path);
+    }
+  }
   return Failure{};
 }
 

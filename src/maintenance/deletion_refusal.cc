@@ -9,10 +9,16 @@ namespace {
 
 constexpr char kWorkListLeaf[] = "DLWARD.TMP";
 
-std::string Canonical(const std::string& name, platform::ExaminedDirectories* examined = nullptr) {
-  platform::DeletionView view;
-  if (platform::ExamineForDeletion(name, &view, examined)) return "";
-  return platform::UpperCaseCp437(view.canonicalPath);
+// Only the name matters here, not the file: it is not looked at.
+std::string Canonical(const std::string& name, platform::ExaminedDirectories& examined) {
+  std::string canonical;
+  if (platform::CanonicalPathOf(name, &canonical, examined)) return "";
+  return platform::UpperCaseCp437(canonical);
+}
+
+std::string CanonicalAlone(const std::string& name) {
+  platform::ExaminedDirectories examined;
+  return Canonical(name, examined);
 }
 
 bool HasExtension(const std::string& upperName, std::string_view extensions) {
@@ -64,12 +70,12 @@ ProtectedFiles FindProtectedFiles(const RunSettings& settings, const Configurati
        {RunLockName(config), DeletionRecordName(config), settings.logName,
         std::string(kWorkListLeaf), settings.progBaseName + "." + settings.templateExt,
         settings.dummyPath, settings.cfgPath}) {
-    if (std::string canonical = Canonical(name); !canonical.empty()) {
+    if (std::string canonical = CanonicalAlone(name); !canonical.empty()) {
       found.ownFiles.push_back(canonical);
     }
   }
   for (const std::string* directory : {&config.system.inboundDir, &config.system.netmailDir}) {
-    std::string canonical = Canonical(*directory + "X");
+    std::string canonical = CanonicalAlone(*directory + "X");
     if (canonical.size() > 1) found.mailDirs.push_back(canonical.substr(0, canonical.size() - 1));
   }
   found.superuser = platform::RunsAsSuperuser();
@@ -80,7 +86,7 @@ std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases,
                                         platform::ExaminedDirectories& examined) {
   std::vector<std::string> canonical;
   for (const std::string& base : bases) {
-    const std::string name = Canonical(base + ".FLO", &examined);
+    const std::string name = Canonical(base + ".FLO", examined);
     if (!name.empty()) canonical.push_back(name.substr(0, name.size() - 4));
   }
   return canonical;
@@ -105,10 +111,13 @@ std::string RefusalReason(const ProtectedFiles& protectedFiles,
 }
 
 std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile,
-                            platform::ExaminedDirectories& examined) {
+                            platform::ExaminedDirectories& examined,
+                            std::optional<platform::DeletionView>* view) {
   if (!protectedFiles.superuser) return "";
-  platform::DeletionView view;
-  if (platform::ExamineForDeletion(flowFile, &view, &examined) || !view.writableByOthers) return "";
+  platform::DeletionView seen;
+  if (platform::ExamineForDeletion(flowFile, &seen, &examined)) return "";
+  *view = seen;
+  if (!seen.writableByOthers) return "";
   return "named by " + flowFile + ", which others may write, in a run as root";
 }
 

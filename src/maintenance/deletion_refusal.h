@@ -7,6 +7,7 @@
 // refusals.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ std::string RefusalReason(const ProtectedFiles& protectedFiles,
                           const std::vector<std::string>& nodeBases, const std::string& name,
                           platform::DeletionView* view, platform::ExaminedDirectories& examined);
 // Why the files a flow file names are not deleted: "" unless the run is
-// root's and others than its owner may write the flow file.
+// root's and others than its owner may write the flow file. *view: what
+// the host said about the flow file when it was asked (in root's run),
+// for the plan to go on with; left alone otherwise.
 std::string FlowFileRefusal(const ProtectedFiles& protectedFiles, const std::string& flowFile,
-                            platform::ExaminedDirectories& examined);
+                            platform::ExaminedDirectories& examined,
+                            std::optional<platform::DeletionView>* view);
 
 // "not deleted: <name> (<reason>)", in the log whatever its letters.
 void LogRefusal(RunLog& log, const std::string& name, const std::string& reason);

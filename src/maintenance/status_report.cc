@@ -1,5 +1,7 @@
 #include "maintenance/status_report.h"
 
+#include <utility>
+
 #include "maintenance/auto_delete.h"
 #include "maintenance/node_decision.h"
 #include "outbound/bundle_analysis.h"
@@ -52,8 +54,10 @@ std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settin
   std::vector<DownlinkStatus> rows;
   for (const NodeRecord& node : config.nodeTable) {
     if (!HandledNode(node)) continue;
+    std::vector<std::string> workList;
     rows.push_back(
-        ReckonDownlink(log, settings, today, node, DownlinkOutboundOf(config, node), nullptr));
+        ReckonDownlink(log, settings, today, node, DownlinkOutboundOf(config, node), &workList));
+    rows.back().workList = std::move(workList);
   }
   return rows;
 }

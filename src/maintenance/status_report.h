@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/calendar.h"
@@ -43,6 +44,10 @@ struct DownlinkStatus {
   NextStep next = NextStep::kNoMail;
   int inDays = 0;   // kDue, kAutoDelPending
   Failure failure;  // kUnreadable
+  // CollectStatus: the work list AutoDel begins with, for a passive
+  // downlink it comes to, so that the report's rehearsal needs no second
+  // scan.
+  std::vector<std::string> workList;
 };
 
 // One handled node, from a scan of `outbound` that writes its log lines to
@@ -52,7 +57,8 @@ DownlinkStatus ReckonDownlink(RunLog& log, const RunSettings& settings, const Ca
                               const NodeRecord& node, const DownlinkOutbound& outbound,
                               std::vector<std::string>* workList);
 
-// Every handled node in table order, with its findings and next step.
+// Every handled node in table order, with its findings and next step (and
+// AutoDel's work list where it comes to the node).
 std::vector<DownlinkStatus> CollectStatus(RunLog& log, const RunSettings& settings,
                                           const Configuration& config, const CalendarToday& today);
 

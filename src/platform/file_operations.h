@@ -47,10 +47,16 @@ struct ExaminedDirectories {
     bool throughLink = false;
   };
   std::vector<Directory> known;
+  std::vector<Directory> driveRoots;  // POSIX: the mapped drives' roots met, their real paths
 };
 // `known`, when given, is asked before the host and learns what it says.
 Failure ExamineForDeletion(std::string_view name, DeletionView* view,
                            ExaminedDirectories* known = nullptr);
+// The canonical path ExamineForDeletion gives `name` (empty when its
+// directories do not exist), from its directories alone: the file itself
+// is not looked at.
+Failure CanonicalPathOf(std::string_view name, std::string* canonicalPath,
+                        ExaminedDirectories& known);
 
 // True when the program runs with the rights of the superuser.
 bool RunsAsSuperuser();

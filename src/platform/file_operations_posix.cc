@@ -194,16 +194,27 @@ bool Below(const std::string& path, const std::string& directory) {
          (path.size() == directory.size() || path[directory.size()] == '/');
 }
 
+// A drive's root is resolved once a node, whichever of its directories the
+// node's files lie in.
+std::string DriveRootRealPath(const std::string& root, ExaminedDirectories& known) {
+  for (const ExaminedDirectories::Directory& directory : known.driveRoots) {
+    if (directory.path == root) return directory.real;
+  }
+  known.driveRoots.push_back({root, RealPath(root)});
+  return known.driveRoots.back().real;
+}
+
 // The directory the sysop gave (a mapped drive's root) may itself be a
 // link: only links below it count. Without one, any link on the way does.
-std::string ExpectedRealParent(const std::string& parent, const std::vector<DriveMapping>& drives) {
+std::string ExpectedRealParent(const std::string& parent, const std::vector<DriveMapping>& drives,
+                               ExaminedDirectories& known) {
   std::string anchor;
   for (const DriveMapping& drive : drives) {
     const std::string root = AbsolutePath(drive.hostDir);
     if (Below(parent, root) && root.size() > anchor.size()) anchor = root;
   }
   if (anchor.empty()) return parent;
-  const std::string realAnchor = RealPath(anchor);
+  const std::string realAnchor = DriveRootRealPath(anchor, known);
   if (realAnchor.empty()) return parent;
   const std::string rest = anchor == "/" ? parent : parent.substr(anchor.size());
   if (realAnchor == "/") return rest.empty() ? "/" : rest;
@@ -219,10 +230,11 @@ bool OutsideDrives(const std::string& path, const std::vector<DriveMapping>& dri
 }
 
 ExaminedDirectories::Directory ExamineDirectory(const std::string& parent,
-                                                const std::vector<DriveMapping>& drives) {
+                                                const std::vector<DriveMapping>& drives,
+                                                ExaminedDirectories& known) {
   ExaminedDirectories::Directory directory{parent, RealPath(parent)};
   if (!directory.real.empty()) {
-    directory.throughLink = directory.real != ExpectedRealParent(parent, drives);
+    directory.throughLink = directory.real != ExpectedRealParent(parent, drives, known);
   }
   return directory;
 }
@@ -233,27 +245,47 @@ const ExaminedDirectories::Directory& KnownDirectory(const std::string& parent,
   for (const ExaminedDirectories::Directory& directory : known.known) {
     if (directory.path == parent) return directory;
   }
-  known.known.push_back(ExamineDirectory(parent, drives));
+  ExaminedDirectories::Directory examined = ExamineDirectory(parent, drives, known);
+  known.known.push_back(std::move(examined));
   return known.known.back();
+}
+
+// What the directories of `name` say of it; *path: its absolute host path.
+Failure ExaminePath(std::string_view name, DeletionView* view, ExaminedDirectories& known,
+                    std::string* path) {
+  *view = DeletionView{};
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  *path = AbsolutePath(hostPath);
+  const std::size_t slash = path->rfind('/');
+  const std::string parent = slash == 0 ? "/" : path->substr(0, slash);
+  const std::vector<DriveMapping>& drives = DriveMappings();
+  view->outsideDrives = OutsideDrives(*path, drives);
+  const ExaminedDirectories::Directory& directory = KnownDirectory(parent, drives, known);
+  if (directory.real.empty()) return {};
+  view->canonicalPath = (directory.real == "/" ? "" : directory.real) + path->substr(slash);
+  view->throughLink = directory.throughLink;
+  return {};
 }
 
 }  // namespace
 
+Failure CanonicalPathOf(std::string_view name, std::string* canonicalPath,
+                        ExaminedDirectories& known) {
+  DeletionView view;
+  std::string path;
+  Failure failure = ExaminePath(name, &view, known, &path);
+  *canonicalPath = view.canonicalPath;
+  return failure;
+}
+
 Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
-  *view = DeletionView{};
-  std::string hostPath;
-  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  const std::string path = AbsolutePath(hostPath);
-  const std::size_t slash = path.rfind('/');
-  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  const std::vector<DriveMapping>& drives = DriveMappings();
-  view->outsideDrives = OutsideDrives(path, drives);
   ExaminedDirectories once;
-  const ExaminedDirectories::Directory& directory =
-      KnownDirectory(parent, drives, known != nullptr ? *known : once);
-  if (directory.real.empty()) return {};
-  view->canonicalPath = (directory.real == "/" ? "" : directory.real) + path.substr(slash);
-  view->throughLink = directory.throughLink;
+  std::string path;
+  if (Failure failure = ExaminePath(name, view, known != nullptr ? *known : once, &path)) {
+    return failure;
+  }
+  if (view->canonicalPath.empty()) return {};
   struct stat info {};
   if (Counted(lstat(path.c_str(), &info)) != 0) return {};
   view->exists = true;

@@ -692,22 +692,39 @@ bool KnownThroughLink(const std::string& path, const std::string& anchor,
   return throughLink;
 }
 
-}  // namespace
-
-Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
+// What the directories of `name` say of it; *path: its full host path.
+Failure ExaminePath(std::string_view name, DeletionView* view, ExaminedDirectories* known,
+                    std::string* path) {
   *view = DeletionView{};
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
-  const std::string path = OemFromWide(FullPath(WideFromOem(hostPath)));
+  *path = OemFromWide(FullPath(WideFromOem(hostPath)));
   std::string anchor;
   for (const auto& drive : DriveMappings()) {
     const std::string root = UpperCaseAscii(OemFromWide(FullPath(WideFromOem(drive.hostDir))));
     std::string below;
-    if (PathBelow(path, root, &below) && root.size() > anchor.size()) anchor = root;
+    if (PathBelow(*path, root, &below) && root.size() > anchor.size()) anchor = root;
   }
   view->outsideDrives = !DriveMappings().empty() && anchor.empty();
-  view->canonicalPath = UpperCaseAscii(path);
-  view->throughLink = KnownThroughLink(path, anchor, known);
+  view->canonicalPath = UpperCaseAscii(*path);
+  view->throughLink = KnownThroughLink(*path, anchor, known);
+  return {};
+}
+
+}  // namespace
+
+Failure CanonicalPathOf(std::string_view name, std::string* canonicalPath,
+                        ExaminedDirectories& known) {
+  DeletionView view;
+  std::string path;
+  Failure failure = ExaminePath(name, &view, &known, &path);
+  *canonicalPath = view.canonicalPath;
+  return failure;
+}
+
+Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDirectories* known) {
+  std::string path;
+  if (Failure failure = ExaminePath(name, view, known, &path)) return failure;
   WIN32_FILE_ATTRIBUTE_DATA info{};
   if (!Counted(GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &info))) {
     return {};

@@ -56,7 +56,10 @@ bool IsRegularFile(int descriptor, std::int64_t* size) {
   return true;
 }
 
-Failure OpenFile(std::string_view name, int flags, const char* operation, File* file) {
+// `injectable`: a fault injected into creating files may fire here; a
+// second open for the same creation is no second creation to fail.
+Failure OpenFile(std::string_view name, int flags, const char* operation, File* file,
+                 bool injectable = true) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY) {
@@ -64,7 +67,7 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   }
   int descriptor = -1;
   int injected = 0;
-  if ((flags & O_CREAT) != 0 && FaultFires(FaultKind::kCreate, hostPath, &injected)) {
+  if ((flags & O_CREAT) != 0 && injectable && FaultFires(FaultKind::kCreate, hostPath, &injected)) {
     return HostFailure(injected, operation, name, hostPath);
   }
   do {
@@ -94,15 +97,19 @@ Failure OpenForReading(std::string_view name, File* file) {
 
 // Writable files are opened for reading too and always write at their end.
 // Only a regular file is replaced: a link is not followed into truncating
-// whatever it points to, and a pipe or directory of that name stays.
+// whatever it points to, and a pipe, device or directory of that name is
+// never opened. Most often the name is free: the file is then created new,
+// which no link or device can be, without a look at the name first.
 Failure CreateFile(std::string_view name, File* file) {
+  Failure created = OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_EXCL, "create", file);
+  if (created.number != kFileExists) return created;
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   struct stat info {};
   if (Counted(lstat(hostPath.c_str(), &info)) == 0 && !S_ISREG(info.st_mode)) {
     return FailAt(kAccessError, "create", std::string(name), hostPath);
   }
-  return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file);
+  return OpenFile(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC, "create", file, false);
 }
 
 Failure CreateNewFile(std::string_view name, File* file) {

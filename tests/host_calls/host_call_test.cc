@@ -58,7 +58,10 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 //   never exists empty); 108.6 since the deletion is recorded first, the
 //   flag, record and notice are synced, and each file a flow file names is
 //   looked at before it is deleted; 90.3 since the directories those files
-//   lie in are resolved once a node instead of once a file.
+//   lie in are resolved once a node instead of once a file; 85.1 since the
+//   work list is created new without a look at its name first, the node's
+//   own names are resolved without looking at its files, and a flow file
+//   the rule for root's runs looked at is not looked at again.
 // These three are measured with the guard against mass action off (it
 // would hold the last two back). The fourth case has the guard count before
 // the first pause: about 31.5, as without it, since the node loop goes on
@@ -72,7 +75,7 @@ TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   } cases[] = {
       {test::HubCase::kScan, "-LSINP --max-pause=0 --max-delete=0", 32.0},
       {test::HubCase::kOverdue, "-LSINP --max-pause=0 --max-delete=0", 49.0},
-      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 91.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 86.0},
       {test::HubCase::kScan, "-LSINP", 32.0},
   };
   for (const auto& c : cases) {
@@ -162,6 +165,30 @@ TEST(HostCalls, TheNodeLoopGoesOnWithTheGuardsScanAsIfItHadScannedItself) {
     EXPECT_EQ(guarded.log, alone.log) << options << " " << c.counting;
     EXPECT_EQ(guarded.outbound, alone.outbound) << options << " " << c.counting;
   }
+}
+
+// The status report on a hub where AutoDel comes to every downlink: the
+// report, the guard's count and the rehearsal of AutoDel share one scan of
+// each downlink, about 57.3 calls a downlink (113.3 while the guard's count
+// and the rehearsal scanned every downlink again). Last in the file: a run
+// that leaves the disk alone refuses writes for the rest of the process.
+TEST(HostCalls, TheStatusReportScansEachDownlinkOnce) {
+  test::TempDir dir;
+  test::WriteGeneratedHub(dir.path, kDownlinks, test::HubCase::kAutoDel);
+  std::uint64_t calls = 0;
+  {
+    const test::ScopedWorkingDirectory start(dir / "c/dlward");
+    const test::ScopedEnvironment drives("DLWARD_DRIVES", "C=" + (dir / "c").string());
+    const test::ScopedEnvironment fe("FE", "C:\\FE");
+    testing::internal::CaptureStdout();
+    const std::uint64_t before = platform::HostCallCount();
+    EXPECT_EQ(RunProgram("--status -K3"), 0);
+    calls = platform::HostCallCount() - before;
+    testing::internal::GetCapturedStdout();
+  }
+  const double perDownlink = static_cast<double>(calls) / kDownlinks;
+  RecordProperty("calls_per_downlink_status", std::to_string(perDownlink));
+  EXPECT_LE(perDownlink, 58.0);
 }
 
 }  // namespace
