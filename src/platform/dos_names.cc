@@ -5,11 +5,16 @@
 namespace dlward::platform {
 
 std::string UpperCaseCp437(std::string_view text) {
+  std::string result(text);
+  UpperCaseCp437InPlace(result);
+  return result;
+}
+
+void UpperCaseCp437InPlace(std::string& text) {
   // The small letters of code page 437 that have capitals: ä ö ü é ñ å ç.
   static constexpr unsigned char kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
   static constexpr unsigned char kCapital[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
-  std::string result(text);
-  for (char& c : result) {
+  for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - ('a' - 'A'));
     if (byte < 0x80) continue;  // the rest of ASCII has no case
@@ -17,7 +22,6 @@ std::string UpperCaseCp437(std::string_view text) {
       if (byte == kSmall[i]) c = static_cast<char>(kCapital[i]);
     }
   }
-  return result;
 }
 
 std::vector<DriveMapping> ParseDriveMappings(std::string_view value, HostDirectoryForm hostForm) {
