@@ -27,20 +27,20 @@ struct DrivesEntry {
   const char* text = nullptr;  // "DLWARD_DRIVES=..."
 };
 
-// The value of DLWARD_DRIVES; null when it is not set. Every name the run
-// resolves asks for the drive table, and getenv walks the whole environment
-// each time: the entry found last is looked at first. setenv and unsetenv
-// put a new string in its place or move the entries, and a string given to
-// putenv and changed in place no longer holds the value parsed last, so
-// anything but the same entry with the same text is looked up afresh (tests
-// change the variable within one process).
-const char* DrivesValue(DrivesEntry& last, std::string_view parsedValue) {
-  if (environ != nullptr && environ == last.environment && environ[last.index] == last.text) {
-    const std::string_view entry = last.text;
-    if (entry.starts_with(kDrivesEntry) && entry.substr(kDrivesEntry.size()) == parsedValue) {
-      return last.text + kDrivesEntry.size();
-    }
-  }
+// Every name the run resolves asks for the drive table, and getenv walks
+// the whole environment each time: the entry found last is looked at first.
+// setenv and unsetenv put a new string in its place or move the entries,
+// and a string given to putenv and changed in place no longer holds the
+// value parsed last, so anything but the same entry with the same text is
+// looked up afresh (tests change the variable within one process).
+bool SameEntry(const DrivesEntry& last, const std::string& parsedValue) {
+  return environ != nullptr && environ == last.environment && environ[last.index] == last.text &&
+         std::strncmp(last.text, kDrivesEntry.data(), kDrivesEntry.size()) == 0 &&
+         std::strcmp(last.text + kDrivesEntry.size(), parsedValue.c_str()) == 0;
+}
+
+// The value of DLWARD_DRIVES, and where it is; null when it is not set.
+const char* DrivesValue(DrivesEntry& last) {
   last = {};
   for (std::size_t i = 0; environ != nullptr && environ[i] != nullptr; ++i) {
     if (std::strncmp(environ[i], kDrivesEntry.data(), kDrivesEntry.size()) == 0) {
@@ -57,7 +57,8 @@ const std::vector<DriveMapping>& DriveMappings() {
   static DrivesEntry lastEntry;
   static std::string parsedValue;
   static std::vector<DriveMapping> mappings;
-  const char* value = DrivesValue(lastEntry, parsedValue);
+  if (!mappings.empty() && SameEntry(lastEntry, parsedValue)) return mappings;
+  const char* value = DrivesValue(lastEntry);
   const std::string_view text = value != nullptr ? value : "";
   if (text != parsedValue || mappings.empty()) {
     parsedValue = text;

@@ -1,6 +1,6 @@
 #include "run/text_lines.h"
 
-#include <memory>
+#include <array>
 #include <string>
 
 namespace dlward {
@@ -81,15 +81,16 @@ Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
 }
 
 Failure SplitFile(const platform::File& file, LineSplitter& s) {
-  // Filled by the reads alone: no need to clear it first.
-  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  // On the stack, not taken from the heap for every flow file of a scan;
+  // filled by the reads alone: no need to clear it first.
+  std::array<char, kReadPiece> piece;
   std::uint64_t offset = 0;
   std::size_t got = 0;
   bool ended = false;
   do {
-    if (Failure f = platform::ReadAt(file, offset, piece.get(), kReadPiece, &got)) return f;
+    if (Failure f = platform::ReadAt(file, offset, piece.data(), piece.size(), &got)) return f;
     offset += got;
-    if (Failure f = SplitPiece(s, std::string_view(piece.get(), got), &ended)) return f;
+    if (Failure f = SplitPiece(s, std::string_view(piece.data(), got), &ended)) return f;
   } while (got == kReadPiece && !ended);
   return s.open ? FinishLine(s) : Failure{};
 }
