@@ -52,9 +52,11 @@ void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
   SetColor(screen, screen.palette.colorText);
   WriteText(screen, "Processing NODE > ");
   SetColor(screen, screen.palette.colorValue);
-  WriteText(screen, node.nodeName + "  ");
+  WriteText(screen, node.nodeName);
+  WriteText(screen, "  ");
   SetColor(screen, screen.palette.colorTitle);
-  WriteText(screen, node.address + "  ");
+  WriteText(screen, node.address);
+  WriteText(screen, "  ");
   SetColor(screen, screen.palette.colorText);
   ShowScreen(screen);
 }
@@ -67,7 +69,7 @@ void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
   }
   LogEmptyLine(run.log);
   LogLine(run.log, "Node/Addr. : " + node.nodeName + "  [ " + node.address + " ]");
-  LogLine(run.log, std::string("Status     : ") + kStatusText[node.passive ? 1 : 0]);
+  LogLine(run.log, "Status     : ", kStatusText[node.passive ? 1 : 0]);
 }
 
 void WriteResult(Run& run, int color, const char* result, const NodeFindings& findings) {
@@ -77,7 +79,7 @@ void WriteResult(Run& run, int color, const char* result, const NodeFindings& fi
   if (!HasFlag(run.settings, kLogProcessing)) return;
   // The log keeps its seven-digit number form; --status gives the exact count.
   LogLine(run.log, FileLengthLine(static_cast<float>(findings.totalBytes)));
-  LogLine(run.log, std::string("Result     : ") + result);
+  LogLine(run.log, "Result     : ", result);
 }
 
 Failure SetPassive(Run& run, LoopState& state, const NodeRecord& node,

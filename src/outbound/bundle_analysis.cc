@@ -125,6 +125,7 @@ struct Scan {
   const CalendarToday& today;
   const NodeRecord& node;
   NodeFindings& findings;
+  std::string upperPath = {};  // room for the path a log line shows upper-cased
 };
 
 // A line of the processing log: its parts go into the log's buffer one
@@ -183,9 +184,9 @@ constexpr std::string_view kFlowMarks = "#^-~!@";
 // A bundle this short cannot hold an archive header.
 constexpr std::uint64_t kLongestEmptyBundle = 24;
 
-std::string BundlePath(std::string_view line) {
+std::string_view BundlePath(std::string_view line) {
   if (!line.empty() && kFlowMarks.find(line[0]) != std::string_view::npos) line.remove_prefix(1);
-  return std::string(line);
+  return line;
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
@@ -211,7 +212,7 @@ unsigned DayCodesIn(std::string_view line) {
 // or a name with wildcards is passed over (false) without creating anything.
 // The open itself refuses what is missing or no regular file; only a hidden
 // name (which the directory search never shows) needs the search first.
-bool OpenBundle(const std::string& path, platform::File* file) {
+bool OpenBundle(std::string_view path, platform::File* file) {
   // Plain loops: a search for any of a set of characters calls memchr for
   // every byte it passes, and this runs for every bundle.
   if (std::any_of(path.begin(), path.end(), [](char c) { return c == '*' || c == '?'; })) {
@@ -248,14 +249,17 @@ Failure BundleDay(const platform::File& file, const ArchiveKind& kind, const Cal
   return Failure{};
 }
 
-Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string& path) {
+Failure MeasureBundle(Scan& scan, const platform::File& file, std::string_view path) {
   std::uint64_t size = 0;
   if (Failure f = platform::GetFileSize(file, &size)) return f;
   if (size <= kLongestEmptyBundle) return Failure{};
   scan.findings.totalBytes += size;
   scan.findings.mailFound = true;
-  if (HasFlag(scan.settings, kLogProcessing))
-    LogDetail(scan, "Analyse    : ", platform::UpperCaseCp437(path));
+  if (HasFlag(scan.settings, kLogProcessing)) {
+    scan.upperPath.assign(path);
+    platform::UpperCaseCp437InPlace(scan.upperPath);
+    LogDetail(scan, "Analyse    : ", scan.upperPath);
+  }
   unsigned char head[kArchiveHeadSize];
   std::size_t got = 0;
   if (Failure f = platform::ReadAt(file, 0, head, sizeof head, &got)) return f;
@@ -272,7 +276,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, const std::string&
 }
 
 Failure AnalyseBundle(Scan& scan, std::string_view line) {
-  const std::string path = BundlePath(line);
+  const std::string_view path = BundlePath(line);
   platform::File file;
   if (!OpenBundle(path, &file)) return Failure{};
   const Failure measured = MeasureBundle(scan, file, path);
@@ -387,9 +391,12 @@ Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToda
   std::vector<std::string> names;
   const int result = platform::FindNames(pattern, &names);
   if (Failure f = SearchFailure(result, pattern)) return f;
-  const std::string directory = DirectoryPart(pattern);
+  // One buffer for the names: the folder stays, each found name replaces
+  // the one before.
+  std::string name = DirectoryPart(pattern);
+  const std::size_t directorySize = name.size();
   for (const std::string& found : names) {
-    const std::string name = directory + found;
+    name.replace(directorySize, std::string::npos, found);
     Failure failure = analyse(log, settings, today, node, name, findings);
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
@@ -419,12 +426,13 @@ Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday&
                   const NodeRecord& node, const OutboundPlace& place,
                   std::vector<std::string>* workList, NodeFindings& findings) {
   if (place.unnamed) return place.unnamed;
-  if (Failure f = ScanPattern(log, settings, today, node, place.base + ".?LO", workList, findings,
-                              AnalyseFlowFile)) {
+  std::string pattern = place.base + ".?LO";
+  if (Failure f =
+          ScanPattern(log, settings, today, node, pattern, workList, findings, AnalyseFlowFile)) {
     return f;
   }
-  return ScanPattern(log, settings, today, node, place.base + ".?UT", workList, findings,
-                     AnalysePacketFile);
+  pattern.replace(place.base.size(), std::string::npos, ".?UT");
+  return ScanPattern(log, settings, today, node, pattern, workList, findings, AnalysePacketFile);
 }
 
 Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,

@@ -121,18 +121,22 @@ bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool dire
 
 namespace {
 
-// Sorting a large listing is mostly comparing names. The first eight
-// upper-cased letters of a name, as one number (shorter names padded with
-// zeros, which no name holds), decide most comparisons at once; only names
-// that share them are compared letter by letter.
+// Sorting a large listing is mostly comparing names. The first sixteen
+// upper-cased letters of a name, as two numbers (shorter names padded with
+// zeros, which no name holds), decide most comparisons at once: the names of
+// one node share their first eight ("00F004D2.MO0", "00F004D2.TU1") and
+// differ in the next. Only names that share all sixteen are compared letter
+// by letter.
 struct SortKey {
-  std::uint64_t leading = 0;
+  std::uint64_t leading = 0;    // letters 1 to 8
+  std::uint64_t following = 0;  // letters 9 to 16
   std::uint32_t index = 0;
 };
 
-std::uint64_t LeadingLetters(std::string_view name) {
+// Eight upper-cased letters of `name` from `from` on, as one number.
+std::uint64_t LettersFrom(std::string_view name, std::size_t from) {
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < sizeof key; ++i) {
+  for (std::size_t i = from; i < from + sizeof key; ++i) {
     key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(UpperAscii(name[i])) : 0U);
   }
   return key;
@@ -141,10 +145,12 @@ std::uint64_t LeadingLetters(std::string_view name) {
 std::vector<SortKey> SortedKeys(const DirectoryListing& listing) {
   std::vector<SortKey> keys(listing.read.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    keys[i] = {LeadingLetters(NameOf(listing, listing.read[i])), static_cast<std::uint32_t>(i)};
+    const std::string_view name = NameOf(listing, listing.read[i]);
+    keys[i] = {LettersFrom(name, 0), LettersFrom(name, 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
     if (a.leading != b.leading) return a.leading < b.leading;
+    if (a.following != b.following) return a.following < b.following;
     return ListingOrder{}(NameOf(listing, listing.read[a.index]),
                           NameOf(listing, listing.read[b.index]));
   });

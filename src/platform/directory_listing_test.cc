@@ -52,6 +52,42 @@ TEST(DirectoryListingTest, AComponentFindsItsExactSpellingElseTheFirstInByteOrde
   }
 }
 
+// A listing is sorted on the first sixteen upper-cased letters at once and
+// letter by letter only beyond them: names that share eight or sixteen
+// letters, differ in case alone, or are longer or shorter than sixteen
+// come in the order the names themselves give.
+TEST(DirectoryListingTest, SortsAsTheNamesCompare) {
+  std::vector<std::string> names = {
+      "00f004d2.mo0",
+      "00F004D2.MO0",
+      "00F004D2.TU1",
+      "00f004d2.flo",
+      "00F004D2",
+      "00F004D2.",
+      "00F004D1.OUT",
+      "abcdefghijklmnop",
+      "ABCDEFGHIJKLMNOP",
+      "abcdefghijklmnopq",
+      "ABCDEFGHIJKLMNOPQ",
+      "abcdefghijklmnoP",
+      "abcdefghijklmno_",
+      "Abcdefghijklmnop.x",
+      "a",
+      "_",
+      "\x84x",
+      "0",
+  };
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), ListingOrder{});
+  std::reverse(names.begin(), names.end());
+  const DirectoryListing listing = ListingOf(names);
+  std::vector<std::string> sorted;
+  for (const ListingEntry& entry : ListingEntriesFrom(listing, "")) {
+    sorted.emplace_back(entry.name);
+  }
+  EXPECT_EQ(sorted, expected);
+}
+
 // Lookups start where the last one in the same listing ended: whatever
 // came before, in whichever listing, each finds what a search of the whole
 // listing finds.

@@ -73,8 +73,10 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
   const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
   prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
   std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix);
+  // Every entry starts with the prefix: only what follows it is matched.
+  const std::string_view afterPrefix = std::string_view(upperPattern).substr(prefix.size());
   std::erase_if(matches, [&](const ListingEntry& entry) {
-    return entry.name[0] == '.' || !WildcardMatch(upperPattern, entry.name);
+    return entry.name[0] == '.' || !WildcardMatch(afterPrefix, entry.name.substr(prefix.size()));
   });
   return matches;
 }

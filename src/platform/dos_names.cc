@@ -1,23 +1,38 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <array>
 
 namespace dlward::platform {
 
 std::string UpperCaseCp437(std::string_view text) {
-  // The small letters of code page 437 that have capitals: ä ö ü é ñ å ç.
-  static constexpr unsigned char kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
-  static constexpr unsigned char kCapital[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
   std::string result(text);
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - ('a' - 'A'));
-    if (byte < 0x80) continue;  // the rest of ASCII has no case
-    for (std::size_t i = 0; i < sizeof kSmall; ++i) {
-      if (byte == kSmall[i]) c = static_cast<char>(kCapital[i]);
-    }
-  }
+  UpperCaseCp437InPlace(result);
   return result;
+}
+
+namespace {
+
+// Each byte's capital, made once: a-z and the small letters of code page
+// 437 that have capitals (ä ö ü é ñ å ç); every other byte is its own.
+constexpr std::array<unsigned char, 256> kCp437Capital = [] {
+  constexpr unsigned char kSmall[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
+  constexpr unsigned char kCapital[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
+  std::array<unsigned char, 256> capital{};
+  for (std::size_t byte = 0; byte < capital.size(); ++byte) {
+    capital[byte] = static_cast<unsigned char>(byte);
+  }
+  for (std::size_t byte = 'a'; byte <= 'z'; ++byte) {
+    capital[byte] = static_cast<unsigned char>(byte - ('a' - 'A'));
+  }
+  for (std::size_t i = 0; i < sizeof kSmall; ++i) capital[kSmall[i]] = kCapital[i];
+  return capital;
+}();
+
+}  // namespace
+
+void UpperCaseCp437InPlace(std::string& text) {
+  for (char& c : text) c = static_cast<char>(kCp437Capital[static_cast<unsigned char>(c)]);
 }
 
 std::vector<DriveMapping> ParseDriveMappings(std::string_view value, HostDirectoryForm hostForm) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,11 @@ inline std::string LowerCaseAscii(std::string_view text) {
 // this: the bytes two names share are passed over without upper-casing them.
 inline int CompareUpperAscii(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
+  // The names of one node share their first eight letters ("00F004D2.MO0",
+  // "00F004D2.TU1"): equal runs are passed eight bytes at a time.
+  std::size_t i = 0;
+  while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+  for (; i < common; ++i) {
     if (a[i] == b[i]) continue;
     const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
     const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
@@ -68,6 +73,7 @@ inline int CompareUpperAscii(std::string_view a, std::string_view b) {
 // Upper case: a-z and the code-page-437 letters ä ö ü é ñ å ç; every other
 // byte stays.
 std::string UpperCaseCp437(std::string_view text);
+void UpperCaseCp437InPlace(std::string& text);
 
 inline bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&

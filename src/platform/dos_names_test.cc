@@ -34,5 +34,26 @@ TEST(CompareUpperAscii, OrdersAsTheUpperCasedNamesCompare) {
   }
 }
 
+// Equal runs of eight bytes are passed a word at a time: a difference of
+// case alone inside one is still no difference, and what follows decides.
+TEST(CompareUpperAscii, OrdersLongNamesAsTheUpperCasedNamesCompare) {
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"00f004d2.mo0", "00F004D2.MO0", 0},
+      {"00F004D2.MO0", "00F004D2.TU1", -1},
+      {"abcdefgh_", "ABCDEFGHa", 1},
+      {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOP", 1},
+      {"abcdefghijklmnop", "abcdefghijklmnoq", -1},
+      {"0123456\x84", "0123456a", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareUpperAscii(c.a, c.b), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(CompareUpperAscii(c.b, c.a), -c.order) << c.b << " " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace dlward::platform

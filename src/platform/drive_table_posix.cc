@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/drive_table.h"
@@ -17,12 +18,47 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
+constexpr std::string_view kDrivesEntry = "DLWARD_DRIVES=";
+
+// Where DLWARD_DRIVES was found last in the environment.
+struct DrivesEntry {
+  char** environment = nullptr;
+  std::size_t index = 0;
+  const char* text = nullptr;  // "DLWARD_DRIVES=..."
+};
+
+// Every name the run resolves asks for the drive table, and getenv walks
+// the whole environment each time: the entry found last is looked at first.
+// setenv and unsetenv put a new string in its place or move the entries,
+// and a string given to putenv and changed in place no longer holds the
+// value parsed last, so anything but the same entry with the same text is
+// looked up afresh (tests change the variable within one process).
+bool SameEntry(const DrivesEntry& last, const std::string& parsedValue) {
+  return environ != nullptr && environ == last.environment && environ[last.index] == last.text &&
+         std::strncmp(last.text, kDrivesEntry.data(), kDrivesEntry.size()) == 0 &&
+         std::strcmp(last.text + kDrivesEntry.size(), parsedValue.c_str()) == 0;
+}
+
+// The value of DLWARD_DRIVES, and where it is; null when it is not set.
+const char* DrivesValue(DrivesEntry& last) {
+  last = {};
+  for (std::size_t i = 0; environ != nullptr && environ[i] != nullptr; ++i) {
+    if (std::strncmp(environ[i], kDrivesEntry.data(), kDrivesEntry.size()) == 0) {
+      last = {environ, i, environ[i]};
+      return environ[i] + kDrivesEntry.size();
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const std::vector<DriveMapping>& DriveMappings() {
+  static DrivesEntry lastEntry;
   static std::string parsedValue;
   static std::vector<DriveMapping> mappings;
-  const char* value = getenv("DLWARD_DRIVES");
+  if (!mappings.empty() && SameEntry(lastEntry, parsedValue)) return mappings;
+  const char* value = DrivesValue(lastEntry);
   const std::string_view text = value != nullptr ? value : "";
   if (text != parsedValue || mappings.empty()) {
     parsedValue = text;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,29 @@ TEST_F(FilesTest, UnmappedDriveIsUnavailable) {
   EXPECT_EQ(ResolvePath(R"(C:\X)", &hostPath).number, kDeviceUnavailable);
   File file;
   EXPECT_EQ(CreateFile(R"(C:\X)", &file).number, kDeviceUnavailable);
+}
+
+// The drive table follows DLWARD_DRIVES within one run: set anew, or a
+// string given to putenv and changed in place.
+TEST_F(FilesTest, TheDriveTableFollowsAChangedVariable) {
+  std::string hostPath;
+  ASSERT_FALSE(ResolvePath(R"(C:\X)", &hostPath));
+  EXPECT_EQ(hostPath, Host("X"));
+  {
+    // Outlives `other`, which puts the fixture's value back in its place.
+    char entry[] = "DLWARD_DRIVES=C=/nowhere/first";
+    const ScopedEnvironment other("DLWARD_DRIVES", "C=/nowhere/first");
+    ASSERT_FALSE(ResolvePath(R"(C:\X)", &hostPath));
+    EXPECT_EQ(hostPath, "/nowhere/first/X");
+    ASSERT_EQ(putenv(entry), 0);
+    ASSERT_FALSE(ResolvePath(R"(C:\X)", &hostPath));
+    EXPECT_EQ(hostPath, "/nowhere/first/X");
+    std::copy_n("other", 5, entry + sizeof "DLWARD_DRIVES=C=/nowhere/" - 1);
+    ASSERT_FALSE(ResolvePath(R"(C:\X)", &hostPath));
+    EXPECT_EQ(hostPath, "/nowhere/other/X");
+  }
+  ASSERT_FALSE(ResolvePath(R"(C:\X)", &hostPath));
+  EXPECT_EQ(hostPath, Host("X"));
 }
 
 // ---------------------------------------------------------------- file operations

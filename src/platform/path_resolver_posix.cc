@@ -98,18 +98,31 @@ struct TextHash {
 struct FolderMemo {
   std::unordered_map<std::string, ResolvedFolder, TextHash, std::equal_to<>> folders;
   std::uint64_t generation = 0;
+  // The entry of the last folder asked for: names come in runs from the
+  // same folder, and comparing the text is cheaper than hashing it. The
+  // key it views lives in the map.
+  std::string_view lastPart;
+  ResolvedFolder* last = nullptr;
 };
+
+ResolvedFolder& MemoEntry(FolderMemo& memo, std::string_view folderPart) {
+  if (memo.last != nullptr && memo.lastPart == folderPart) return *memo.last;
+  auto found = memo.folders.find(folderPart);
+  if (found == memo.folders.end()) found = memo.folders.emplace(folderPart, ResolvedFolder{}).first;
+  memo.lastPart = found->first;
+  memo.last = &found->second;
+  return found->second;
+}
 
 const ResolvedFolder& Folder(std::string_view folderPart, std::string_view start,
                              std::string_view rest, bool onDrive, bool* resolvedNow) {
   static FolderMemo memo;
   if (memo.generation != ListingGeneration()) {
     memo.folders.clear();
+    memo.last = nullptr;
     memo.generation = ListingGeneration();
   }
-  auto found = memo.folders.find(folderPart);
-  if (found == memo.folders.end()) found = memo.folders.emplace(folderPart, ResolvedFolder{}).first;
-  ResolvedFolder& folder = found->second;
+  ResolvedFolder& folder = MemoEntry(memo, folderPart);
   if (folder.start != start || folder.hostDir.empty()) {
     folder.start = start;
     folder.hostDir = start;

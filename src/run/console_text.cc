@@ -49,15 +49,20 @@ std::string Utf8(char32_t c) {
 std::string EscapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsControl(byte)) {
-      out += Caret(byte);
-    } else {
-      out += c;
-    }
-  }
+  AppendEscapedControls(out, text);
   return out;
+}
+
+void AppendEscapedControls(std::string& out, std::string_view text) {
+  // The text between control characters goes in as one piece.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!IsControl(byte)) continue;
+    out.append(text.substr(start, i - start)).append(Caret(byte));
+    start = i + 1;
+  }
+  out.append(text.substr(start));
 }
 
 char32_t Cp437CodePoint(unsigned char byte) {

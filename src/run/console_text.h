@@ -11,6 +11,8 @@ namespace dlward {
 // Control characters (0..31 and 127) in caret form: byte 27 is "^[", byte
 // 127 is "^?". Every other byte stays.
 std::string EscapeControls(std::string_view text);
+// The same, appended to `out`.
+void AppendEscapedControls(std::string& out, std::string_view text);
 
 // The Unicode code point of a code-page-437 byte (what FastEcho's DOS
 // configuration holds): "\x81" is U+00FC, "\xC4" U+2500. Below 128 the byte

@@ -130,7 +130,7 @@ void MoveCursor(Screen& screen, int row, int column) {
 }
 
 void WriteText(Screen& screen, std::string_view text) {
-  Emit(screen, EscapeControls(text));
+  AppendEscapedControls(screen.pending, text);
   if (!text.empty()) screen.lineOpen = true;
 }
 
@@ -184,13 +184,13 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
 
 namespace {
 
-// Text and its line end go into the buffer as they are: no line is put
-// together in a string of its own first.
-void AppendToLog(RunLog& log, std::string_view text, std::string_view end) {
-  if (!log.open || log.failure || (text.empty() && end.empty())) return;
+// The parts of a line and its end go into the buffer as they are: no line
+// is put together in a string of its own first.
+void AppendToLog(RunLog& log, std::string_view text, std::string_view more,
+                 std::string_view end = {}, std::string_view lineEnd = {}) {
+  if (!log.open || log.failure) return;
   std::string& target = log.toConsole ? log.consoleText : log.pending;
-  target += text;
-  target += end;
+  target.append(text).append(more).append(end).append(lineEnd);
   if (!log.toConsole && log.pending.size() >= kLogBufferSize) FlushLog(log);
 }
 
@@ -207,8 +207,7 @@ void FlushLog(RunLog& log) {
 void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, "\r\n"); }
 
 void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end) {
-  AppendToLog(log, text, more);
-  AppendToLog(log, end, "\r\n");
+  AppendToLog(log, text, more, end, "\r\n");
 }
 
 void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, "\r\n"); }

@@ -1,6 +1,6 @@
 #include "run/text_lines.h"
 
-#include <memory>
+#include <array>
 #include <string>
 
 namespace dlward {
@@ -58,6 +58,15 @@ std::size_t LineEnd(std::string_view piece, std::size_t start) {
   return std::string_view::npos;
 }
 
+// A line that lies whole in one piece is handed on from there, not copied.
+Failure WholeLine(LineSplitter& s, std::string_view line) {
+  if (line.size() > s.longestLine) {
+    ++s.overlongLines;
+    return Failure{};
+  }
+  return s.onLine(line);
+}
+
 // Splits one piece; *ended at the end-of-file mark.
 Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
   std::size_t start = 0;
@@ -65,13 +74,16 @@ Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
   s.afterReturn = false;
   while (start < piece.size()) {
     const std::size_t end = LineEnd(piece, start);
-    TakeBytes(s, piece.substr(start, end == std::string_view::npos ? end : end - start));
+    const std::string_view bytes =
+        piece.substr(start, end == std::string_view::npos ? end : end - start);
+    const bool whole = !s.open && end != std::string_view::npos && piece[end] != kEndOfFileMark;
+    if (!whole) TakeBytes(s, bytes);
     if (end == std::string_view::npos) return Failure{};
     if (piece[end] == kEndOfFileMark) {
       *ended = true;
       return Failure{};
     }
-    if (Failure f = FinishLine(s)) return f;
+    if (Failure f = whole ? WholeLine(s, bytes) : FinishLine(s)) return f;
     start = end + 1;
     if (piece[end] != '\r') continue;
     if (start == piece.size()) s.afterReturn = true;
@@ -81,15 +93,16 @@ Failure SplitPiece(LineSplitter& s, std::string_view piece, bool* ended) {
 }
 
 Failure SplitFile(const platform::File& file, LineSplitter& s) {
-  // Filled by the reads alone: no need to clear it first.
-  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  // On the stack, not taken from the heap for every flow file of a scan;
+  // filled by the reads alone: no need to clear it first.
+  std::array<char, kReadPiece> piece;
   std::uint64_t offset = 0;
   std::size_t got = 0;
   bool ended = false;
   do {
-    if (Failure f = platform::ReadAt(file, offset, piece.get(), kReadPiece, &got)) return f;
+    if (Failure f = platform::ReadAt(file, offset, piece.data(), piece.size(), &got)) return f;
     offset += got;
-    if (Failure f = SplitPiece(s, std::string_view(piece.get(), got), &ended)) return f;
+    if (Failure f = SplitPiece(s, std::string_view(piece.data(), got), &ended)) return f;
   } while (got == kReadPiece && !ended);
   return s.open ? FinishLine(s) : Failure{};
 }
