@@ -101,9 +101,16 @@ TEST(ReadLocalTime, ReadsTheReplaceableClock) {
     t.hundredths = 0;
     return Fields(t);
   };
-  const std::time_t before = std::time(nullptr);
+  // The clock ReadLocalTime reads: time() may read a coarser one that lags
+  // behind it by a tick, a second behind just after a second begins.
+  const auto Seconds = [] {
+    timespec at{};
+    clock_gettime(CLOCK_REALTIME, &at);
+    return at.tv_sec;
+  };
+  const std::time_t before = Seconds();
   const LocalTime now = ReadLocalTime();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Seconds();
   EXPECT_LE(WithoutHundredths(LocalTimeOf(before)), WithoutHundredths(now));
   EXPECT_LE(WithoutHundredths(now), WithoutHundredths(LocalTimeOf(after)));
   EXPECT_GE(now.hundredths, 0);
