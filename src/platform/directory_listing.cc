@@ -121,22 +121,23 @@ bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool dire
 
 namespace {
 
-// Sorting a large listing is mostly comparing names. The first sixteen
+// Sorting a large listing is mostly comparing names. The first twelve
 // upper-cased letters of a name, as two numbers (shorter names padded with
 // zeros, which no name holds), decide most comparisons at once: the names of
 // one node share their first eight ("00F004D2.MO0", "00F004D2.TU1") and
-// differ in the next. Only names that share all sixteen are compared letter
-// by letter.
+// differ in the next four, the last of an outbound name. Only names that
+// share all twelve are compared letter by letter. A key is 16 bytes: the
+// keys of the largest listings are the run's peak of memory while they sort.
 struct SortKey {
   std::uint64_t leading = 0;    // letters 1 to 8
-  std::uint64_t following = 0;  // letters 9 to 16
+  std::uint32_t following = 0;  // letters 9 to 12
   std::uint32_t index = 0;
 };
 
-// Eight upper-cased letters of `name` from `from` on, as one number.
-std::uint64_t LettersFrom(std::string_view name, std::size_t from) {
+// `count` upper-cased letters of `name` from `from` on, as one number.
+std::uint64_t LettersFrom(std::string_view name, std::size_t from, std::size_t count) {
   std::uint64_t key = 0;
-  for (std::size_t i = from; i < from + sizeof key; ++i) {
+  for (std::size_t i = from; i < from + count; ++i) {
     key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(UpperAscii(name[i])) : 0U);
   }
   return key;
@@ -146,7 +147,8 @@ std::vector<SortKey> SortedKeys(const DirectoryListing& listing) {
   std::vector<SortKey> keys(listing.read.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::string_view name = NameOf(listing, listing.read[i]);
-    keys[i] = {LettersFrom(name, 0), LettersFrom(name, 8), static_cast<std::uint32_t>(i)};
+    keys[i] = {LettersFrom(name, 0, 8), static_cast<std::uint32_t>(LettersFrom(name, 8, 4)),
+               static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
     if (a.leading != b.leading) return a.leading < b.leading;
