@@ -3,8 +3,8 @@
 // promtool (Debian's prometheus package) and its values against the hub.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -136,20 +136,29 @@ TEST_F(MetricsFile, NightlyRunReportsWhatItFoundAndDid) {
   EXPECT_EQ(before.at("dlward_run_info{version=\"" DLWARD_VERSION "\",mode=\"status\"}"), "1");
 
   const auto filesBefore = Files(hub_.drive);
-  const auto started = std::time(nullptr);
+  // The system clock in full: time() may read a coarser clock a tick
+  // behind, a whole second behind just after a second begins.
+  const auto Now = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const double started = Now();
   const ProcessResult night = Run({kNightly}, "dlward.prom");
-  const auto ended = std::time(nullptr);
+  const double ended = Now();
   ASSERT_EQ(night.exitCode, 0) << night.err;
   const auto filesAfter = Files(hub_.drive);
   const Series metrics = Metrics("dlward.prom");
 
   EXPECT_EQ(metrics.at("dlward_run_exit_code"), "0");
   const double end = std::stod(metrics.at("dlward_run_end_timestamp_seconds"));
-  EXPECT_GE(end, static_cast<double>(started));
-  EXPECT_LE(end, static_cast<double>(ended) + 1);
+  // The file gives the end to the millisecond; a host clock may move in
+  // steps of some 16 ms.
+  constexpr double kSlack = 0.02;
+  EXPECT_GE(end, started - kSlack);
+  EXPECT_LE(end, ended + kSlack);
   const double duration = std::stod(metrics.at("dlward_run_duration_seconds"));
   EXPECT_GE(duration, 0);
-  EXPECT_LE(duration, static_cast<double>(ended - started) + 1);
+  EXPECT_LE(duration, ended - started + kSlack);
   EXPECT_EQ(metrics.at("dlward_run_info{version=\"" DLWARD_VERSION "\",mode=\"nightly\"}"), "1");
 
   // The night found every downlink where the status report put it.
