@@ -52,10 +52,10 @@ TEST(DirectoryListingTest, AComponentFindsItsExactSpellingElseTheFirstInByteOrde
   }
 }
 
-// A listing is sorted on the first sixteen upper-cased letters at once and
-// letter by letter only beyond them: names that share eight or sixteen
-// letters, differ in case alone, or are longer or shorter than sixteen
-// come in the order the names themselves give.
+// A listing is sorted on the first twelve upper-cased letters at once and
+// letter by letter only beyond them: names that share eight, twelve or
+// sixteen letters, differ in case alone, or are longer or shorter than
+// twelve come in the order the names themselves give.
 TEST(DirectoryListingTest, SortsAsTheNamesCompare) {
   std::vector<std::string> names = {
       "00f004d2.mo0",

@@ -46,8 +46,7 @@ struct ExaminedDirectories {
     std::string real;  // POSIX: its real path; empty when it does not exist
     bool throughLink = false;
   };
-  std::vector<Directory> known;
-  std::vector<Directory> driveRoots;  // POSIX: the mapped drives' roots met, their real paths
+  std::vector<Directory> known;  // the mapped drives' roots met among them (POSIX)
 };
 // `known`, when given, is asked before the host and learns what it says.
 Failure ExamineForDeletion(std::string_view name, DeletionView* view,

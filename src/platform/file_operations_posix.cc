@@ -194,14 +194,21 @@ bool Below(const std::string& path, const std::string& directory) {
          (path.size() == directory.size() || path[directory.size()] == '/');
 }
 
-// A drive's root is resolved once a node, whichever of its directories the
-// node's files lie in.
-std::string DriveRootRealPath(const std::string& root, ExaminedDirectories& known) {
-  for (const ExaminedDirectories::Directory& directory : known.driveRoots) {
-    if (directory.path == root) return directory.real;
+const ExaminedDirectories::Directory* FindKnown(const ExaminedDirectories& known,
+                                                const std::string& path) {
+  for (const ExaminedDirectories::Directory& directory : known.known) {
+    if (directory.path == path) return &directory;
   }
-  known.driveRoots.push_back({root, RealPath(root)});
-  return known.driveRoots.back().real;
+  return nullptr;
+}
+
+// A drive's root is resolved once a node, whichever of its directories the
+// node's files lie in. Noted as the directory it is: no link lies between a
+// root and itself, so it is not reached through one.
+std::string DriveRootRealPath(const std::string& root, ExaminedDirectories& known) {
+  if (const ExaminedDirectories::Directory* found = FindKnown(known, root)) return found->real;
+  known.known.push_back({root, RealPath(root)});
+  return known.known.back().real;
 }
 
 // The directory the sysop gave (a mapped drive's root) may itself be a
@@ -242,9 +249,7 @@ ExaminedDirectories::Directory ExamineDirectory(const std::string& parent,
 const ExaminedDirectories::Directory& KnownDirectory(const std::string& parent,
                                                      const std::vector<DriveMapping>& drives,
                                                      ExaminedDirectories& known) {
-  for (const ExaminedDirectories::Directory& directory : known.known) {
-    if (directory.path == parent) return directory;
-  }
+  if (const ExaminedDirectories::Directory* found = FindKnown(known, parent)) return *found;
   ExaminedDirectories::Directory examined = ExamineDirectory(parent, drives, known);
   known.known.push_back(std::move(examined));
   return known.known.back();
