@@ -8,12 +8,20 @@
 namespace dlward::platform {
 namespace {
 
-// A name block holds at most this many bytes, so that an offset and a size
-// fit 16 bits each. The first block is small (most directories hold a few
-// names); each further one is as large as all before it, up to the limit.
+// A name block holds at most this many bytes, so that an offset fits 16
+// bits, and a listing at most kMostBlocks of them (13 bits). The first
+// block is small (most directories hold a few names); each further one is
+// as large as all before it, up to the limit.
 constexpr std::size_t kBlockLimit = std::numeric_limits<std::uint16_t>::max();
-constexpr std::size_t kFirstBlock = 64;
-constexpr std::size_t kMostBlocks = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
+constexpr std::size_t kFirstBlock = 128;
+constexpr std::size_t kMostBlocks = std::size_t{1} << 13;
+
+// In front of each name in its block: its size in one byte, or for a name
+// of kLongName bytes and more that byte as kLongName and the size in the
+// two bytes after it, low byte first.
+constexpr std::size_t kLongName = 255;
+
+std::size_t SizeFieldOf(std::size_t size) { return size < kLongName ? 1 : 3; }
 
 // True when the upper-cased `name` starts with `upperPrefix`.
 bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
@@ -23,7 +31,14 @@ bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
 
 std::string_view NameOf(const DirectoryListing& listing, const StoredEntry& entry) {
   // The entry was made from this block: no bounds to check on every compare.
-  return {listing.nameBlocks[entry.block].data() + entry.offset, entry.size};
+  const auto* at =
+      reinterpret_cast<const unsigned char*>(listing.nameBlocks[entry.block].data()) + entry.offset;
+  std::size_t size = *at++;
+  if (size == kLongName) {
+    size = at[0] | std::size_t{at[1]} << 8;
+    at += 2;
+  }
+  return {reinterpret_cast<const char*>(at), size};
 }
 
 // The block the next name of `size` bytes goes to; false when there is
@@ -109,12 +124,23 @@ bool ListingOrder::operator()(std::string_view a, std::string_view b) const {
 
 bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory,
                      bool regular) {
+  const std::size_t stored = SizeFieldOf(name.size()) + name.size();
   std::size_t block = 0;
-  if (!BlockFor(listing, name.size(), &block)) return false;
+  if (!BlockFor(listing, stored, &block)) return false;
   std::string& names = listing.nameBlocks[block];
-  listing.read.push_back({static_cast<std::uint16_t>(block),
-                          static_cast<std::uint16_t>(names.size()),
-                          static_cast<std::uint16_t>(name.size()), directory, false, regular});
+  StoredEntry entry;
+  entry.offset = static_cast<std::uint16_t>(names.size());
+  entry.block = static_cast<std::uint32_t>(block & (kMostBlocks - 1));  // below kMostBlocks
+  entry.directory = directory;
+  entry.regular = regular;
+  listing.read.push_back(entry);
+  if (name.size() < kLongName) {
+    names.push_back(static_cast<char>(name.size()));
+  } else {
+    names.push_back(static_cast<char>(kLongName));
+    names.push_back(static_cast<char>(name.size() & 0xFF));
+    names.push_back(static_cast<char>(name.size() >> 8));
+  }
   names.append(name);
   return true;
 }
@@ -190,8 +216,8 @@ void SortListing(DirectoryListing& listing) {
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
   if (const auto found = FindRead(listing, name); found != listing.read.end()) {
     // What returns under a removed name may be of another type.
-    if (found->removed) found->regular = false;
-    found->removed = false;
+    if (found->removed != 0) found->regular = 0;
+    found->removed = 0;
     return;
   }
   listing.added.emplace(name);
@@ -199,7 +225,7 @@ void AddListingEntry(DirectoryListing& listing, std::string_view name) {
 
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
   if (const auto found = FindRead(listing, name); found != listing.read.end()) {
-    found->removed = true;
+    found->removed = 1;
     return;
   }
   if (const auto found = listing.added.find(name); found != listing.added.end()) {
@@ -215,7 +241,8 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
   std::vector<ListingEntry> entries;
   entries.reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
   for (auto it = first; it != last; ++it) {
-    if (!it->removed) entries.push_back({NameOf(listing, *it), it->directory, it->regular});
+    if (it->removed == 0)
+      entries.push_back({NameOf(listing, *it), it->directory != 0, it->regular != 0});
   }
   const std::size_t fromDisk = entries.size();
   // Every name whose upper-cased form equals the prefix sorts at or after
@@ -242,9 +269,9 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   for (auto it = FirstNotBefore(listing, component); it != listing.read.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
     if (CompareUpperAscii(name, component) != 0) break;
-    if (it->removed) continue;
-    if (name == component) return ListingEntry{name, it->directory, it->regular};
-    if (!caseless) caseless = ListingEntry{name, it->directory, it->regular};
+    if (it->removed != 0) continue;
+    if (name == component) return ListingEntry{name, it->directory != 0, it->regular != 0};
+    if (!caseless) caseless = ListingEntry{name, it->directory != 0, it->regular != 0};
   }
   // Most listings have nothing added: no upper-cased key to make for them.
   if (listing.added.empty()) return caseless;

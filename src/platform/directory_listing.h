@@ -11,9 +11,9 @@
 // The entries read from disk are kept small, as the listings of a large
 // outbound are most of what the program holds: their names lie end to end
 // in a few blocks (each filled no further than its room, so a name is
-// never copied while the directory is read), and an entry is 8 bytes
-// pointing into them. The upper-cased names are compared letter by letter,
-// never stored.
+// never copied while the directory is read), each after its size, and an
+// entry is 4 bytes pointing into them. The upper-cased names are compared
+// letter by letter, never stored.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +33,17 @@ struct ListingEntry {
   bool regular = false;    // known from the listing to be a regular file, not a link
 };
 
-// An entry read from disk: its name is `size` bytes at `offset` of name
-// block `block`.
+// An entry read from disk, four bytes: where its name lies in the blocks
+// and what the listing told of it. The name's size is kept in front of the
+// name itself (see directory_listing.cc), as most names are short.
 struct StoredEntry {
-  std::uint16_t block = 0;
-  std::uint16_t offset = 0;
-  std::uint16_t size = 0;
-  bool directory = false;
-  bool removed = false;
-  bool regular = false;  // known from the listing to be a regular file, not a link
+  std::uint32_t offset : 16 = 0;  // of the size in front of the name
+  std::uint32_t block : 13 = 0;
+  std::uint32_t directory : 1 = 0;
+  std::uint32_t removed : 1 = 0;
+  std::uint32_t regular : 1 = 0;  // known from the listing to be a regular file, not a link
 };
+static_assert(sizeof(StoredEntry) == 4);
 
 // Orders names as the listing does; also compares with a std::string_view.
 struct ListingOrder {

@@ -55,9 +55,15 @@ TEST(DirectoryListingTest, AComponentFindsItsExactSpellingElseTheFirstInByteOrde
 // A listing is sorted on the first twelve upper-cased letters at once and
 // letter by letter only beyond them: names that share eight, twelve or
 // sixteen letters, differ in case alone, or are longer or shorter than
-// twelve come in the order the names themselves give.
+// twelve come in the order the names themselves give. A name's size is
+// kept in one byte up to 254 and in three from 255 on: names on both sides
+// of that come back whole.
 TEST(DirectoryListingTest, SortsAsTheNamesCompare) {
   std::vector<std::string> names = {
+      std::string(254, 'n'),
+      std::string(255, 'n'),
+      std::string(300, 'n') + ".flo",
+      std::string(4000, 'N'),
       "00f004d2.mo0",
       "00F004D2.MO0",
       "00F004D2.TU1",
