@@ -8,6 +8,9 @@ namespace {
 constexpr std::uint8_t kStoredPassive = 1;
 constexpr std::uint8_t kStoredExportByName = 2;
 constexpr std::uint8_t kStoredSelected = 4;
+constexpr std::uint8_t kStoredMailIsAddress = 8;  // the mail address is not kept apart
+
+constexpr std::size_t kMailAddressText = 1;
 
 }  // namespace
 
@@ -21,6 +24,7 @@ NodeRecord NodeTable::operator[](std::size_t i) const {
     fields[t]->assign(texts, at, stored.textSizes[t]);
     at += stored.textSizes[t];
   }
+  if ((stored.flags & kStoredMailIsAddress) != 0) node.mailAddress = node.address;
   node.akaIndex = stored.akaIndex;
   node.securityLevel = stored.securityLevel;
   node.passiveAfterDays = stored.passiveAfterDays;
@@ -33,18 +37,20 @@ NodeRecord NodeTable::operator[](std::size_t i) const {
 void AppendNode(NodeTable& table, const NodeRecord& node) {
   StoredNode stored;
   stored.textsAt = static_cast<std::uint32_t>(table.texts.size());
-  const std::string_view texts[] = {node.address,         node.mailAddress, node.packetPassword,
-                                    node.areafixPassword, node.nodeName,    node.groupLetters};
+  std::string_view texts[] = {node.address,         node.mailAddress, node.packetPassword,
+                              node.areafixPassword, node.nodeName,    node.groupLetters};
+  const bool mailIsAddress = node.mailAddress == node.address;
+  if (mailIsAddress) texts[kMailAddressText] = {};
   for (std::size_t t = 0; t < stored.textSizes.size(); ++t) {
-    stored.textSizes[t] = static_cast<std::uint16_t>(texts[t].size());
+    stored.textSizes[t] = static_cast<std::uint8_t>(texts[t].size());
     table.texts.append(texts[t]);
   }
   stored.akaIndex = static_cast<std::uint8_t>(node.akaIndex);
   stored.securityLevel = static_cast<std::int16_t>(node.securityLevel);
   stored.passiveAfterDays = static_cast<std::uint8_t>(node.passiveAfterDays);
-  stored.flags = static_cast<std::uint8_t>((node.passive ? kStoredPassive : 0) |
-                                           (node.exportByName ? kStoredExportByName : 0) |
-                                           (node.selected ? kStoredSelected : 0));
+  stored.flags = static_cast<std::uint8_t>(
+      (node.passive ? kStoredPassive : 0) | (node.exportByName ? kStoredExportByName : 0) |
+      (node.selected ? kStoredSelected : 0) | (mailIsAddress ? kStoredMailIsAddress : 0));
   table.nodes.push_back(stored);
 }
 

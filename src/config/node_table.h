@@ -29,15 +29,17 @@ struct NodeRecord {
 
 // A node as the table keeps it: its texts (address, mail address, packet
 // and AreaFix passwords, name, group letters) one after the other from
-// `textsAt`; the AKA index and the days take one byte each in the
+// `textsAt`, each at most 255 bytes (the configuration's fields are far
+// smaller); a mail address that is the node's address, as it mostly is, is
+// not kept twice. The AKA index and the days take one byte each in the
 // configuration and here, the security level two.
 struct StoredNode {
   std::uint32_t textsAt = 0;
-  std::array<std::uint16_t, 6> textSizes{};
+  std::array<std::uint8_t, 6> textSizes{};
   std::int16_t securityLevel = 0;
   std::uint8_t akaIndex = 0;
   std::uint8_t passiveAfterDays = 0;
-  std::uint8_t flags = 0;  // kStoredPassive, kStoredExportByName, kStoredSelected
+  std::uint8_t flags = 0;  // kStoredPassive, kStoredExportByName, kStoredSelected, ...
 };
 
 struct NodeTable {
@@ -63,8 +65,7 @@ struct NodeTable {
 };
 
 // Adds `node` at the end; its AKA index and days must fit one byte, its
-// security level two bytes, its texts 65,535 bytes each (the
-// configuration's fields are far smaller).
+// security level two bytes, its texts 255 bytes each.
 void AppendNode(NodeTable& table, const NodeRecord& node);
 // After the last node: gives back the room the texts' block grew beyond them.
 void CloseNodeTable(NodeTable& table);
