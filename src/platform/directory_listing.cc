@@ -1,6 +1,7 @@
 #include "platform/directory_listing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "platform/dos_names.h"
@@ -103,16 +104,76 @@ std::vector<StoredEntry>::const_iterator FirstNotBefore(const DirectoryListing& 
   return found;
 }
 
-// The entry read from disk of exactly that name; end() when there is none.
-// Names equal without regard to case lie side by side.
-std::vector<StoredEntry>::iterator FindRead(DirectoryListing& listing, std::string_view name) {
-  const auto first = FirstNotBefore(listing, name);
-  for (auto it = first; it != listing.read.end(); ++it) {
+// The first of the program's added entries whose upper-cased name is not
+// before the upper-cased `key`. They are few: a plain binary search.
+std::vector<StoredEntry>::const_iterator FirstAddedNotBefore(const DirectoryListing& listing,
+                                                             std::string_view key) {
+  return std::partition_point(
+      listing.added.begin(), listing.added.end(),
+      [&](const StoredEntry& entry) { return CompareUpperAscii(NameOf(listing, entry), key) < 0; });
+}
+
+// The entry of exactly that name among `entries` from `first` on; nullptr
+// when there is none. Names equal without regard to case lie side by side.
+StoredEntry* FindExact(DirectoryListing& listing, std::vector<StoredEntry>& entries,
+                       std::vector<StoredEntry>::const_iterator first, std::string_view name) {
+  for (auto it = first; it != entries.cend(); ++it) {
     const std::string_view candidate = NameOf(listing, *it);
     if (CompareUpperAscii(candidate, name) != 0) break;
-    if (candidate == name) return listing.read.begin() + (it - listing.read.cbegin());
+    if (candidate == name) return &entries[static_cast<std::size_t>(it - entries.cbegin())];
   }
-  return listing.read.end();
+  return nullptr;
+}
+
+// The entry of exactly that name, read or added, removed or not.
+StoredEntry* FindEntry(DirectoryListing& listing, std::string_view name) {
+  if (StoredEntry* found = FindExact(listing, listing.read, FirstNotBefore(listing, name), name)) {
+    return found;
+  }
+  return FindExact(listing, listing.added, FirstAddedNotBefore(listing, name), name);
+}
+
+// Puts `name` into the blocks, with its size in front, for `entry`.
+bool StoreName(DirectoryListing& listing, std::string_view name, StoredEntry* entry) {
+  const std::size_t stored = SizeFieldOf(name.size()) + name.size();
+  std::size_t block = 0;
+  if (!BlockFor(listing, stored, &block)) return false;
+  std::string& names = listing.nameBlocks[block];
+  entry->offset = static_cast<std::uint16_t>(names.size());
+  entry->block = static_cast<std::uint32_t>(block & (kMostBlocks - 1));  // below kMostBlocks
+  if (name.size() < kLongName) {
+    names.push_back(static_cast<char>(name.size()));
+  } else {
+    names.push_back(static_cast<char>(kLongName));
+    names.push_back(static_cast<char>(name.size() & 0xFF));
+    names.push_back(static_cast<char>(name.size() >> 8));
+  }
+  names.append(name);
+  return true;
+}
+
+bool EntryBefore(const DirectoryListing& listing, const StoredEntry& a, const StoredEntry& b) {
+  return ListingOrder{}(NameOf(listing, a), NameOf(listing, b));
+}
+
+// The added entries join those read from disk once there are kMostAdded of
+// them, so that an insertion moves no more than that many.
+constexpr std::size_t kMostAdded = 256;
+
+void MergeAdded(DirectoryListing& listing) {
+  std::vector<StoredEntry> merged;
+  merged.reserve(listing.read.size() + listing.added.size());
+  std::merge(listing.read.begin(), listing.read.end(), listing.added.begin(), listing.added.end(),
+             std::back_inserter(merged), [&](const StoredEntry& a, const StoredEntry& b) {
+               return EntryBefore(listing, a, b);
+             });
+  listing.read = std::move(merged);
+  listing.added.clear();
+  listing.lastLookup = 0;
+}
+
+ListingEntry EntryOf(const DirectoryListing& listing, const StoredEntry& entry) {
+  return {NameOf(listing, entry), entry.directory != 0, entry.regular != 0};
 }
 
 }  // namespace
@@ -124,24 +185,11 @@ bool ListingOrder::operator()(std::string_view a, std::string_view b) const {
 
 bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool directory,
                      bool regular) {
-  const std::size_t stored = SizeFieldOf(name.size()) + name.size();
-  std::size_t block = 0;
-  if (!BlockFor(listing, stored, &block)) return false;
-  std::string& names = listing.nameBlocks[block];
   StoredEntry entry;
-  entry.offset = static_cast<std::uint16_t>(names.size());
-  entry.block = static_cast<std::uint32_t>(block & (kMostBlocks - 1));  // below kMostBlocks
+  if (!StoreName(listing, name, &entry)) return false;
   entry.directory = directory;
   entry.regular = regular;
   listing.read.push_back(entry);
-  if (name.size() < kLongName) {
-    names.push_back(static_cast<char>(name.size()));
-  } else {
-    names.push_back(static_cast<char>(kLongName));
-    names.push_back(static_cast<char>(name.size() & 0xFF));
-    names.push_back(static_cast<char>(name.size() >> 8));
-  }
-  names.append(name);
   return true;
 }
 
@@ -205,32 +253,41 @@ void Permute(std::vector<StoredEntry>& entries, std::vector<SortKey>& keys) {
 
 }  // namespace
 
-// Nothing is appended after the sort: the room left at the end goes.
+// Entries are added after the sort one by one, and seldom: the room left at
+// the end goes. A block shorter than a string itself is left as it is, on
+// the heap: a block kept inside its string would move whenever the list of
+// blocks grows, and with it every name handed out from it.
 void SortListing(DirectoryListing& listing) {
   listing.read.shrink_to_fit();
-  if (!listing.nameBlocks.empty()) listing.nameBlocks.back().shrink_to_fit();
+  if (!listing.nameBlocks.empty() && listing.nameBlocks.back().size() >= sizeof(std::string)) {
+    listing.nameBlocks.back().shrink_to_fit();
+  }
   std::vector<SortKey> keys = SortedKeys(listing);
   Permute(listing.read, keys);
 }
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
-  if (const auto found = FindRead(listing, name); found != listing.read.end()) {
+  if (StoredEntry* found = FindEntry(listing, name)) {
     // What returns under a removed name may be of another type.
     if (found->removed != 0) found->regular = 0;
     found->removed = 0;
     return;
   }
-  listing.added.emplace(name);
+  StoredEntry entry;
+  // Only a listing already holding 512 MB of names has no room for one
+  // more; what the program made there is then looked up on disk.
+  if (!StoreName(listing, name, &entry)) return;
+  const auto at = std::upper_bound(
+      listing.added.begin(), listing.added.end(), entry,
+      [&](const StoredEntry& a, const StoredEntry& b) { return EntryBefore(listing, a, b); });
+  listing.added.insert(at, entry);
+  if (listing.added.size() >= kMostAdded) MergeAdded(listing);
 }
 
+// A removed entry stays, marked: a name the program removes it often makes
+// again (a temporary name, a busy flag).
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
-  if (const auto found = FindRead(listing, name); found != listing.read.end()) {
-    found->removed = 1;
-    return;
-  }
-  if (const auto found = listing.added.find(name); found != listing.added.end()) {
-    listing.added.erase(found);
-  }
+  if (StoredEntry* found = FindEntry(listing, name)) found->removed = 1;
 }
 
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
@@ -241,15 +298,12 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
   std::vector<ListingEntry> entries;
   entries.reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
   for (auto it = first; it != last; ++it) {
-    if (it->removed == 0)
-      entries.push_back({NameOf(listing, *it), it->directory != 0, it->regular != 0});
+    if (it->removed == 0) entries.push_back(EntryOf(listing, *it));
   }
   const std::size_t fromDisk = entries.size();
-  // Every name whose upper-cased form equals the prefix sorts at or after
-  // the prefix itself: lower-case letters come after upper-case ones.
-  for (auto it = listing.added.lower_bound(upperPrefix);
-       it != listing.added.end() && StartsWithUpper(*it, upperPrefix); ++it) {
-    entries.push_back({*it, false});
+  for (auto it = FirstAddedNotBefore(listing, upperPrefix);
+       it != listing.added.end() && StartsWithUpper(NameOf(listing, *it), upperPrefix); ++it) {
+    if (it->removed == 0) entries.push_back(EntryOf(listing, *it));
   }
   if (entries.size() > fromDisk) {
     std::inplace_merge(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(fromDisk),
@@ -260,27 +314,40 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
   return entries;
 }
 
-std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
-                                              std::string_view component) {
-  // The names that equal the component without regard to case lie next to
-  // each other in both parts of the listing, the smallest in byte order
-  // first: an exact match wins, else the smaller of the two first ones.
+namespace {
+
+// The first entry not removed from `first` on whose name equals `component`
+// without regard to case: the one of exactly that spelling if there is
+// one, else the first (the smallest in byte order).
+std::optional<ListingEntry> MatchIn(const DirectoryListing& listing,
+                                    const std::vector<StoredEntry>& entries,
+                                    std::vector<StoredEntry>::const_iterator first,
+                                    std::string_view component) {
   std::optional<ListingEntry> caseless;
-  for (auto it = FirstNotBefore(listing, component); it != listing.read.end(); ++it) {
+  for (auto it = first; it != entries.end(); ++it) {
     const std::string_view name = NameOf(listing, *it);
     if (CompareUpperAscii(name, component) != 0) break;
     if (it->removed != 0) continue;
-    if (name == component) return ListingEntry{name, it->directory != 0, it->regular != 0};
-    if (!caseless) caseless = ListingEntry{name, it->directory != 0, it->regular != 0};
-  }
-  // Most listings have nothing added: no upper-cased key to make for them.
-  if (listing.added.empty()) return caseless;
-  for (auto it = listing.added.lower_bound(UpperCaseAscii(component));
-       it != listing.added.end() && CompareUpperAscii(*it, component) == 0; ++it) {
-    if (*it == component) return ListingEntry{*it, false};
-    if (!caseless || ListingOrder{}(*it, caseless->name)) caseless = ListingEntry{*it, false};
+    if (name == component) return EntryOf(listing, *it);
+    if (!caseless) caseless = EntryOf(listing, *it);
   }
   return caseless;
+}
+
+}  // namespace
+
+std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
+                                              std::string_view component) {
+  // The names that equal the component without regard to case lie next to
+  // each other in both parts of the listing: an exact match wins, else the
+  // smaller of the two first ones.
+  const auto read = MatchIn(listing, listing.read, FirstNotBefore(listing, component), component);
+  if (listing.added.empty() || (read && read->name == component)) return read;
+  const auto added =
+      MatchIn(listing, listing.added, FirstAddedNotBefore(listing, component), component);
+  if (!added) return read;
+  if (!read || added->name == component) return added;
+  return ListingOrder{}(added->name, read->name) ? added : read;
 }
 
 }  // namespace dlward::platform

@@ -6,7 +6,8 @@
 // A large outbound holds hundreds of thousands of entries and AutoDel removes
 // a handful at a time, so neither a removal nor an insertion moves the
 // entries read from disk: a removal marks its entry, and entries the program
-// adds live in a small ordered set of their own.
+// adds live in a short ordered list of their own, which joins the entries
+// read from disk only when it has grown long.
 //
 // The entries read from disk are kept small, as the listings of a large
 // outbound are most of what the program holds: their names lie end to end
@@ -18,7 +19,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,10 +52,10 @@ struct ListingOrder {
 };
 
 struct DirectoryListing {
-  std::vector<std::string> nameBlocks;        // each filled only up to its capacity
-  std::vector<StoredEntry> read;              // as read from disk, sorted by SortListing
-  std::set<std::string, ListingOrder> added;  // added by the program since
-  mutable std::size_t lastLookup = 0;         // where the last lookup in `read` ended
+  std::vector<std::string> nameBlocks;  // each filled only up to its capacity
+  std::vector<StoredEntry> read;        // as read from disk (sorted by SortListing), and more
+  std::vector<StoredEntry> added;       // added by the program since, in order
+  mutable std::size_t lastLookup = 0;   // where the last lookup in `read` ended
 };
 
 // Filling a listing: the entries read from disk, in any order, then one

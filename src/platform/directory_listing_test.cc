@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,55 @@ TEST(DirectoryListingTest, LookupsInAnyOrderFindWhatAWholeSearchFinds) {
     for (const auto& name : names) expected += upper(name).starts_with(prefix) ? 1 : 0;
     EXPECT_EQ(ListingEntriesFrom(large, prefix).size(), expected) << prefix;
     EXPECT_EQ(MatchListingEntry(small, "0000012C.FLO")->name, "0000012c.flo");
+  }
+}
+
+// The program adds and removes names all run (a message, a packet, a busy
+// flag, a temporary name made again and again); its added entries join
+// those read from disk now and then. Whatever was added, removed and added
+// again, before or after such a join, every lookup finds what a plain list
+// of the names finds.
+TEST(DirectoryListingTest, NamesAddedAndRemovedAreFoundAsAPlainListFindsThem) {
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::vector<std::string> read;
+  for (int n = 0; n < 400; n += 2) read.push_back(std::to_string(n) + ".MSG");
+  DirectoryListing listing = ListingOf(read);
+  std::set<std::string> present(read.begin(), read.end());
+  for (int step = 0; step < 3000; ++step) {
+    const int n = (step * 7919) % 997;
+    // Both spellings of a few names, so that case variants meet.
+    const std::string name = std::to_string(n) + (n % 5 == 0 ? ".msg" : ".MSG");
+    if (step % 3 == 2) {
+      RemoveListingEntry(listing, name);
+      present.erase(name);
+    } else {
+      AddListingEntry(listing, name);
+      present.insert(name);
+    }
+    if (step % 97 != 0) continue;
+    for (int probe = 0; probe < 1000; probe += 13) {
+      const std::string component = std::to_string(probe) + ".MSG";
+      // Its exact spelling, else the smallest in listing order.
+      std::optional<std::string> expected;
+      for (const auto& candidate : present) {
+        if (upper(candidate) != component) continue;
+        if (!expected || ListingOrder{}(candidate, *expected)) expected = candidate;
+      }
+      if (present.count(component) != 0) expected = component;
+      const auto entry = MatchListingEntry(listing, component);
+      ASSERT_EQ(entry.has_value(), expected.has_value()) << component << " at " << step;
+      if (expected) {
+        EXPECT_EQ(entry->name, *expected) << component << " at " << step;
+      }
+    }
+    std::vector<std::string> all;
+    for (const ListingEntry& entry : ListingEntriesFrom(listing, "")) all.emplace_back(entry.name);
+    std::vector<std::string> model(present.begin(), present.end());
+    std::sort(model.begin(), model.end(), ListingOrder{});
+    ASSERT_EQ(all, model) << "at " << step;
   }
 }
 
