@@ -1,7 +1,6 @@
 #include "platform/directory_listing.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 #include "platform/dos_names.h"
@@ -125,14 +124,6 @@ StoredEntry* FindExact(DirectoryListing& listing, std::vector<StoredEntry>& entr
   return nullptr;
 }
 
-// The entry of exactly that name, read or added, removed or not.
-StoredEntry* FindEntry(DirectoryListing& listing, std::string_view name) {
-  if (StoredEntry* found = FindExact(listing, listing.read, FirstNotBefore(listing, name), name)) {
-    return found;
-  }
-  return FindExact(listing, listing.added, FirstAddedNotBefore(listing, name), name);
-}
-
 // Puts `name` into the blocks, with its size in front, for `entry`.
 bool StoreName(DirectoryListing& listing, std::string_view name, StoredEntry* entry) {
   const std::size_t stored = SizeFieldOf(name.size()) + name.size();
@@ -156,17 +147,32 @@ bool EntryBefore(const DirectoryListing& listing, const StoredEntry& a, const St
   return ListingOrder{}(NameOf(listing, a), NameOf(listing, b));
 }
 
-// The added entries join those read from disk once there are kMostAdded of
-// them, so that an insertion moves no more than that many.
+// The added entries join those read from disk once they are more than
+// kMostAdded, or a 64th of those read, whichever is larger: an insertion
+// moves no more than that many, and the entries of a large outbound are
+// copied only every so many added names (AutoDel adds a busy flag a node).
 constexpr std::size_t kMostAdded = 256;
 
+bool AddedAreMany(const DirectoryListing& listing) {
+  return listing.added.size() > std::max(kMostAdded, listing.read.size() / 64);
+}
+
+// Each added entry goes after the read entries before it, found by a
+// search: a few comparisons each, not one for every read entry.
 void MergeAdded(DirectoryListing& listing) {
+  const auto before = [&](const StoredEntry& a, const StoredEntry& b) {
+    return EntryBefore(listing, a, b);
+  };
   std::vector<StoredEntry> merged;
   merged.reserve(listing.read.size() + listing.added.size());
-  std::merge(listing.read.begin(), listing.read.end(), listing.added.begin(), listing.added.end(),
-             std::back_inserter(merged), [&](const StoredEntry& a, const StoredEntry& b) {
-               return EntryBefore(listing, a, b);
-             });
+  auto from = listing.read.cbegin();
+  for (const StoredEntry& entry : listing.added) {
+    const auto at = std::upper_bound(from, listing.read.cend(), entry, before);
+    merged.insert(merged.end(), from, at);
+    merged.push_back(entry);
+    from = at;
+  }
+  merged.insert(merged.end(), from, listing.read.cend());
   listing.read = std::move(merged);
   listing.added.clear();
   listing.lastLookup = 0;
@@ -267,27 +273,42 @@ void SortListing(DirectoryListing& listing) {
 }
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
-  if (StoredEntry* found = FindEntry(listing, name)) {
+  if (StoredEntry* found = FindExact(listing, listing.read, FirstNotBefore(listing, name), name)) {
     // What returns under a removed name may be of another type.
     if (found->removed != 0) found->regular = 0;
     found->removed = 0;
     return;
   }
+  const auto at = FirstAddedNotBefore(listing, name);
+  if (FindExact(listing, listing.added, at, name) != nullptr) return;
   StoredEntry entry;
   // Only a listing already holding 512 MB of names has no room for one
   // more; what the program made there is then looked up on disk.
   if (!StoreName(listing, name, &entry)) return;
-  const auto at = std::upper_bound(
-      listing.added.begin(), listing.added.end(), entry,
+  const auto place = std::upper_bound(
+      at, listing.added.cend(), entry,
       [&](const StoredEntry& a, const StoredEntry& b) { return EntryBefore(listing, a, b); });
-  listing.added.insert(at, entry);
-  if (listing.added.size() >= kMostAdded) MergeAdded(listing);
+  listing.added.insert(place, entry);
+  if (AddedAreMany(listing)) MergeAdded(listing);
 }
 
-// A removed entry stays, marked: a name the program removes it often makes
-// again (a temporary name, a busy flag).
+// An entry read from disk is marked; an added one goes, and so do its
+// name's bytes when they were the last ones stored, as they mostly are: a
+// temporary name is removed right after it was made, by the rename that
+// follows.
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
-  if (StoredEntry* found = FindEntry(listing, name)) found->removed = 1;
+  if (StoredEntry* found = FindExact(listing, listing.read, FirstNotBefore(listing, name), name)) {
+    found->removed = 1;
+    return;
+  }
+  StoredEntry* found = FindExact(listing, listing.added, FirstAddedNotBefore(listing, name), name);
+  if (found == nullptr) return;
+  std::string& block = listing.nameBlocks[found->block];
+  if (found->block + 1u == listing.nameBlocks.size() &&
+      found->offset + SizeFieldOf(name.size()) + name.size() == block.size()) {
+    block.resize(found->offset);
+  }
+  listing.added.erase(listing.added.begin() + (found - listing.added.data()));
 }
 
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
@@ -303,7 +324,7 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
   const std::size_t fromDisk = entries.size();
   for (auto it = FirstAddedNotBefore(listing, upperPrefix);
        it != listing.added.end() && StartsWithUpper(NameOf(listing, *it), upperPrefix); ++it) {
-    if (it->removed == 0) entries.push_back(EntryOf(listing, *it));
+    entries.push_back(EntryOf(listing, *it));
   }
   if (entries.size() > fromDisk) {
     std::inplace_merge(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(fromDisk),

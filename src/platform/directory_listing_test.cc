@@ -157,6 +157,9 @@ TEST(DirectoryListingTest, NamesAddedAndRemovedAreFoundAsAPlainListFindsThem) {
     const int n = (step * 7919) % 997;
     // Both spellings of a few names, so that case variants meet.
     const std::string name = std::to_string(n) + (n % 5 == 0 ? ".msg" : ".MSG");
+    // A temporary name, made and renamed away at once, between the others.
+    AddListingEntry(listing, "DLWARD00.$$$");
+    RemoveListingEntry(listing, "DLWARD00.$$$");
     if (step % 3 == 2) {
       RemoveListingEntry(listing, name);
       present.erase(name);
