@@ -1,6 +1,7 @@
 #include "common/ftn_address.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace dlward {
@@ -23,9 +24,22 @@ std::int16_t PieceValue(std::string_view piece) {
 
 }  // namespace
 
+// Every node record and every log line of a downlink formats an address:
+// appended piece by piece, with no string per number.
 std::string FormatFtnAddress(const FtnAddress& address) {
-  return std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
-         std::to_string(address.node) + "." + std::to_string(address.point);
+  const auto append = [](std::string& text, std::int16_t value) {
+    char digits[8];  // "-32768"
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  std::string text;
+  append(text, address.zone);
+  text += ':';
+  append(text, address.net);
+  text += '/';
+  append(text, address.node);
+  text += '.';
+  append(text, address.point);
+  return text;
 }
 
 std::optional<FtnAddress> ParseFtnAddress(std::string_view text) {
