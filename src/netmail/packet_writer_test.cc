@@ -263,8 +263,7 @@ TEST_F(WritePacketTest, ARequestThatFailsTakesNoSerial) {
     const char* failedOn;
   };
   for (const Case& c : {Case{"2:2490/1234.0", "2:2490/1000", "2:2490/1000"},
-                        Case{"2:2490/1234", "2:2490/1000.0", "2:2490/1234"},
-                        Case{"", "", ""}}) {
+                        Case{"2:2490/1234", "2:2490/1000.0", "2:2490/1234"}, Case{"", "", ""}}) {
     PacketRequest request = PauseRequest();
     request.origText = c.origText;
     request.destText = c.destText;
