@@ -5,11 +5,12 @@
 namespace dlward {
 namespace {
 
-std::string KludgeLine(std::string_view text) {
-  std::string line(1, kKludgeMarker);
-  line.append(text);
-  line.push_back(kLineEnd);
-  return line;
+// One control line from its parts, put straight into `lines`.
+void AppendKludge(std::string& lines, std::string_view keyword, std::string_view text,
+                  std::string_view more = {}, std::string_view last = {}) {
+  lines.push_back(kKludgeMarker);
+  lines.append(keyword).append(text).append(more).append(last);
+  lines.push_back(kLineEnd);
 }
 
 Failure Shortened(std::string_view text, std::string* shortText) {
@@ -28,11 +29,17 @@ Failure AddressKludges(const FtnAddress& orig, std::string_view origText, const 
   if (Failure f = Shortened(destText, &destShort)) return f;
   if (Failure f = Shortened(origText, &origShort)) return f;
   lines->clear();
-  lines->append(KludgeLine("INTL " + destShort + " " + origShort));
-  if (orig.point > 0) lines->append(KludgeLine("FMPT " + std::to_string(orig.point)));
-  if (dest.point > 0) lines->append(KludgeLine("TOPT " + std::to_string(dest.point)));
-  lines->append(KludgeLine("MSGID: " + MsgidAddressText(orig) + " " + std::string(serial)));
+  AppendKludge(*lines, "INTL ", destShort, " ", origShort);
+  if (orig.point > 0) AppendKludge(*lines, "FMPT ", std::to_string(orig.point));
+  if (dest.point > 0) AppendKludge(*lines, "TOPT ", std::to_string(dest.point));
+  AppendKludge(*lines, "MSGID: ", MsgidAddressText(orig), " ", serial);
   return Failure{};
+}
+
+Failure CheckKludgeAddresses(std::string_view origText, std::string_view destText) {
+  std::string shortText;
+  if (Failure f = Shortened(destText, &shortText)) return f;
+  return Shortened(origText, &shortText);
 }
 
 std::string TearLine(std::string_view banner) { return "--- " + std::string(banner); }

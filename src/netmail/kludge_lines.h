@@ -20,6 +20,9 @@ constexpr char kLineEnd = '\r';
 // kInvalidArgument.
 Failure AddressKludges(const FtnAddress& orig, std::string_view origText, const FtnAddress& dest,
                        std::string_view destText, std::string_view serial, std::string* lines);
+// The failure AddressKludges returns for these texts, without making the
+// lines: a request is checked before it takes a serial.
+Failure CheckKludgeAddresses(std::string_view origText, std::string_view destText);
 
 // "--- " and the banner, the last line of every netmail written.
 std::string TearLine(std::string_view banner);

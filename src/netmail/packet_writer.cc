@@ -134,11 +134,11 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
   if (OnlyNarrates()) return NarratePacket(settings, config, log, numbering, request);
   const std::string& directory = config.system.inboundDir;
   MessageStamp stamp = TakeMessageStamp(numbering);
-  // Built once before the serial is taken: a request that cannot be written
+  // Checked before the serial is taken: a request that cannot be written
   // (an address text without a point) costs no serial and writes nothing.
-  std::string bytes;
-  if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
+  if (Failure f = CheckKludgeAddresses(request.origText, request.destText)) return f;
   if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
+  std::string bytes;
   if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
   std::string temporaryName;
   if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) {

@@ -253,5 +253,31 @@ TEST_F(WritePacketTest, AddressTextWithoutPointFailsBeforeAnythingIsWritten) {
   EXPECT_EQ(ListDirectory(inbound()), "");
 }
 
+// The request is checked before it takes a serial: the packet written
+// after one that failed gets the run's first serial, whichever address
+// text lacked its point.
+TEST_F(WritePacketTest, ARequestThatFailsTakesNoSerial) {
+  struct Case {
+    const char* origText;
+    const char* destText;
+    const char* failedOn;
+  };
+  for (const Case& c : {Case{"2:2490/1234.0", "2:2490/1000", "2:2490/1000"},
+                        Case{"2:2490/1234", "2:2490/1000.0", "2:2490/1234"}, Case{"", "", ""}}) {
+    PacketRequest request = PauseRequest();
+    request.origText = c.origText;
+    request.destText = c.destText;
+    const Failure failure = WritePacket(run.settings, run.config, run.log, run.numbering, request);
+    EXPECT_EQ(failure.number, kInvalidArgument) << c.origText << " " << c.destText;
+    EXPECT_EQ(failure.file, c.failedOn) << c.origText << " " << c.destText;
+  }
+  EXPECT_EQ(ListDirectory(inbound()), "");
+  ASSERT_FALSE(WritePacket(run.settings, run.config, run.log, run.numbering, PauseRequest()));
+  std::string name = ListDirectory(inbound());
+  ASSERT_FALSE(name.empty());
+  name.pop_back();  // its line end
+  EXPECT_NE(TextOf(Written(name)).find("MSGID: 2:2490/1234 65E9B470\r"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dlward

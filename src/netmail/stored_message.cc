@@ -154,11 +154,12 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
   if (OnlyNarrates()) return NarrateStoredMessage(settings, config, log, numbering, request);
   const std::string& netmailDir = config.system.netmailDir;
   MessageStamp stamp = TakeMessageStamp(numbering);
-  std::string bytes;
   // Checked before the serial is taken: a request that cannot be written
   // costs no serial and writes nothing.
-  if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
+  if (Failure f = CheckNameLengths(request)) return f;
+  if (Failure f = CheckKludgeAddresses(request.origText, request.destText)) return f;
   if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
+  std::string bytes;
   if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
   // The directory is searched once per run: what the search could show
   // later is only what this run wrote itself (a number another program

@@ -12,7 +12,6 @@
 #include "common/number_text.h"
 #include "platform/dos_names.h"
 #include "platform/system.h"
-#include "run/dos_path.h"
 #include "run/dos_search.h"
 #include "run/screen_log.h"
 #include "run/settings.h"
@@ -119,13 +118,24 @@ bool IsZoo(const unsigned char* head, std::size_t size) {
 
 // ---------------------------------------------------------------- findings and log
 
+// What the scan of a downlink reuses from one file to the next: closed
+// files and strings keep their room, so that the files of a night cost no
+// allocation each for their names.
+struct ScanRoom {
+  platform::File listed;           // the flow file or packet in hand
+  platform::File bundle;           // the bundle its line names
+  std::vector<std::string> names;  // what the search found
+  std::string name;                // the full name of the file in hand
+  std::string upperPath;           // a path as a log line shows it, upper-cased
+};
+
 struct Scan {
   RunLog& log;
   const RunSettings& settings;
   const CalendarToday& today;
   const NodeRecord& node;
   NodeFindings& findings;
-  std::string upperPath = {};  // room for the path a log line shows upper-cased
+  ScanRoom& room;
 };
 
 // A line of the processing log: its parts go into the log's buffer one
@@ -256,9 +266,9 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, std::string_view p
   scan.findings.totalBytes += size;
   scan.findings.mailFound = true;
   if (HasFlag(scan.settings, kLogProcessing)) {
-    scan.upperPath.assign(path);
-    platform::UpperCaseCp437InPlace(scan.upperPath);
-    LogDetail(scan, "Analyse    : ", scan.upperPath);
+    scan.room.upperPath.assign(path);
+    platform::UpperCaseCp437InPlace(scan.room.upperPath);
+    LogDetail(scan, "Analyse    : ", scan.room.upperPath);
   }
   unsigned char head[kArchiveHeadSize];
   std::size_t got = 0;
@@ -277,7 +287,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, std::string_view p
 
 Failure AnalyseBundle(Scan& scan, std::string_view line) {
   const std::string_view path = BundlePath(line);
-  platform::File file;
+  platform::File& file = scan.room.bundle;
   if (!OpenBundle(path, &file)) return Failure{};
   const Failure measured = MeasureBundle(scan, file, path);
   const Failure closed = platform::Close(file);
@@ -369,8 +379,7 @@ Failure OpenFound(const std::string& name, platform::File* file, std::uint64_t* 
 // Reads a file the search found with `read` and, once it is closed, hands
 // on to `report`; an empty file is closed unread and not reported.
 template <typename Read, typename Report>
-Failure WithFoundFile(const std::string& name, Read read, Report report) {
-  platform::File file;
+Failure WithFoundFile(const std::string& name, platform::File& file, Read read, Report report) {
   std::uint64_t size = 0;
   if (Failure f = OpenFound(name, &file, &size)) return f;
   const Failure measured = size == 0 ? Failure{} : read(file, size);
@@ -380,34 +389,64 @@ Failure WithFoundFile(const std::string& name, Read read, Report report) {
   return Failure{};
 }
 
-using Analysis = Failure (*)(RunLog&, const RunSettings&, const CalendarToday&, const NodeRecord&,
-                             const std::string&, NodeFindings&);
+Failure FlowFile(Scan& scan, const std::string& name) {
+  std::uint64_t overlong = 0;
+  const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
+  const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
+    LogDetail(scan, "Found      : ", name);
+    return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
+  };
+  return WithFoundFile(name, scan.room.listed, read, [&scan, &overlong] {
+    if (overlong == 0) return;
+    LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
+                        std::to_string(kLongestFlowLine) + " bytes passed over");
+  });
+}
+
+Failure PacketFile(Scan& scan, const std::string& name) {
+  std::optional<DayNumber> day;
+  const auto read = [&scan, &name, &day](const platform::File& file, std::uint64_t size) {
+    return MeasurePacket(scan, file, name, size, &day);
+  };
+  return WithFoundFile(name, scan.room.listed, read, [&scan, &day] { CountDay(scan, day); });
+}
+
+using Analysis = Failure (*)(Scan&, const std::string&);
 
 // The search takes the names from the directory listing: the open that
 // reads each file gives its size, so no file is looked at twice.
-Failure ScanPattern(RunLog& log, const RunSettings& settings, const CalendarToday& today,
-                    const NodeRecord& node, const std::string& pattern,
-                    std::vector<std::string>* workList, NodeFindings& findings, Analysis analyse) {
-  std::vector<std::string> names;
+Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::string>* workList,
+                    Analysis analyse) {
+  std::vector<std::string>& names = scan.room.names;
   const int result = platform::FindNames(pattern, &names);
   if (Failure f = SearchFailure(result, pattern)) return f;
   // One buffer for the names: the folder stays, each found name replaces
   // the one before.
-  std::string name = DirectoryPart(pattern);
-  const std::size_t directorySize = name.size();
+  const std::size_t separator = platform::LastSeparator(pattern);
+  const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
+  std::string& name = scan.room.name;
+  name.assign(pattern, 0, directorySize);
   for (const std::string& found : names) {
     name.replace(directorySize, std::string::npos, found);
-    Failure failure = analyse(log, settings, today, node, name, findings);
+    Failure failure = analyse(scan, name);
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
     if (failure.number == kFileNotFound) {
-      LogLine(log, name + " is gone since the scan");
+      LogLine(scan.log, name + " is gone since the scan");
       continue;
     }
     if (failure) return failure;
     if (workList != nullptr) workList->push_back(name);
   }
   return Failure{};
+}
+
+Failure ScanPlaceWith(Scan& scan, const OutboundPlace& place, std::vector<std::string>* workList) {
+  if (place.unnamed) return place.unnamed;
+  std::string pattern = place.base + ".?LO";
+  if (Failure f = ScanPattern(scan, pattern, workList, FlowFile)) return f;
+  pattern.replace(place.base.size(), std::string::npos, ".?UT");
+  return ScanPattern(scan, pattern, workList, PacketFile);
 }
 
 }  // namespace
@@ -425,21 +464,18 @@ ArchiveKind IdentifyArchive(const unsigned char* head, std::size_t size) {
 Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                   const NodeRecord& node, const OutboundPlace& place,
                   std::vector<std::string>* workList, NodeFindings& findings) {
-  if (place.unnamed) return place.unnamed;
-  std::string pattern = place.base + ".?LO";
-  if (Failure f =
-          ScanPattern(log, settings, today, node, pattern, workList, findings, AnalyseFlowFile)) {
-    return f;
-  }
-  pattern.replace(place.base.size(), std::string::npos, ".?UT");
-  return ScanPattern(log, settings, today, node, pattern, workList, findings, AnalysePacketFile);
+  ScanRoom room;
+  Scan scan{log, settings, today, node, findings, room};
+  return ScanPlaceWith(scan, place, workList);
 }
 
 Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                      const NodeRecord& node, const DownlinkOutbound& outbound,
                      std::vector<std::string>* workList, NodeFindings& findings) {
+  ScanRoom room;
+  Scan scan{log, settings, today, node, findings, room};
   for (const OutboundPlace& place : outbound.places) {
-    if (Failure f = ScanPlace(log, settings, today, node, place, workList, findings)) return f;
+    if (Failure f = ScanPlaceWith(scan, place, workList)) return f;
   }
   return Failure{};
 }
@@ -459,28 +495,16 @@ Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarT
 
 Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                         const NodeRecord& node, const std::string& name, NodeFindings& findings) {
-  Scan scan{log, settings, today, node, findings};
-  std::uint64_t overlong = 0;
-  const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
-  const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
-    LogDetail(scan, "Found      : ", name);
-    return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
-  };
-  return WithFoundFile(name, read, [&scan, &overlong] {
-    if (overlong == 0) return;
-    LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
-                        std::to_string(kLongestFlowLine) + " bytes passed over");
-  });
+  ScanRoom room;
+  Scan scan{log, settings, today, node, findings, room};
+  return FlowFile(scan, name);
 }
 
 Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                           const NodeRecord& node, const std::string& name, NodeFindings& findings) {
-  Scan scan{log, settings, today, node, findings};
-  std::optional<DayNumber> day;
-  const auto read = [&scan, &name, &day](const platform::File& file, std::uint64_t size) {
-    return MeasurePacket(scan, file, name, size, &day);
-  };
-  return WithFoundFile(name, read, [&scan, &day] { CountDay(scan, day); });
+  ScanRoom room;
+  Scan scan{log, settings, today, node, findings, room};
+  return PacketFile(scan, name);
 }
 
 }  // namespace dlward

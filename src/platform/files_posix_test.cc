@@ -376,6 +376,45 @@ TEST_F(FilesTest, AFileClosesWhenItGoesOutOfScopeAndOnlyOnceWhenMoved) {
   EXPECT_EQ(ReadFile(dir / "A.LOG"), "kept");
 }
 
+// A scan opens its files one after the other through the same File: each
+// open names and reads the file it opened, whatever the File held before.
+TEST_F(FilesTest, OneFileOpensFileAfterFileAndAFailedOpenLeavesItAsItWas) {
+  WriteFile(dir / "Fido/Out/00f004d2.mo0", "monday");
+  WriteFile(dir / "Fido/Out.001/Long-Named-Bundle.TU1", "tuesday, a longer one");
+  File file;
+  const auto readsBack = [&file](const std::string& expected) {
+    char buffer[64] = {};
+    std::size_t got = 0;
+    EXPECT_FALSE(ReadAt(file, 0, buffer, sizeof buffer, &got));
+    EXPECT_EQ(std::string(buffer, got), expected);
+  };
+  ASSERT_FALSE(OpenForReading(R"(D:\OUT.001\LONG-NAMED-BUNDLE.TU1)", &file));
+  readsBack("tuesday, a longer one");
+  ASSERT_FALSE(Close(file));
+  ASSERT_FALSE(OpenForReading(R"(D:\OUT\00F004D2.MO0)", &file));
+  EXPECT_EQ(file.name, R"(D:\OUT\00F004D2.MO0)");
+  EXPECT_EQ(file.hostPath, Host("Fido/Out/00f004d2.mo0"));
+  readsBack("monday");
+
+  // Opened again while open: the first descriptor is closed, not leaked.
+  const int first = file.descriptor;
+  ASSERT_FALSE(OpenForReading(R"(D:\OUT.001\long-named-bundle.tu1)", &file));
+  EXPECT_EQ(file.hostPath, Host("Fido/Out.001/Long-Named-Bundle.TU1"));
+  readsBack("tuesday, a longer one");
+  EXPECT_NE(file.descriptor, first);
+  EXPECT_EQ(fcntl(first, F_GETFD), -1);
+
+  // A name that fails leaves an open file open and named as it was.
+  const Failure missing = OpenForReading(R"(D:\OUT\00F004D2.WE2)", &file);
+  EXPECT_EQ(missing.number, kFileNotFound);
+  EXPECT_EQ(missing.hostPath, Host("Fido/Out/00F004D2.WE2"));
+  EXPECT_EQ(file.name, R"(D:\OUT.001\long-named-bundle.tu1)");
+  readsBack("tuesday, a longer one");
+  ASSERT_FALSE(Close(file));
+  EXPECT_EQ(OpenForReading(R"(D:\OUT\00F004D2.WE2)", &file).number, kFileNotFound);
+  EXPECT_EQ(file.descriptor, -1);
+}
+
 class FindFilesTest : public FilesTest {
  protected:
   FindFilesTest() {

@@ -56,11 +56,24 @@ bool IsRegularFile(int descriptor, std::int64_t* size) {
   return true;
 }
 
+// Makes `file` the open `descriptor`, closing what it held before. Its
+// strings keep their room: a scan that opens thousands of files through
+// one File allocates nothing for their names.
+void Take(File* file, int descriptor, std::string_view name, std::string* hostPath) {
+  (void)Close(*file);
+  file->descriptor = descriptor;
+  file->name.assign(name);
+  file->hostPath.swap(*hostPath);
+}
+
 // `injectable`: a fault injected into creating files may fire here; a
 // second open for the same creation is no second creation to fail.
 Failure OpenFile(std::string_view name, int flags, const char* operation, File* file,
                  bool injectable = true) {
+  // A closed file lends the room of its host path to the new one; an open
+  // one stays as it is until the new file is open.
   std::string hostPath;
+  if (file->descriptor < 0) hostPath.swap(file->hostPath);
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY) {
     if (Failure refused = RefuseWrite(operation, name, hostPath)) return refused;
@@ -85,7 +98,7 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   }
   OpenDescriptors().push_back({descriptor, (flags & O_ACCMODE) == O_RDONLY ? size : -1});
   if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
-  *file = File{descriptor, std::string(name), std::move(hostPath)};
+  Take(file, descriptor, name, &hostPath);
   return {};
 }
 
