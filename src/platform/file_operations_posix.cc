@@ -184,13 +184,6 @@ std::string LexicalPath(std::string_view path) {
   return result.empty() ? "/" : result;
 }
 
-std::string AbsolutePath(const std::string& hostPath) {
-  if (hostPath.starts_with("/")) return LexicalPath(hostPath);
-  char current[PATH_MAX];
-  if (getcwd(current, sizeof current) == nullptr) return LexicalPath("/" + hostPath);
-  return LexicalPath(std::string(current) + "/" + hostPath);
-}
-
 // Whether LexicalPath would give `path` back as it is: absolute, without
 // empty, "." or ".." components and without a closing "/" (but "/").
 bool IsLexical(std::string_view path) {
@@ -204,6 +197,14 @@ bool IsLexical(std::string_view path) {
     }
   }
   return true;
+}
+
+std::string AbsolutePath(const std::string& hostPath) {
+  if (IsLexical(hostPath)) return hostPath;
+  if (hostPath.starts_with("/")) return LexicalPath(hostPath);
+  char current[PATH_MAX];
+  if (getcwd(current, sizeof current) == nullptr) return LexicalPath("/" + hostPath);
+  return LexicalPath(std::string(current) + "/" + hostPath);
 }
 
 std::string RealPath(const std::string& path) {
