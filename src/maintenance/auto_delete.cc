@@ -127,22 +127,11 @@ Failure RemoveIfLeftByKilledRun(AutoDelParts& parts, const std::string& name, bo
   return Failure{};
 }
 
-// Whether the node's flags are looked up on disk first or taken from the
-// cached listing as it is.
-enum class FlagView { kOnDisk, kListed };
-
-// The node's busy flags (.BSY and .CSY) a pattern finds, each with its
-// directory. kOnDisk: as the disk holds them now, for the cached listing
-// does not show a flag another program has created or removed since it was
-// read, so the node's flag names are asked about again. A directory that
-// cannot be listed may hide the mailer's flag, so it ends the run rather
-// than pass for one without flags.
-Failure NodeFlags(const std::string& base, const char* extension, FlagView view,
-                  std::vector<std::string>* names) {
-  if (view == FlagView::kOnDisk) {
-    platform::RefreshDirectoryEntry(base + ".BSY");
-    platform::RefreshDirectoryEntry(base + ".CSY");
-  }
+// The node's busy flags (.BSY and .CSY) as the cached listing shows them,
+// each with its directory. A directory that cannot be listed may hide the
+// mailer's flag, so it ends the run rather than pass for one without flags.
+Failure ListedFlags(const std::string& base, const char* extension,
+                    std::vector<std::string>* names) {
   const std::string pattern = base + extension;
   std::vector<platform::FoundFile> found;
   if (Failure f = SearchFailure(platform::FindFiles(pattern, &found), pattern)) return f;
@@ -155,14 +144,31 @@ Failure NodeFlags(const std::string& base, const char* extension, FlagView view,
   return Failure{};
 }
 
+// The node's busy flags as the disk holds them now, but `ours` (the flag
+// this run has just placed, or none): the cached listing does not show a
+// flag another program has created or removed since it was read, so each
+// spelling of the two flag names is asked about.
+Failure FlagsOnDisk(const std::string& base, const std::string& ours,
+                    std::vector<std::string>* names) {
+  const std::string directory = DirectoryPart(base);
+  const std::string oursLeaf = ours.empty() ? "" : ours.substr(DirectoryPart(ours).size());
+  for (const char* extension : {".BSY", ".CSY"}) {
+    const std::string name = base + extension;
+    std::vector<std::string> leaves;
+    const int result = platform::FindSpellingsOnDisk(name, oursLeaf, &leaves);
+    if (Failure f = SearchFailure(result, name)) return f;
+    for (const std::string& leaf : leaves) names->push_back(directory + leaf);
+  }
+  return Failure{};
+}
+
 // Every .bsy and .csy flag of the node, in any spelling, but ours.
 Failure FindOtherFlag(AutoDelParts& parts, const std::string& base, const std::string& ours,
                       std::string* other) {
   // The search must see the disk as it is now that our flag exists.
   std::vector<std::string> flags;
-  if (Failure f = NodeFlags(base, ".?SY", FlagView::kOnDisk, &flags)) return f;
+  if (Failure f = FlagsOnDisk(base, ours, &flags)) return f;
   for (const std::string& name : flags) {
-    if (name == ours) continue;
     bool removed = false;
     if (Failure f = RemoveIfLeftByKilledRun(parts, name, &removed)) return f;
     if (!removed) {
@@ -188,7 +194,7 @@ std::string NameOnDisk(const std::string& name) {
 Failure ConsiderBusyFlag(AutoDelParts& parts, const std::string& base, const std::string& name,
                          BusyFlags& flags) {
   std::vector<std::string> others;
-  if (Failure f = NodeFlags(base, ".?SY", FlagView::kOnDisk, &others)) return f;
+  if (Failure f = FlagsOnDisk(base, "", &others)) return f;
   for (const std::string& other : others) {
     if (IsLeftByKilledRun(InspectFlag(other))) continue;
     flags.heldByOther = other;
@@ -265,7 +271,7 @@ Failure FlagsOfKilledRun(const DownlinkOutbound& outbound, std::vector<std::stri
   for (const OutboundPlace& place : outbound.places) {
     if (place.unnamed) return place.unnamed;
     std::vector<std::string> flags;
-    if (Failure f = NodeFlags(place.base, ".BSY", FlagView::kListed, &flags)) return f;
+    if (Failure f = ListedFlags(place.base, ".BSY", &flags)) return f;
     for (const std::string& name : flags) {
       if (IsLeftByKilledRun(InspectFlag(name))) left->push_back(name);
     }

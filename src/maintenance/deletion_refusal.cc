@@ -21,10 +21,12 @@ std::string CanonicalAlone(const std::string& name) {
   return Canonical(name, examined);
 }
 
-bool HasExtension(const std::string& upperName, std::string_view extensions) {
-  const std::size_t dot = upperName.find_last_of("./\\");
-  if (dot == std::string::npos || upperName[dot] != '.') return false;
-  const std::string extension = upperName.substr(dot + 1);
+// Whether `name` ends in one of the extensions (upper case, each three
+// letters and a space), whatever the case of its letters.
+bool HasExtension(std::string_view name, std::string_view extensions) {
+  const std::size_t dot = name.find_last_of("./\\");
+  if (dot == std::string_view::npos || name[dot] != '.' || name.size() - dot != 4) return false;
+  const std::string extension = platform::UpperCaseCp437(name.substr(dot + 1));
   for (std::size_t at = 0; at + 3 <= extensions.size(); at += 4) {
     if (extension == extensions.substr(at, 3)) return true;
   }
@@ -95,7 +97,7 @@ std::vector<std::string> CanonicalBases(const std::vector<std::string>& bases,
 std::string RefusalReason(const ProtectedFiles& protectedFiles,
                           const std::vector<std::string>& nodeBases, const std::string& name,
                           platform::DeletionView* view, platform::ExaminedDirectories& examined) {
-  if (HasExtension(platform::UpperCaseCp437(name), "BSY CSY HSY")) return "a busy flag";
+  if (HasExtension(name, "BSY CSY HSY")) return "a busy flag";
   if (Failure f = platform::ExamineForDeletion(name, view, &examined)) {
     return "no place on this host";
   }

@@ -57,6 +57,17 @@ Failure ExamineForDeletion(std::string_view name, DeletionView* view,
 Failure CanonicalPathOf(std::string_view name, std::string* canonicalPath,
                         ExaminedDirectories& known);
 
+// The regular files (a link counts as what it points to) that `name`
+// spells in any case, as the disk holds them now and not as a listing read
+// earlier shows them: a mailer creates and removes its busy flags while the
+// run goes on. Each spelling is looked up and the cached listing of the
+// directory learns the answer (see RefreshDirectoryEntry). `present` is a
+// spelling this run has just put in place itself: it counts as there
+// without a look and is left out of *names, which get the others' names as
+// stored on disk. The result is that of the search for `name` (FindNames).
+int FindSpellingsOnDisk(std::string_view name, std::string_view present,
+                        std::vector<std::string>* names);
+
 // True when the program runs with the rights of the superuser.
 bool RunsAsSuperuser();
 

@@ -1,8 +1,13 @@
 // Deleting and renaming on a POSIX host, keeping the cached listings true.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,10 +19,12 @@
 
 #include "platform/directory_cache.h"
 #include "platform/directory_cache_internal.h"
+#include "platform/directory_search.h"
 #include "platform/drive_table.h"
 #include "platform/fault_injection.h"
 #include "platform/file_operations.h"
 #include "platform/host_calls.h"
+#include "platform/host_names.h"
 #include "platform/path_resolver.h"
 #include "platform/write_guard.h"
 
@@ -157,26 +164,43 @@ Failure SyncDirectoryOf(std::string_view name) {
 namespace {
 
 // "/a/./b//../c" as "/a/c": the path the names spell, links not followed.
-std::string LexicalPath(const std::string& path) {
-  std::vector<std::string> parts;
+std::string LexicalPath(std::string_view path) {
+  std::string result;
+  result.reserve(path.size() + 1);
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      const std::size_t last = result.rfind('/');
+      result.resize(last == std::string::npos ? 0 : last);
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      result += '/';
+      result += part;
     }
     start = end + 1;
   }
-  std::string result;
-  for (const std::string& part : parts) result += "/" + part;
   return result.empty() ? "/" : result;
 }
 
+// Whether LexicalPath would give `path` back as it is: absolute, without
+// empty, "." or ".." components and without a closing "/" (but "/").
+bool IsLexical(std::string_view path) {
+  if (path == "/") return true;
+  if (!path.starts_with('/') || path.ends_with('/')) return false;
+  for (std::size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const std::string_view rest = path.substr(slash + 1);
+    if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." ||
+        rest.starts_with("../")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string AbsolutePath(const std::string& hostPath) {
+  if (IsLexical(hostPath)) return hostPath;
   if (hostPath.starts_with("/")) return LexicalPath(hostPath);
   char current[PATH_MAX];
   if (getcwd(current, sizeof current) == nullptr) return LexicalPath("/" + hostPath);
@@ -188,7 +212,7 @@ std::string RealPath(const std::string& path) {
   return Counted(realpath(path.c_str(), resolved)) != nullptr ? std::string(resolved) : "";
 }
 
-bool Below(const std::string& path, const std::string& directory) {
+bool Below(std::string_view path, std::string_view directory) {
   if (directory == "/") return true;
   return path.starts_with(directory) &&
          (path.size() == directory.size() || path[directory.size()] == '/');
@@ -228,17 +252,43 @@ std::string ExpectedRealParent(const std::string& parent, const std::vector<Driv
   return realAnchor + rest;
 }
 
+// Asked for every file: a root given as a plain absolute path (as it mostly
+// is) is compared as it stands, without making it absolute again.
 bool OutsideDrives(const std::string& path, const std::vector<DriveMapping>& drives) {
   if (drives.empty()) return false;
   for (const DriveMapping& drive : drives) {
-    if (Below(path, AbsolutePath(drive.hostDir))) return false;
+    const bool below = IsLexical(drive.hostDir) ? Below(path, drive.hostDir)
+                                                : Below(path, AbsolutePath(drive.hostDir));
+    if (below) return false;
   }
   return true;
+}
+
+// One call where realpath makes one for every directory on the way (and
+// ExpectedRealParent as many again for the drive's root): a path the kernel
+// resolves without meeting a symbolic link is its own real path, and so is
+// every directory on it, the drive's root too. Nothing is remembered from
+// one node to the next; any failure (a link on the way, a missing
+// directory, a kernel without openat2) takes the walk.
+bool ResolvesWithoutLinks(const std::string& path) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long descriptor = Counted(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  if (descriptor < 0) return false;
+  Counted(close(static_cast<int>(descriptor)));
+  return true;
+#else
+  (void)path;
+  return false;
+#endif
 }
 
 ExaminedDirectories::Directory ExamineDirectory(const std::string& parent,
                                                 const std::vector<DriveMapping>& drives,
                                                 ExaminedDirectories& known) {
+  if (ResolvesWithoutLinks(parent)) return {parent, parent, false};
   ExaminedDirectories::Directory directory{parent, RealPath(parent)};
   if (!directory.real.empty()) {
     directory.throughLink = directory.real != ExpectedRealParent(parent, drives, known);
@@ -298,6 +348,74 @@ Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDi
   view->writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   view->size = static_cast<std::uint64_t>(info.st_size);
   return {};
+}
+
+namespace {
+
+// The listing was not read, or `name` does not resolve: the search for it
+// reads the directory and tells what is there.
+int SearchSpellings(std::string_view name, std::string_view present,
+                    std::vector<std::string>* names) {
+  std::vector<std::string> found;
+  const int result = FindNames(name, &found);
+  for (std::string& spelling : found) {
+    if (spelling != present) names->push_back(std::move(spelling));
+  }
+  return result;
+}
+
+// `leaf` as given, in upper and in lower case, and every spelling of it the
+// listing knows, each once, in byte order.
+std::vector<std::string> SpellingsOf(const DirectoryListing& listing, const std::string& leaf) {
+  const std::string upper = UpperCaseAscii(leaf);
+  std::vector<std::string> spellings = {leaf, upper, LowerCaseAscii(leaf)};
+  for (const ListingEntry& entry : ListingEntriesFrom(listing, upper)) {
+    if (UpperCaseAscii(entry.name) == upper) spellings.emplace_back(entry.name);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  return spellings;
+}
+
+// Whether `path` is a regular file now (through a link too); the listing
+// learns whether its name exists.
+bool RegularOnDisk(DirectoryListing& listing, const std::string& path, std::string_view leaf) {
+  struct stat info {};
+  if (Counted(lstat(path.c_str(), &info)) != 0) {
+    RemoveListingEntry(listing, leaf);
+    return false;
+  }
+  AddListingEntry(listing, leaf);
+  if (S_ISLNK(info.st_mode) && Counted(stat(path.c_str(), &info)) != 0) return false;
+  return S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+int FindSpellingsOnDisk(std::string_view name, std::string_view present,
+                        std::vector<std::string>* names) {
+  std::string hostPath;
+  std::string leaf;
+  if (ResolvePath(name, &hostPath)) return SearchSpellings(name, present, names);
+  DirectoryListing* listing = CachedParentListing(hostPath, &leaf);
+  if (listing == nullptr || leaf.empty() || leaf.starts_with('.')) {
+    return SearchSpellings(name, present, names);
+  }
+  std::string directory;
+  SplitHostPath(hostPath, &directory, &leaf);
+  bool found = false;
+  for (const std::string& spelling : SpellingsOf(*listing, leaf)) {
+    if (spelling == present) {
+      found = true;
+      continue;
+    }
+    std::string path = directory;
+    AppendComponent(path, spelling);
+    if (!RegularOnDisk(*listing, path, spelling)) continue;
+    names->push_back(spelling);
+    found = true;
+  }
+  return found ? kSearchFound : kSearchNoFile;
 }
 
 bool RunsAsSuperuser() { return geteuid() == 0; }

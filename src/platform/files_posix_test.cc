@@ -606,6 +606,96 @@ TEST_F(FindFilesTest, RefreshingOneNameSeesWhatAnotherProgramDidToItAlone) {
   EXPECT_EQ(DirectoryReadCount(), before);
 }
 
+// What another program did to the spellings of one name since the listing
+// was read, as a refresh and a search would tell it, with one look fewer
+// for the spelling the run has just put in place itself.
+TEST_F(FindFilesTest, SpellingsOnDiskAreWhatARefreshedSearchFinds) {
+  WriteFile(dir / "Out/00F004D4.bsy", "");  // removed after the listing
+  WriteFile(dir / "Out/00F004D5.CSY", "");  // ours, put in place by the run
+  std::vector<FoundFile> found;
+  ASSERT_EQ(FindFiles(R"(C:\OUT\*)", &found), 0);
+  WriteFile(dir / "Out/00f004d2.bsy", "4711\n");  // the mailer's spelling
+  WriteFile(dir / "Out/00F004D2.BSY", "");
+  fs::remove(dir / "Out/00F004D4.bsy");
+  fs::create_symlink(dir / "Out/target.dat", dir / "Out/00F004D6.BSY");
+  fs::create_directory_symlink(dir / "Out/00F004D2.ILO", dir / "Out/00F004D7.BSY");
+  fs::create_directories(dir / "Out/00f004d8.bsy");
+  fs::create_symlink(dir / "Out/none.dat", dir / "Out/00F004D9.BSY");
+  const struct {
+    const char* name;
+    const char* present;
+    const char* names;  // found on disk, `present` left out
+  } cases[] = {
+      {R"(C:\OUT\00F004D2.BSY)", "", "00F004D2.BSY 00f004d2.bsy"},
+      {R"(C:\OUT\00F004D2.BSY)", "00f004d2.bsy", "00F004D2.BSY"},
+      {R"(C:\OUT\00F004D4.BSY)", "", ""},
+      {R"(C:\OUT\00F004D5.CSY)", "00F004D5.CSY", ""},
+      {R"(C:\OUT\00F004D6.BSY)", "", "00F004D6.BSY"},
+      {R"(C:\OUT\00F004D7.BSY)", "", ""},
+      {R"(C:\OUT\00F004D8.BSY)", "", ""},
+      {R"(C:\OUT\00F004D9.BSY)", "", ""},
+      {R"(C:\NONE\00F004D2.BSY)", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names;
+    const int result = FindSpellingsOnDisk(c.name, c.present, &names);
+    EXPECT_EQ(Joined(names), c.names);
+    RefreshDirectoryEntry(c.name);
+    std::vector<std::string> searched;
+    EXPECT_EQ(result, FindNames(c.name, &searched));
+    std::erase(searched, std::string(c.present));
+    EXPECT_EQ(Joined(searched), c.names);
+  }
+  // The other spelling of the name (lower case) is looked up; ours is not.
+  std::vector<std::string> names;
+  const std::uint64_t calls = HostCallCount();
+  ASSERT_EQ(FindSpellingsOnDisk(R"(C:\OUT\00F004D5.csy)", "00F004D5.CSY", &names), 0);
+  EXPECT_EQ(HostCallCount() - calls, 1u);
+}
+
+// A node's directories are examined afresh for each node: a directory on
+// the way that became a symbolic link since the last node (the same files
+// behind it) is seen at once. The drive's root may be a link itself.
+TEST_F(FilesTest, ADirectorySwappedForALinkIsSeenByTheNextNode) {
+  ScopedEnvironment oneDrive("DLWARD_DRIVES", "C=" + root());
+  WriteFile(dir / "Fido/Out/00F004D2.MO0", "bundle");
+  const auto examine = [] {
+    ForgetDirectoryListings();
+    DeletionView view;
+    ExaminedDirectories node;
+    EXPECT_FALSE(ExamineForDeletion(R"(C:\FIDO\OUT\00F004D2.MO0)", &view, &node));
+    return view;
+  };
+  DeletionView view = examine();
+  EXPECT_TRUE(view.exists);
+  EXPECT_FALSE(view.throughLink);
+  EXPECT_EQ(view.canonicalPath, Host("Fido/Out/00F004D2.MO0"));
+
+  fs::rename(dir / "Fido/Out", dir / "Fido/Real");
+  fs::create_directory_symlink(dir / "Fido/Real", dir / "Fido/Out");
+  view = examine();
+  EXPECT_TRUE(view.throughLink) << "the outbound itself";
+  EXPECT_EQ(view.canonicalPath, Host("Fido/Real/00F004D2.MO0"));
+  fs::remove(dir / "Fido/Out");
+  fs::rename(dir / "Fido/Real", dir / "Fido/Out");
+
+  fs::rename(dir / "Fido", dir / "Moved");
+  fs::create_directory_symlink(dir / "Moved", dir / "Fido");
+  view = examine();
+  EXPECT_TRUE(view.throughLink) << "a directory above it";
+  EXPECT_EQ(view.canonicalPath, Host("Moved/Out/00F004D2.MO0"));
+  fs::remove(dir / "Fido");
+  fs::rename(dir / "Moved", dir / "Fido");
+
+  const TempDir other;
+  fs::create_directory_symlink(dir.path, other / "hub");
+  ScopedEnvironment linkedRoot("DLWARD_DRIVES", "C=" + (other / "hub").string());
+  view = examine();
+  EXPECT_FALSE(view.throughLink) << "the drive's root is the sysop's to link";
+  EXPECT_EQ(view.canonicalPath, Host("Fido/Out/00F004D2.MO0"));
+}
+
 TEST_F(FilesTest, NamesGivenWhileMissingAreMatchedOnceCreated) {
   File file;
   std::string hostPath;

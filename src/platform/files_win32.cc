@@ -605,6 +605,18 @@ void RefreshDirectoryEntry(std::string_view name) {
   if (IsListable(item.dwFileAttributes)) AddListingEntry(*listing, OemFromWide(item.cFileName));
 }
 
+// Every spelling is one name here: the refresh asks the file system once.
+int FindSpellingsOnDisk(std::string_view name, std::string_view present,
+                        std::vector<std::string>* names) {
+  RefreshDirectoryEntry(name);
+  std::vector<std::string> found;
+  const int result = FindNames(name, &found);
+  for (std::string& spelling : found) {
+    if (spelling != present) names->push_back(std::move(spelling));
+  }
+  return result;
+}
+
 void ForgetDirectoryListings() { Cache().listings.clear(); }
 
 // ---------------------------------------------------------------- start directory

@@ -1,7 +1,5 @@
 #include "run/temporary_file.h"
 
-#include <cstdio>
-
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/dos_path.h"
@@ -15,9 +13,10 @@ namespace {
 constexpr int kTemporaryNames = 100;
 
 std::string TemporaryName(const std::string& directory, int index) {
-  char leaf[16];
-  std::snprintf(leaf, sizeof leaf, "DLWARD%02d.$$$", index);
-  return directory + leaf;
+  std::string name = directory + "DLWARD00.$$$";
+  name[name.size() - 6] = static_cast<char>('0' + index / 10);
+  name[name.size() - 5] = static_cast<char>('0' + index % 10);
+  return name;
 }
 
 // A failure told by the directory, with the directory's host path: the

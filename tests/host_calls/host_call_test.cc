@@ -61,7 +61,10 @@ double HostCallsPerDownlink(test::HubCase which, const char* options) {
 //   lie in are resolved once a node instead of once a file; 85.1 since the
 //   work list is created new without a look at its name first, the node's
 //   own names are resolved without looking at its files, and a flow file
-//   the rule for root's runs looked at is not looked at again.
+//   the rule for root's runs looked at is not looked at again; 82.9 since
+//   a node's directory is shown free of links by one open instead of a
+//   readlink for each directory on the way, and the look for another
+//   program's flag leaves out the flag just placed.
 // These three are measured with the guard against mass action off (it
 // would hold the last two back). The fourth case has the guard count before
 // the first pause: about 31.5, as without it, since the node loop goes on
@@ -75,7 +78,7 @@ TEST(HostCalls, EachCaseStaysWithinItsCallsPerDownlink) {
   } cases[] = {
       {test::HubCase::kScan, "-LSINP --max-pause=0 --max-delete=0", 32.0},
       {test::HubCase::kOverdue, "-LSINP --max-pause=0 --max-delete=0", 49.0},
-      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 86.0},
+      {test::HubCase::kAutoDel, "-LSINP -K3 --max-pause=0 --max-delete=0", 84.0},
       {test::HubCase::kScan, "-LSINP", 32.0},
   };
   for (const auto& c : cases) {
