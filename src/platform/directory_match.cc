@@ -72,7 +72,7 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
   std::string_view prefix = upperPattern;
   const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
   prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
-  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix);
+  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix, LastListingRun());
   // Every entry starts with the prefix: only what follows it is matched.
   const std::string_view afterPrefix = std::string_view(upperPattern).substr(prefix.size());
   std::erase_if(matches, [&](const ListingEntry& entry) {

@@ -606,6 +606,38 @@ TEST_F(FindFilesTest, RefreshingOneNameSeesWhatAnotherProgramDidToItAlone) {
   EXPECT_EQ(DirectoryReadCount(), before);
 }
 
+// A node's search and the opens of what it found go over the same few
+// entries, kept between them: a name the program removes, creates in
+// another case or adds between two lookups is seen by the next one, in the
+// search too.
+TEST_F(FindFilesTest, ANodesNamesFollowWhatTheProgramChangesBetweenLookups) {
+  std::vector<std::string> names;
+  ASSERT_EQ(FindNames(R"(C:\OUT\00F004D2.?LO)", &names), 0);
+  std::string hostPath;
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00F004D2.HLO)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00f004d2.hlo"));
+
+  ASSERT_FALSE(DeleteFile(R"(C:\OUT\00F004D2.HLO)"));
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00F004D2.HLO)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00F004D2.HLO")) << "gone: spelled as given";
+  File file;
+  ASSERT_FALSE(CreateNewFile(R"(C:\OUT\00F004D2.HLO)", &file));
+  ASSERT_FALSE(Close(file));
+  ASSERT_FALSE(CreateNewFile(R"(C:\OUT\00f004d2.mo0)", &file));
+  ASSERT_FALSE(Close(file));
+  for (const char* name : {R"(c:\out\00f004d2.hlo)", R"(C:\OUT\00F004D2.MO0)"}) {
+    ASSERT_FALSE(OpenForReading(name, &file)) << name;
+    ASSERT_FALSE(Close(file));
+  }
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00f004d2.Hlo)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00F004D2.HLO"));
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00F004D2.MO0)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00f004d2.mo0"));
+  ASSERT_EQ(FindNames(R"(C:\OUT\00F004D2.*)", &names), 0);
+  EXPECT_EQ(Joined(names), "00F004D2.CUT 00F004D2.FLO 00F004D2.HLO 00F004D2.LLO 00f004d2.mo0");
+  EXPECT_EQ(test::ListDirectory(dir.path / "Out").find("00f004d2.hlo"), std::string::npos);
+}
+
 TEST_F(FilesTest, NamesGivenWhileMissingAreMatchedOnceCreated) {
   File file;
   std::string hostPath;
