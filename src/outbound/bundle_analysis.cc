@@ -125,6 +125,7 @@ struct ScanRoom {
   platform::File listed;           // the flow file or packet in hand
   platform::File bundle;           // the bundle its line names
   std::vector<std::string> names;  // what the search found
+  std::string hostDir;             // where it found them
   std::string name;                // the full name of the file in hand
   std::string upperPath;           // a path as a log line shows it, upper-cased
 };
@@ -369,19 +370,32 @@ Failure MeasurePacket(Scan& scan, const platform::File& file, const std::string&
 
 // ---------------------------------------------------------------- the search
 
+// A flow file or packet to read: its full name and, when a search has just
+// found it, the host directory it listed and the name found there, so that
+// the open looks nothing up again.
+struct ListedFile {
+  const std::string& name;
+  const std::string* hostDir = nullptr;
+  std::string_view found;
+};
+
 // A file the search found, opened; its size comes with the open. A file
 // that is gone fails with kFileNotFound.
-Failure OpenFound(const std::string& name, platform::File* file, std::uint64_t* size) {
-  if (Failure f = platform::OpenForReading(name, file)) return f;
+Failure OpenFound(const ListedFile& listed, platform::File* file, std::uint64_t* size) {
+  if (Failure f = listed.hostDir != nullptr ? platform::OpenFoundForReading(
+                                                  listed.name, *listed.hostDir, listed.found, file)
+                                            : platform::OpenForReading(listed.name, file)) {
+    return f;
+  }
   return platform::GetFileSize(*file, size);
 }
 
 // Reads a file the search found with `read` and, once it is closed, hands
 // on to `report`; an empty file is closed unread and not reported.
 template <typename Read, typename Report>
-Failure WithFoundFile(const std::string& name, platform::File& file, Read read, Report report) {
+Failure WithFoundFile(const ListedFile& listed, platform::File& file, Read read, Report report) {
   std::uint64_t size = 0;
-  if (Failure f = OpenFound(name, &file, &size)) return f;
+  if (Failure f = OpenFound(listed, &file, &size)) return f;
   const Failure measured = size == 0 ? Failure{} : read(file, size);
   const Failure closed = platform::Close(file);
   if (measured || closed) return measured ? measured : closed;
@@ -389,36 +403,38 @@ Failure WithFoundFile(const std::string& name, platform::File& file, Read read, 
   return Failure{};
 }
 
-Failure FlowFile(Scan& scan, const std::string& name) {
+Failure FlowFile(Scan& scan, const ListedFile& listed) {
+  const std::string& name = listed.name;
   std::uint64_t overlong = 0;
   const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
   const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
     LogDetail(scan, "Found      : ", name);
     return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
   };
-  return WithFoundFile(name, scan.room.listed, read, [&scan, &overlong] {
+  return WithFoundFile(listed, scan.room.listed, read, [&scan, &overlong] {
     if (overlong == 0) return;
     LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
                         std::to_string(kLongestFlowLine) + " bytes passed over");
   });
 }
 
-Failure PacketFile(Scan& scan, const std::string& name) {
+Failure PacketFile(Scan& scan, const ListedFile& listed) {
+  const std::string& name = listed.name;
   std::optional<DayNumber> day;
   const auto read = [&scan, &name, &day](const platform::File& file, std::uint64_t size) {
     return MeasurePacket(scan, file, name, size, &day);
   };
-  return WithFoundFile(name, scan.room.listed, read, [&scan, &day] { CountDay(scan, day); });
+  return WithFoundFile(listed, scan.room.listed, read, [&scan, &day] { CountDay(scan, day); });
 }
 
-using Analysis = Failure (*)(Scan&, const std::string&);
+using Analysis = Failure (*)(Scan&, const ListedFile&);
 
 // The search takes the names from the directory listing: the open that
 // reads each file gives its size, so no file is looked at twice.
 Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::string>* workList,
                     Analysis analyse) {
   std::vector<std::string>& names = scan.room.names;
-  const int result = platform::FindNames(pattern, &names);
+  const int result = platform::FindNames(pattern, &names, &scan.room.hostDir);
   if (Failure f = SearchFailure(result, pattern)) return f;
   // One buffer for the names: the folder stays, each found name replaces
   // the one before.
@@ -428,7 +444,7 @@ Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::str
   name.assign(pattern, 0, directorySize);
   for (const std::string& found : names) {
     name.replace(directorySize, std::string::npos, found);
-    Failure failure = analyse(scan, name);
+    Failure failure = analyse(scan, {name, &scan.room.hostDir, found});
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
     if (failure.number == kFileNotFound) {
@@ -497,14 +513,14 @@ Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const Calendar
                         const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   ScanRoom room;
   Scan scan{log, settings, today, node, findings, room};
-  return FlowFile(scan, name);
+  return FlowFile(scan, {name, nullptr, {}});
 }
 
 Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                           const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   ScanRoom room;
   Scan scan{log, settings, today, node, findings, room};
-  return PacketFile(scan, name);
+  return PacketFile(scan, {name, nullptr, {}});
 }
 
 }  // namespace dlward

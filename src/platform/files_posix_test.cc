@@ -638,6 +638,37 @@ TEST_F(FindFilesTest, ANodesNamesFollowWhatTheProgramChangesBetweenLookups) {
   EXPECT_EQ(test::ListDirectory(dir.path / "Out").find("00f004d2.hlo"), std::string::npos);
 }
 
+// What a search found opens by the directory it listed, as its DOS name
+// opens: the same file and host path, the same failure once it is gone,
+// and a name holding a backslash taken as the DOS name takes it.
+TEST_F(FindFilesTest, WhatASearchFoundOpensAsItsNameOpens) {
+  WriteFile(dir / "Out/00F004D2.\\LO", "backslash");
+  fs::create_directories(dir / "Out/00F004D2.");
+  WriteFile(dir / "Out/00F004D2./LO", "below");
+  std::vector<std::string> names;
+  std::string hostDir;
+  ASSERT_EQ(FindNames(R"(c:\out\00f004d2.?LO)", &names, &hostDir), 0);
+  EXPECT_EQ(hostDir, Host("Out"));
+  EXPECT_EQ(Joined(names), "00F004D2.FLO 00f004d2.hlo 00F004D2.LLO 00F004D2.\\LO");
+  fs::remove(dir / "Out/00F004D2.FLO");
+  for (const std::string& found : names) {
+    const std::string name = R"(c:\out\)" + found;
+    File byName;
+    File byFound;
+    const Failure named = OpenForReading(name, &byName);
+    const Failure listed = OpenFoundForReading(name, hostDir, found, &byFound);
+    EXPECT_EQ(listed.number, named.number) << found;
+    EXPECT_EQ(listed.hostPath, named.hostPath) << found;
+    if (named) continue;
+    EXPECT_EQ(byFound.hostPath, byName.hostPath) << found;
+    EXPECT_EQ(byFound.name, name) << found;
+    char bytes[16] = {};
+    std::size_t got = 0;
+    ASSERT_FALSE(ReadAt(byFound, 0, bytes, sizeof bytes, &got));
+    EXPECT_EQ(std::string(bytes, got), ReadFile(byName.hostPath)) << found;
+  }
+}
+
 TEST_F(FilesTest, NamesGivenWhileMissingAreMatchedOnceCreated) {
   File file;
   std::string hostPath;
