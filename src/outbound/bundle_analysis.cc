@@ -429,20 +429,27 @@ Failure PacketFile(Scan& scan, const ListedFile& listed) {
 
 using Analysis = Failure (*)(Scan&, const ListedFile&);
 
-// The search takes the names from the directory listing: the open that
-// reads each file gives its size, so no file is looked at twice.
-Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::string>* workList,
-                    Analysis analyse) {
-  std::vector<std::string>& names = scan.room.names;
-  const int result = platform::FindNames(pattern, &names, &scan.room.hostDir);
-  if (Failure f = SearchFailure(result, pattern)) return f;
+// Whether a name of the search for "<base>.???" has an extension ending in
+// the two capitals `end` ("LO" of ".?LO"), letters matched as the search
+// matches them.
+bool EndsIn(std::string_view found, std::string_view end) {
+  return found.size() > 1 && platform::UpperAscii(found[found.size() - 2]) == end[0] &&
+         platform::UpperAscii(found[found.size() - 1]) == end[1];
+}
+
+// Analyses the names found whose extension ends in `end`, in the order the
+// search found them; each opens by what the search found, so that its size
+// comes with the open and no file is looked at twice.
+Failure AnalyseFound(Scan& scan, std::string_view pattern, std::string_view end,
+                     std::vector<std::string>* workList, Analysis analyse) {
   // One buffer for the names: the folder stays, each found name replaces
   // the one before.
   const std::size_t separator = platform::LastSeparator(pattern);
   const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
   std::string& name = scan.room.name;
   name.assign(pattern, 0, directorySize);
-  for (const std::string& found : names) {
+  for (const std::string& found : scan.room.names) {
+    if (!EndsIn(found, end)) continue;
     name.replace(directorySize, std::string::npos, found);
     Failure failure = analyse(scan, {name, &scan.room.hostDir, found});
     // Sent and removed by the mailer between the listing and the reading:
@@ -457,12 +464,16 @@ Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::str
   return Failure{};
 }
 
+// The flow files (".?LO") and then the packets (".?UT") of a place. One
+// search finds both: they are the names of three letters after the base
+// that end so, and the listing tells the rest apart in the same pass.
 Failure ScanPlaceWith(Scan& scan, const OutboundPlace& place, std::vector<std::string>* workList) {
   if (place.unnamed) return place.unnamed;
-  std::string pattern = place.base + ".?LO";
-  if (Failure f = ScanPattern(scan, pattern, workList, FlowFile)) return f;
-  pattern.replace(place.base.size(), std::string::npos, ".?UT");
-  return ScanPattern(scan, pattern, workList, PacketFile);
+  const std::string pattern = place.base + ".???";
+  const int result = platform::FindNames(pattern, &scan.room.names, &scan.room.hostDir);
+  if (Failure f = SearchFailure(result, pattern)) return f;
+  if (Failure f = AnalyseFound(scan, pattern, "LO", workList, FlowFile)) return f;
+  return AnalyseFound(scan, pattern, "UT", workList, PacketFile);
 }
 
 }  // namespace

@@ -396,6 +396,34 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
   EXPECT_FALSE(fs::exists(dir / "out" / "00F004D2.WE0"));
 }
 
+// Flow files and packets are the names of three letters after the base
+// that end in "LO" and "UT", in any case: bundles of the node, names of two
+// letters or of four that end alike, and a directory so named are not.
+TEST_F(OutboundTest, OnlyThreeLetterExtensionsEndingInLoOrUtAreFlowFilesOrPackets) {
+  const std::string o = Out();
+  const std::string line = "^" + o + "00F004D2.MO0\r\n";
+  for (const char* name : {"00F004D2.LO", "00F004D2.ALOO", "00f004d2.lo0"}) Put(name, line);
+  for (const char* name : {"00F004D2.UT", "00F004D2.OUTX"}) Put(name, Packet(2021, 2, 1));
+  Put("00f004d2.xLo", line);
+  Put("00F004D2.cUt", Packet(2021, 2, 1));
+  Put("00F004D2.MO0", ZipOfAge(30));
+  fs::create_directories(dir / "out" / "00F004D2.PLO");
+  FilesReady();
+
+  ASSERT_FALSE(Scan("2:240/1234.0", true));
+
+  const std::vector<std::string> log = {
+      "Found      : " + o + "00f004d2.xLo",
+      "Analyse    : " + UpperOut() + "00F004D2.MO0",
+      "Arc-Format : ZIP",
+      ">      Age : 30 day(s)",
+      "Analyse    : " + o + "00F004D2.cUt",
+      ">      Age : 13 day(s)",
+  };
+  EXPECT_EQ(LogLines(), log);
+  EXPECT_EQ(workList, std::vector<std::string>({o + "00f004d2.xLo", o + "00F004D2.cUt"}));
+}
+
 TEST_F(OutboundTest, WithoutTheLetterPNothingIsLoggedButAllIsCounted) {
   run.settings.flags = kLogNodes;
   Put("00F004D2.FLO", "^" + Out() + "00F004D2.MO0\r\n");
