@@ -499,12 +499,19 @@ Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday&
 Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                      const NodeRecord& node, const DownlinkOutbound& outbound,
                      std::vector<std::string>* workList, NodeFindings& findings) {
-  ScanRoom room;
+  // The room stays from one downlink to the next, as it does from one file
+  // to the next: a night of downlinks allocates nothing for it after the
+  // first. A file a failure left open is closed as the scan ends.
+  static ScanRoom room;
   Scan scan{log, settings, today, node, findings, room};
+  Failure failure;
   for (const OutboundPlace& place : outbound.places) {
-    if (Failure f = ScanPlaceWith(scan, place, workList)) return f;
+    failure = ScanPlaceWith(scan, place, workList);
+    if (failure) break;
   }
-  return Failure{};
+  (void)platform::Close(room.listed);
+  (void)platform::Close(room.bundle);
+  return failure;
 }
 
 Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarToday& today,

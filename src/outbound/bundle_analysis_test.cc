@@ -592,6 +592,43 @@ TEST_F(OutboundTest, FindsPointsAndOtherZonesWhateverTheCaseOnDisk) {
   EXPECT_EQ(findings.oldestAge, 4);
 }
 
+// Downlink after downlink, each scan finds its own files alone, in its own
+// outbounds: one reached under a mail address in another zone, then one
+// with fewer names in the main outbound, then the first again.
+TEST_F(OutboundTest, EachDownlinkOfANightFindsItsOwnFilesAlone) {
+  const std::string bundle = ZipOfAge(3);
+  WriteFile(dir / "out.001" / "00ea0038.flo", "^" + Dos("OUT.001\\00EA0038.MO0") + "\n");
+  WriteFile(dir / "out.001" / "00ea0038.mo0", bundle);
+  WriteFile(dir / "out.001" / "00ea0038.out", Packet(2021, 2, 10));
+  Put("00f004d2.hlo", "^" + Out() + "00F004D2.MO0\n");
+  Put("00f004d2.mo0", bundle);
+  Put("00F004D3.OUT", Packet(2021, 2, 1));
+  FilesReady();
+  NodeRecord first = node;
+  first.mailAddress = "1:234/56.0";
+  NodeRecord second = node;
+  second.address = second.mailAddress = "2:240/1235.0";
+  const auto scan = [&](const NodeRecord& downlink) {
+    workList.clear();
+    findings = NodeFindings{};
+    ResetLog();
+    EXPECT_FALSE(ScanDownlink(run.log, run.settings, run.today, downlink,
+                              DownlinkOutboundOf(run.config, downlink), &workList, findings));
+    return LogLines();
+  };
+  const std::vector<std::string> firstLog = scan(first);
+  EXPECT_EQ(workList,
+            std::vector<std::string>({Dos("OUT.001\\00ea0038.flo"), Dos("OUT.001\\00ea0038.out"),
+                                      Out() + "00f004d2.hlo"}));
+  EXPECT_EQ(findings.totalBytes, 163u * 2 + 60);
+  EXPECT_EQ(scan(second), std::vector<std::string>({"Analyse    : " + Out() + "00F004D3.OUT",
+                                                    ">      Age : 13 day(s)"}));
+  EXPECT_EQ(workList, std::vector<std::string>({Out() + "00F004D3.OUT"}));
+  EXPECT_EQ(findings.totalBytes, 60u);
+  EXPECT_EQ(scan(first), firstLog);
+  EXPECT_EQ(workList.size(), 3u);
+}
+
 // The mailer sends files while the run goes on: what the listing showed but
 // is gone when it is read is logged, counted nowhere and left out of the
 // work list, and the scan goes on.
