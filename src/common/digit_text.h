@@ -16,14 +16,16 @@ inline std::string TwoDigits(int value) {
 // digits; a value that needs more digits gets them all.
 inline std::string HexDigits(unsigned value, int width) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
+  char digits[2 * sizeof value];  // from the end, the lowest digit last
+  std::size_t first = sizeof digits;
   do {
-    text.insert(text.begin(), kDigits[value % 16]);
+    digits[--first] = kDigits[value % 16];
     value /= 16;
   } while (value != 0);
-  if (static_cast<int>(text.size()) < width) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
-  }
+  const std::size_t count = sizeof digits - first;
+  std::string text;
+  if (width > static_cast<int>(count)) text.assign(static_cast<std::size_t>(width) - count, '0');
+  text.append(digits + first, count);
   return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/digit_text.h"
+
 namespace dlward {
 namespace {
 
@@ -46,6 +48,26 @@ TEST(TrimText, RemovesBlanksAndTabsAtTheEnds) {
   EXPECT_EQ(TrimText(" \t\t  "), "");
   EXPECT_EQ(TrimText(NumberText(-0.25, 7)), "-.25");
   EXPECT_EQ(NumberString(42), "42");
+}
+
+// Filled to the width, never cut to it: a zone of 4096 has four digits
+// where three are asked for, and all eight of the largest value come.
+TEST(DigitText, HexDigitsFillToTheWidthAndKeepEveryDigit) {
+  const struct {
+    unsigned value;
+    int width;
+    const char* text;
+  } cases[] = {
+      {0, 4, "0000"},
+      {0, 0, "0"},
+      {0xABC, 4, "0ABC"},
+      {0x1000, 3, "1000"},
+      {0x12, 10, "0000000012"},
+      {0xFFFFFFFF, 8, "FFFFFFFF"},
+      {0xFFFFFFFF, 0, "FFFFFFFF"},
+      {0x7FFF, 8, "00007FFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HexDigits(c.value, c.width), c.text) << c.value;
 }
 
 }  // namespace

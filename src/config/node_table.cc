@@ -14,23 +14,27 @@ constexpr std::size_t kMailAddressText = 1;
 
 }  // namespace
 
-NodeRecord NodeTable::operator[](std::size_t i) const {
-  const StoredNode& stored = nodes[i];
-  NodeRecord node;
-  std::string* const fields[] = {&node.address,         &node.mailAddress, &node.packetPassword,
-                                 &node.areafixPassword, &node.nodeName,    &node.groupLetters};
+void ReadNode(const NodeTable& table, std::size_t i, NodeRecord* node) {
+  const StoredNode& stored = table.nodes[i];
+  std::string* const fields[] = {&node->address,         &node->mailAddress, &node->packetPassword,
+                                 &node->areafixPassword, &node->nodeName,    &node->groupLetters};
   std::size_t at = stored.textsAt;
   for (std::size_t t = 0; t < stored.textSizes.size(); ++t) {
-    fields[t]->assign(texts, at, stored.textSizes[t]);
+    fields[t]->assign(table.texts, at, stored.textSizes[t]);
     at += stored.textSizes[t];
   }
-  if ((stored.flags & kStoredMailIsAddress) != 0) node.mailAddress = node.address;
-  node.akaIndex = stored.akaIndex;
-  node.securityLevel = stored.securityLevel;
-  node.passiveAfterDays = stored.passiveAfterDays;
-  node.passive = (stored.flags & kStoredPassive) != 0;
-  node.exportByName = (stored.flags & kStoredExportByName) != 0;
-  node.selected = (stored.flags & kStoredSelected) != 0;
+  if ((stored.flags & kStoredMailIsAddress) != 0) node->mailAddress = node->address;
+  node->akaIndex = stored.akaIndex;
+  node->securityLevel = stored.securityLevel;
+  node->passiveAfterDays = stored.passiveAfterDays;
+  node->passive = (stored.flags & kStoredPassive) != 0;
+  node->exportByName = (stored.flags & kStoredExportByName) != 0;
+  node->selected = (stored.flags & kStoredSelected) != 0;
+}
+
+NodeRecord NodeTable::operator[](std::size_t i) const {
+  NodeRecord node;
+  ReadNode(*this, i, &node);
   return node;
 }
 

@@ -42,15 +42,27 @@ struct StoredNode {
   std::uint8_t flags = 0;  // kStoredPassive, kStoredExportByName, kStoredSelected, ...
 };
 
+struct NodeTable;
+
+// Makes *node node `i` of the table, in the room its texts already have.
+void ReadNode(const NodeTable& table, std::size_t i, NodeRecord* node);
+
 struct NodeTable {
   std::vector<StoredNode> nodes;
   std::string texts;
 
-  // Walks the table in order, a NodeRecord at a time.
+  // Walks the table in order, a NodeRecord at a time. The record is made
+  // again at each step in the room of the one before, so that a walk over
+  // tens of thousands of nodes allocates nothing for their texts; it holds
+  // until the next step.
   struct Iterator {
     const NodeTable* table = nullptr;
     std::size_t index = 0;
-    NodeRecord operator*() const { return (*table)[index]; }
+    mutable NodeRecord record;
+    const NodeRecord& operator*() const {
+      ReadNode(*table, index, &record);
+      return record;
+    }
     Iterator& operator++() {
       ++index;
       return *this;
@@ -60,8 +72,8 @@ struct NodeTable {
 
   std::size_t size() const { return nodes.size(); }
   NodeRecord operator[](std::size_t i) const;
-  Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, nodes.size()}; }
+  Iterator begin() const { return {this, 0, {}}; }
+  Iterator end() const { return {this, nodes.size(), {}}; }
 };
 
 // Adds `node` at the end; its AKA index and days must fit one byte, its

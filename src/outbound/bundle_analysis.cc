@@ -125,6 +125,7 @@ struct ScanRoom {
   platform::File listed;           // the flow file or packet in hand
   platform::File bundle;           // the bundle its line names
   std::vector<std::string> names;  // what the search found
+  std::string hostDir;             // where it found them
   std::string name;                // the full name of the file in hand
   std::string upperPath;           // a path as a log line shows it, upper-cased
 };
@@ -369,19 +370,32 @@ Failure MeasurePacket(Scan& scan, const platform::File& file, const std::string&
 
 // ---------------------------------------------------------------- the search
 
+// A flow file or packet to read: its full name and, when a search has just
+// found it, the host directory it listed and the name found there, so that
+// the open looks nothing up again.
+struct ListedFile {
+  const std::string& name;
+  const std::string* hostDir = nullptr;
+  std::string_view found;
+};
+
 // A file the search found, opened; its size comes with the open. A file
 // that is gone fails with kFileNotFound.
-Failure OpenFound(const std::string& name, platform::File* file, std::uint64_t* size) {
-  if (Failure f = platform::OpenForReading(name, file)) return f;
+Failure OpenFound(const ListedFile& listed, platform::File* file, std::uint64_t* size) {
+  if (Failure f = listed.hostDir != nullptr ? platform::OpenFoundForReading(
+                                                  listed.name, *listed.hostDir, listed.found, file)
+                                            : platform::OpenForReading(listed.name, file)) {
+    return f;
+  }
   return platform::GetFileSize(*file, size);
 }
 
 // Reads a file the search found with `read` and, once it is closed, hands
 // on to `report`; an empty file is closed unread and not reported.
 template <typename Read, typename Report>
-Failure WithFoundFile(const std::string& name, platform::File& file, Read read, Report report) {
+Failure WithFoundFile(const ListedFile& listed, platform::File& file, Read read, Report report) {
   std::uint64_t size = 0;
-  if (Failure f = OpenFound(name, &file, &size)) return f;
+  if (Failure f = OpenFound(listed, &file, &size)) return f;
   const Failure measured = size == 0 ? Failure{} : read(file, size);
   const Failure closed = platform::Close(file);
   if (measured || closed) return measured ? measured : closed;
@@ -389,46 +403,55 @@ Failure WithFoundFile(const std::string& name, platform::File& file, Read read, 
   return Failure{};
 }
 
-Failure FlowFile(Scan& scan, const std::string& name) {
+Failure FlowFile(Scan& scan, const ListedFile& listed) {
+  const std::string& name = listed.name;
   std::uint64_t overlong = 0;
   const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
   const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
     LogDetail(scan, "Found      : ", name);
     return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
   };
-  return WithFoundFile(name, scan.room.listed, read, [&scan, &overlong] {
+  return WithFoundFile(listed, scan.room.listed, read, [&scan, &overlong] {
     if (overlong == 0) return;
     LogDetail(scan, "Damaged    : " + std::to_string(overlong) + " line(s) longer than " +
                         std::to_string(kLongestFlowLine) + " bytes passed over");
   });
 }
 
-Failure PacketFile(Scan& scan, const std::string& name) {
+Failure PacketFile(Scan& scan, const ListedFile& listed) {
+  const std::string& name = listed.name;
   std::optional<DayNumber> day;
   const auto read = [&scan, &name, &day](const platform::File& file, std::uint64_t size) {
     return MeasurePacket(scan, file, name, size, &day);
   };
-  return WithFoundFile(name, scan.room.listed, read, [&scan, &day] { CountDay(scan, day); });
+  return WithFoundFile(listed, scan.room.listed, read, [&scan, &day] { CountDay(scan, day); });
 }
 
-using Analysis = Failure (*)(Scan&, const std::string&);
+using Analysis = Failure (*)(Scan&, const ListedFile&);
 
-// The search takes the names from the directory listing: the open that
-// reads each file gives its size, so no file is looked at twice.
-Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::string>* workList,
-                    Analysis analyse) {
-  std::vector<std::string>& names = scan.room.names;
-  const int result = platform::FindNames(pattern, &names);
-  if (Failure f = SearchFailure(result, pattern)) return f;
+// Whether a name of the search for "<base>.???" has an extension ending in
+// the two capitals `end` ("LO" of ".?LO"), letters matched as the search
+// matches them.
+bool EndsIn(std::string_view found, std::string_view end) {
+  return found.size() > 1 && platform::UpperAscii(found[found.size() - 2]) == end[0] &&
+         platform::UpperAscii(found[found.size() - 1]) == end[1];
+}
+
+// Analyses the names found whose extension ends in `end`, in the order the
+// search found them; each opens by what the search found, so that its size
+// comes with the open and no file is looked at twice.
+Failure AnalyseFound(Scan& scan, std::string_view pattern, std::string_view end,
+                     std::vector<std::string>* workList, Analysis analyse) {
   // One buffer for the names: the folder stays, each found name replaces
   // the one before.
   const std::size_t separator = platform::LastSeparator(pattern);
   const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
   std::string& name = scan.room.name;
   name.assign(pattern, 0, directorySize);
-  for (const std::string& found : names) {
+  for (const std::string& found : scan.room.names) {
+    if (!EndsIn(found, end)) continue;
     name.replace(directorySize, std::string::npos, found);
-    Failure failure = analyse(scan, name);
+    Failure failure = analyse(scan, {name, &scan.room.hostDir, found});
     // Sent and removed by the mailer between the listing and the reading:
     // nothing waits there any more.
     if (failure.number == kFileNotFound) {
@@ -441,12 +464,16 @@ Failure ScanPattern(Scan& scan, const std::string& pattern, std::vector<std::str
   return Failure{};
 }
 
+// The flow files (".?LO") and then the packets (".?UT") of a place. One
+// search finds both: they are the names of three letters after the base
+// that end so, and the listing tells the rest apart in the same pass.
 Failure ScanPlaceWith(Scan& scan, const OutboundPlace& place, std::vector<std::string>* workList) {
   if (place.unnamed) return place.unnamed;
-  std::string pattern = place.base + ".?LO";
-  if (Failure f = ScanPattern(scan, pattern, workList, FlowFile)) return f;
-  pattern.replace(place.base.size(), std::string::npos, ".?UT");
-  return ScanPattern(scan, pattern, workList, PacketFile);
+  const std::string pattern = place.base + ".???";
+  const int result = platform::FindNames(pattern, &scan.room.names, &scan.room.hostDir);
+  if (Failure f = SearchFailure(result, pattern)) return f;
+  if (Failure f = AnalyseFound(scan, pattern, "LO", workList, FlowFile)) return f;
+  return AnalyseFound(scan, pattern, "UT", workList, PacketFile);
 }
 
 }  // namespace
@@ -472,12 +499,19 @@ Failure ScanPlace(RunLog& log, const RunSettings& settings, const CalendarToday&
 Failure ScanDownlink(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                      const NodeRecord& node, const DownlinkOutbound& outbound,
                      std::vector<std::string>* workList, NodeFindings& findings) {
-  ScanRoom room;
+  // The room stays from one downlink to the next, as it does from one file
+  // to the next: a night of downlinks allocates nothing for it after the
+  // first. A file a failure left open is closed as the scan ends.
+  static ScanRoom room;
   Scan scan{log, settings, today, node, findings, room};
+  Failure failure;
   for (const OutboundPlace& place : outbound.places) {
-    if (Failure f = ScanPlaceWith(scan, place, workList)) return f;
+    failure = ScanPlaceWith(scan, place, workList);
+    if (failure) break;
   }
-  return Failure{};
+  (void)platform::Close(room.listed);
+  (void)platform::Close(room.bundle);
+  return failure;
 }
 
 Failure ScanOrTakeKept(RunLog& log, const RunSettings& settings, const CalendarToday& today,
@@ -497,14 +531,14 @@ Failure AnalyseFlowFile(RunLog& log, const RunSettings& settings, const Calendar
                         const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   ScanRoom room;
   Scan scan{log, settings, today, node, findings, room};
-  return FlowFile(scan, name);
+  return FlowFile(scan, {name, nullptr, {}});
 }
 
 Failure AnalysePacketFile(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                           const NodeRecord& node, const std::string& name, NodeFindings& findings) {
   ScanRoom room;
   Scan scan{log, settings, today, node, findings, room};
-  return PacketFile(scan, name);
+  return PacketFile(scan, {name, nullptr, {}});
 }
 
 }  // namespace dlward

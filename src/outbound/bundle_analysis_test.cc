@@ -396,6 +396,34 @@ TEST_F(OutboundTest, ScansFlowFilesBundlesAndPacketsOfANode) {
   EXPECT_FALSE(fs::exists(dir / "out" / "00F004D2.WE0"));
 }
 
+// Flow files and packets are the names of three letters after the base
+// that end in "LO" and "UT", in any case: bundles of the node, names of two
+// letters or of four that end alike, and a directory so named are not.
+TEST_F(OutboundTest, OnlyThreeLetterExtensionsEndingInLoOrUtAreFlowFilesOrPackets) {
+  const std::string o = Out();
+  const std::string line = "^" + o + "00F004D2.MO0\r\n";
+  for (const char* name : {"00F004D2.LO", "00F004D2.ALOO", "00f004d2.lo0"}) Put(name, line);
+  for (const char* name : {"00F004D2.UT", "00F004D2.OUTX"}) Put(name, Packet(2021, 2, 1));
+  Put("00f004d2.xLo", line);
+  Put("00F004D2.cUt", Packet(2021, 2, 1));
+  Put("00F004D2.MO0", ZipOfAge(30));
+  fs::create_directories(dir / "out" / "00F004D2.PLO");
+  FilesReady();
+
+  ASSERT_FALSE(Scan("2:240/1234.0", true));
+
+  const std::vector<std::string> log = {
+      "Found      : " + o + "00f004d2.xLo",
+      "Analyse    : " + UpperOut() + "00F004D2.MO0",
+      "Arc-Format : ZIP",
+      ">      Age : 30 day(s)",
+      "Analyse    : " + o + "00F004D2.cUt",
+      ">      Age : 13 day(s)",
+  };
+  EXPECT_EQ(LogLines(), log);
+  EXPECT_EQ(workList, std::vector<std::string>({o + "00f004d2.xLo", o + "00F004D2.cUt"}));
+}
+
 TEST_F(OutboundTest, WithoutTheLetterPNothingIsLoggedButAllIsCounted) {
   run.settings.flags = kLogNodes;
   Put("00F004D2.FLO", "^" + Out() + "00F004D2.MO0\r\n");
@@ -562,6 +590,43 @@ TEST_F(OutboundTest, FindsPointsAndOtherZonesWhateverTheCaseOnDisk) {
                                       Dos("OUT.001\\00ea0038.clo"), Dos("OUT.003\\0279010b.flo")}));
   EXPECT_EQ(findings.totalBytes, 163u * 2 + 60);
   EXPECT_EQ(findings.oldestAge, 4);
+}
+
+// Downlink after downlink, each scan finds its own files alone, in its own
+// outbounds: one reached under a mail address in another zone, then one
+// with fewer names in the main outbound, then the first again.
+TEST_F(OutboundTest, EachDownlinkOfANightFindsItsOwnFilesAlone) {
+  const std::string bundle = ZipOfAge(3);
+  WriteFile(dir / "out.001" / "00ea0038.flo", "^" + Dos("OUT.001\\00EA0038.MO0") + "\n");
+  WriteFile(dir / "out.001" / "00ea0038.mo0", bundle);
+  WriteFile(dir / "out.001" / "00ea0038.out", Packet(2021, 2, 10));
+  Put("00f004d2.hlo", "^" + Out() + "00F004D2.MO0\n");
+  Put("00f004d2.mo0", bundle);
+  Put("00F004D3.OUT", Packet(2021, 2, 1));
+  FilesReady();
+  NodeRecord first = node;
+  first.mailAddress = "1:234/56.0";
+  NodeRecord second = node;
+  second.address = second.mailAddress = "2:240/1235.0";
+  const auto scan = [&](const NodeRecord& downlink) {
+    workList.clear();
+    findings = NodeFindings{};
+    ResetLog();
+    EXPECT_FALSE(ScanDownlink(run.log, run.settings, run.today, downlink,
+                              DownlinkOutboundOf(run.config, downlink), &workList, findings));
+    return LogLines();
+  };
+  const std::vector<std::string> firstLog = scan(first);
+  EXPECT_EQ(workList,
+            std::vector<std::string>({Dos("OUT.001\\00ea0038.flo"), Dos("OUT.001\\00ea0038.out"),
+                                      Out() + "00f004d2.hlo"}));
+  EXPECT_EQ(findings.totalBytes, 163u * 2 + 60);
+  EXPECT_EQ(scan(second), std::vector<std::string>({"Analyse    : " + Out() + "00F004D3.OUT",
+                                                    ">      Age : 13 day(s)"}));
+  EXPECT_EQ(workList, std::vector<std::string>({Out() + "00F004D3.OUT"}));
+  EXPECT_EQ(findings.totalBytes, 60u);
+  EXPECT_EQ(scan(first), firstLog);
+  EXPECT_EQ(workList.size(), 3u);
 }
 
 // The mailer sends files while the run goes on: what the listing showed but

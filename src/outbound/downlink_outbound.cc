@@ -39,8 +39,11 @@ DownlinkOutbound DownlinkOutboundOf(const Configuration& config, const NodeRecor
 
 std::string BusyFlagName(const std::string& base) {
   if (!platform::NamesAreCaseSensitive()) return base + ".BSY";
-  const std::string directory = DirectoryPart(base);
-  return directory + platform::LowerCaseAscii(base.substr(directory.size())) + ".bsy";
+  std::string flag = base + ".bsy";
+  const std::size_t separator = platform::LastSeparator(base);
+  const std::size_t leaf = separator == std::string::npos ? 0 : separator + 1;
+  for (std::size_t i = leaf; i < base.size(); ++i) flag[i] = platform::LowerAscii(flag[i]);
+  return flag;
 }
 
 bool IsFlowFile(std::string_view path) { return ExtensionEnd(path) == "LO"; }

@@ -36,11 +36,12 @@ bool HasHexName(const FtnAddress& address) {
   return address.net >= 0 && address.node >= 0 && address.point >= 0;
 }
 
-std::string FileBase(const FtnAddress& address) {
-  std::string node = HexDigits(static_cast<unsigned>(address.net), 4) +
-                     HexDigits(static_cast<unsigned>(address.node), 4);
-  if (address.point == 0) return node;
-  return node + ".PNT\\" + HexDigits(static_cast<unsigned>(address.point), 8);
+void AppendFileBase(std::string& path, const FtnAddress& address) {
+  path += HexDigits(static_cast<unsigned>(address.net), 4);
+  path += HexDigits(static_cast<unsigned>(address.node), 4);
+  if (address.point == 0) return;
+  path += ".PNT\\";
+  path += HexDigits(static_cast<unsigned>(address.point), 8);
 }
 
 }  // namespace
@@ -51,7 +52,13 @@ Failure NodeFileBase(const Configuration& config, std::string_view addressText,
   std::optional<std::string> zoneDirectory;
   if (address && HasHexName(*address)) zoneDirectory = ZoneDirectory(config, address->zone);
   if (!zoneDirectory) return Fail(kInvalidArgument, "outbound name of", std::string(addressText));
-  *basePath = config.outbound.parentDir + *zoneDirectory + FileBase(*address);
+  // "C:\FIDO\" "OUT.002\" "0123ABCD" ".PNT\" "00000001": one string, room
+  // for all of it reserved once.
+  basePath->clear();
+  basePath->reserve(config.outbound.parentDir.size() + zoneDirectory->size() + 8 + 5 + 8);
+  *basePath += config.outbound.parentDir;
+  *basePath += *zoneDirectory;
+  AppendFileBase(*basePath, *address);
   return Failure{};
 }
 

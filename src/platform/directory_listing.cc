@@ -23,6 +23,14 @@ constexpr std::size_t kLongName = 255;
 
 std::size_t SizeFieldOf(std::size_t size) { return size < kLongName ? 1 : 3; }
 
+// Every change of any listing gets a number of its own: a run taken from a
+// listing that has gone since cannot pass for one of a new listing that
+// lies where it lay.
+void NoteChange(DirectoryListing& listing) {
+  static std::uint64_t lastChange = 0;
+  listing.changes = ++lastChange;
+}
+
 // True when the upper-cased `name` starts with `upperPrefix`.
 bool StartsWithUpper(std::string_view name, std::string_view upperPrefix) {
   if (name.size() < upperPrefix.size()) return false;
@@ -193,6 +201,7 @@ bool AppendReadEntry(DirectoryListing& listing, std::string_view name, bool dire
                      bool regular) {
   StoredEntry entry;
   if (!StoreName(listing, name, &entry)) return false;
+  NoteChange(listing);
   entry.directory = directory;
   entry.regular = regular;
   listing.read.push_back(entry);
@@ -264,6 +273,7 @@ void Permute(std::vector<StoredEntry>& entries, std::vector<SortKey>& keys) {
 // the heap: a block kept inside its string would move whenever the list of
 // blocks grows, and with it every name handed out from it.
 void SortListing(DirectoryListing& listing) {
+  NoteChange(listing);
   listing.read.shrink_to_fit();
   if (!listing.nameBlocks.empty() && listing.nameBlocks.back().size() >= sizeof(std::string)) {
     listing.nameBlocks.back().shrink_to_fit();
@@ -273,6 +283,7 @@ void SortListing(DirectoryListing& listing) {
 }
 
 void AddListingEntry(DirectoryListing& listing, std::string_view name) {
+  NoteChange(listing);
   if (StoredEntry* found = FindExact(listing, listing.read, FirstNotBefore(listing, name), name)) {
     // What returns under a removed name may be of another type.
     if (found->removed != 0) found->regular = 0;
@@ -297,6 +308,7 @@ void AddListingEntry(DirectoryListing& listing, std::string_view name) {
 // temporary name is removed right after it was made, by the rename that
 // follows.
 void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
+  NoteChange(listing);
   if (StoredEntry* found = FindExact(listing, listing.read, FirstNotBefore(listing, name), name)) {
     found->removed = 1;
     return;
@@ -311,27 +323,43 @@ void RemoveListingEntry(DirectoryListing& listing, std::string_view name) {
   listing.added.erase(listing.added.begin() + (found - listing.added.data()));
 }
 
-std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
-                                             std::string_view upperPrefix) {
+namespace {
+
+// The entries ListingEntriesFrom gives, into *entries; false, with
+// *entries incomplete, when more than `most` were read from disk.
+bool EntriesFrom(const DirectoryListing& listing, std::string_view upperPrefix, std::size_t most,
+                 std::vector<ListingEntry>* entries) {
+  entries->clear();
   const auto first = FirstNotBefore(listing, upperPrefix);
   auto last = first;
-  while (last != listing.read.end() && StartsWithUpper(NameOf(listing, *last), upperPrefix)) ++last;
-  std::vector<ListingEntry> entries;
-  entries.reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
-  for (auto it = first; it != last; ++it) {
-    if (it->removed == 0) entries.push_back(EntryOf(listing, *it));
+  while (last != listing.read.end() && StartsWithUpper(NameOf(listing, *last), upperPrefix)) {
+    if (static_cast<std::size_t>(last - first) == most) return false;
+    ++last;
   }
-  const std::size_t fromDisk = entries.size();
+  entries->reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
+  for (auto it = first; it != last; ++it) {
+    if (it->removed == 0) entries->push_back(EntryOf(listing, *it));
+  }
+  const std::size_t fromDisk = entries->size();
   for (auto it = FirstAddedNotBefore(listing, upperPrefix);
        it != listing.added.end() && StartsWithUpper(NameOf(listing, *it), upperPrefix); ++it) {
-    entries.push_back(EntryOf(listing, *it));
+    entries->push_back(EntryOf(listing, *it));
   }
-  if (entries.size() > fromDisk) {
-    std::inplace_merge(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(fromDisk),
-                       entries.end(), [](const ListingEntry& a, const ListingEntry& b) {
+  if (entries->size() > fromDisk) {
+    std::inplace_merge(entries->begin(), entries->begin() + static_cast<std::ptrdiff_t>(fromDisk),
+                       entries->end(), [](const ListingEntry& a, const ListingEntry& b) {
                          return ListingOrder{}(a.name, b.name);
                        });
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
+                                             std::string_view upperPrefix) {
+  std::vector<ListingEntry> entries;
+  EntriesFrom(listing, upperPrefix, listing.read.size(), &entries);
   return entries;
 }
 
@@ -369,6 +397,61 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   if (!added) return read;
   if (!read || added->name == component) return added;
   return ListingOrder{}(added->name, read->name) ? added : read;
+}
+
+namespace {
+
+// A run longer than this is not kept: a walk through it would cost more
+// than the search of the listing, and its entries would take room.
+constexpr std::size_t kLongestKeptRun = 64;
+
+bool RunHolds(const ListingRun& run, const DirectoryListing& listing, std::string_view prefix) {
+  return run.listing == &listing && run.changes == listing.changes &&
+         CompareUpperAscii(run.upperPrefix, prefix) == 0;
+}
+
+void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRun& run) {
+  run.listing = &listing;
+  run.changes = listing.changes;
+  run.upperPrefix.assign(prefix);
+  for (char& c : run.upperPrefix) c = UpperAscii(c);
+  run.kept = EntriesFrom(listing, run.upperPrefix, kLongestKeptRun, &run.entries);
+  if (!run.kept) run.entries = {};
+}
+
+}  // namespace
+
+ListingRun& LastListingRun() {
+  static ListingRun run;
+  return run;
+}
+
+std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
+                                             std::string_view upperPrefix, ListingRun& run) {
+  if (!RunHolds(run, listing, upperPrefix)) TakeRun(listing, upperPrefix, run);
+  return run.kept ? run.entries : ListingEntriesFrom(listing, upperPrefix);
+}
+
+std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
+                                              std::string_view component, ListingRun& run) {
+  const std::size_t dot = component.rfind('.');
+  const std::string_view stem =
+      dot == std::string_view::npos ? component : component.substr(0, dot + 1);
+  if (!RunHolds(run, listing, stem)) TakeRun(listing, stem, run);
+  if (!run.kept) return MatchListingEntry(listing, component);
+  // The run is in listing order, and every name in it starts with the
+  // stem: only the rest is compared.
+  const std::string_view rest = component.substr(stem.size());
+  std::optional<ListingEntry> caseless;
+  for (const ListingEntry& entry : run.entries) {
+    if (entry.name.size() != component.size() ||
+        CompareUpperAscii(entry.name.substr(stem.size()), rest) != 0) {
+      continue;
+    }
+    if (entry.name == component) return entry;
+    if (!caseless) caseless = entry;
+  }
+  return caseless;
 }
 
 }  // namespace dlward::platform

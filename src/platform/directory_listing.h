@@ -56,6 +56,7 @@ struct DirectoryListing {
   std::vector<StoredEntry> read;        // as read from disk (sorted by SortListing), and more
   std::vector<StoredEntry> added;       // added by the program since, in order
   mutable std::size_t lastLookup = 0;   // where the last lookup in `read` ended
+  std::uint64_t changes = 0;            // a number no other state of any listing bears
 };
 
 // Filling a listing: the entries read from disk, in any order, then one
@@ -77,5 +78,31 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
 // The entries whose upper-cased name starts with `upperPrefix`, in order.
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix);
+
+// The entries of one upper-cased prefix that a search or a lookup went
+// over last. The files of a node share their stem ("00F004D2.FLO",
+// "00F004D2.MO0"): the search for them ("00F004D2.?LO", then "00F004D2.?UT")
+// and the opens of what it found and of the bundles a flow file names go
+// over the same few entries, which are then taken once and matched again
+// from here while the listing is unchanged.
+struct ListingRun {
+  const DirectoryListing* listing = nullptr;
+  std::uint64_t changes = 0;
+  std::string upperPrefix;
+  bool kept = false;                  // false when it was too long to keep
+  std::vector<ListingEntry> entries;  // the run when kept
+};
+
+// The one run the program keeps, for the search and the resolver alike.
+ListingRun& LastListingRun();
+
+// As ListingEntriesFrom and MatchListingEntry, through `run`, which is
+// brought to the prefix asked for (for a lookup: the component up to its
+// last ".", or the whole of a component without one) when it holds
+// another one, or one of another listing or of an earlier state.
+std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
+                                             std::string_view upperPrefix, ListingRun& run);
+std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
+                                              std::string_view component, ListingRun& run);
 
 }  // namespace dlward::platform

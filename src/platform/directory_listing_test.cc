@@ -191,5 +191,65 @@ TEST(DirectoryListingTest, NamesAddedAndRemovedAreFoundAsAPlainListFindsThem) {
   }
 }
 
+// A kept run answers for its listing only while the listing is unchanged:
+// whatever is added, removed or read anew between two lookups through one
+// run, in that listing or another, each finds what a lookup without the
+// run finds, and the search through it lists what the listing holds.
+TEST(DirectoryListingTest, ARunFollowsEveryChangeOfItsListing) {
+  std::vector<std::string> many;  // one stem with more entries than a run keeps
+  for (int n = 0; n < 100; ++n) many.push_back("0000BEEF." + std::to_string(n));
+  DirectoryListing outbound = ListingOf({"00f004d2.flo", "00f004d2.mo0", "00F004D2.OUT"});
+  DirectoryListing other = ListingOf({"00f004d2.mo0", "00F004D2.MO0"});
+  DirectoryListing large = ListingOf(many);
+  const struct {
+    const char* what;
+    DirectoryListing* listing;
+    const char* component;
+    void (*change)(DirectoryListing&);  // before the lookup; nullptr: none
+  } steps[] = {
+      {"first lookup", &outbound, "00F004D2.MO0", nullptr},
+      {"same run", &outbound, "00F004D2.FLO", nullptr},
+      {"an exact spelling added", &outbound, "00F004D2.MO0",
+       [](DirectoryListing& l) { AddListingEntry(l, "00F004D2.MO0"); }},
+      {"the entry found removed", &outbound, "00F004D2.MO0",
+       [](DirectoryListing& l) { RemoveListingEntry(l, "00F004D2.MO0"); }},
+      {"the last spelling removed", &outbound, "00F004D2.MO0",
+       [](DirectoryListing& l) { RemoveListingEntry(l, "00f004d2.mo0"); }},
+      {"a name of the stem added", &outbound, "00F004D2.TU1",
+       [](DirectoryListing& l) { AddListingEntry(l, "00f004d2.tu1"); }},
+      {"another listing, same stem", &other, "00F004D2.mo0", nullptr},
+      {"back to the first", &outbound, "00f004d2.out", nullptr},
+      // Seven names read and one sort: as many changes as the listing it
+      // replaces had seen.
+      {"read anew in its place", &outbound, "00F004D2.OUT",
+       [](DirectoryListing& l) {
+         l = ListingOf({"00f004d2.FLO", "00f004d2.mo0", "00f004d2.out", "A", "B", "C", "D"});
+       }},
+      {"another stem", &outbound, "00F004D3.OUT", nullptr},
+      {"a stem too long to keep", &large, "0000beef.42", nullptr},
+      {"the long stem changed", &large, "0000BEEF.42",
+       [](DirectoryListing& l) { AddListingEntry(l, "0000BEEF.42"); }},
+  };
+  ListingRun run;
+  for (const auto& step : steps) {
+    if (step.change != nullptr) step.change(*step.listing);
+    const auto expected = MatchListingEntry(*step.listing, step.component);
+    const auto entry = MatchListingEntry(*step.listing, step.component, run);
+    ASSERT_EQ(entry.has_value(), expected.has_value()) << step.what;
+    if (expected) {
+      EXPECT_EQ(entry->name, expected->name) << step.what;
+      EXPECT_EQ(entry->name.data(), expected->name.data())
+          << step.what << ": a name of the listing";
+    }
+    std::vector<std::string> listed;
+    std::vector<std::string> all;
+    for (const auto& e : ListingEntriesFrom(*step.listing, "00F004D2.", run)) {
+      listed.emplace_back(e.name);
+    }
+    for (const auto& e : ListingEntriesFrom(*step.listing, "00F004D2.")) all.emplace_back(e.name);
+    EXPECT_EQ(listed, all) << step.what;
+  }
+}
+
 }  // namespace
 }  // namespace dlward::platform

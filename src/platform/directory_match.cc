@@ -37,17 +37,17 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 // Hands each entry the pattern matches to `take`, which says whether it
-// kept it; returns the search result.
+// kept it; returns the search result. *hostDir is the directory listed.
 template <typename Take>
-int Search(std::string_view pattern, Take take) {
+int Search(std::string_view pattern, std::string* hostDir, Take take) {
   const SplitName split = SplitPattern(pattern);
-  std::string hostDir;
+  hostDir->clear();
   int result = kSearchNoPath;
-  const DirectoryListing* listing = ListingToSearch(split.directory, &hostDir, &result);
+  const DirectoryListing* listing = ListingToSearch(split.directory, hostDir, &result);
   if (listing == nullptr) return result;
   bool found = false;
   for (const ListingEntry& entry : MatchingEntries(*listing, split.last)) {
-    if (take(hostDir, entry)) found = true;
+    if (take(*hostDir, entry)) found = true;
   }
   return ResultOfListedSearch(found, split.last);
 }
@@ -72,7 +72,7 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
   std::string_view prefix = upperPattern;
   const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
   prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
-  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix);
+  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix, LastListingRun());
   // Every entry starts with the prefix: only what follows it is matched.
   const std::string_view afterPrefix = std::string_view(upperPattern).substr(prefix.size());
   std::erase_if(matches, [&](const ListingEntry& entry) {
@@ -89,7 +89,8 @@ int ResultOfListedSearch(bool found, std::string_view last) {
 
 int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
   matches->clear();
-  return Search(pattern, [matches](const std::string& hostDir, const ListingEntry& entry) {
+  std::string listed;
+  return Search(pattern, &listed, [matches](const std::string& hostDir, const ListingEntry& entry) {
     FoundFile found;
     if (!DescribeRegularFile(hostDir, entry, &found)) return false;
     matches->push_back(std::move(found));
@@ -98,9 +99,14 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches) {
 }
 
 int FindNames(std::string_view pattern, std::vector<std::string>* names) {
+  std::string listed;
+  return FindNames(pattern, names, &listed);
+}
+
+int FindNames(std::string_view pattern, std::vector<std::string>* names, std::string* hostDir) {
   names->clear();
-  return Search(pattern, [names](const std::string& hostDir, const ListingEntry& entry) {
-    if (!IsRegularFile(hostDir, entry)) return false;
+  return Search(pattern, hostDir, [names](const std::string& listed, const ListingEntry& entry) {
+    if (!IsRegularFile(listed, entry)) return false;
     names->emplace_back(entry.name);
     return true;
   });

@@ -31,5 +31,8 @@ int FindFiles(std::string_view pattern, std::vector<FoundFile>* matches);
 // without asking the disk for its size and date (a directory of 100,000
 // messages costs one listing, not 100,000 more calls).
 int FindNames(std::string_view pattern, std::vector<std::string>* names);
+// And the host directory they lie in (*hostDir), to open them by with
+// OpenFoundForReading.
+int FindNames(std::string_view pattern, std::vector<std::string>* names, std::string* hostDir);
 
 }  // namespace dlward::platform

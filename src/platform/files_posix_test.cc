@@ -696,6 +696,69 @@ TEST_F(FilesTest, ADirectorySwappedForALinkIsSeenByTheNextNode) {
   EXPECT_EQ(view.canonicalPath, Host("Fido/Out/00F004D2.MO0"));
 }
 
+// A node's search and the opens of what it found go over the same few
+// entries, kept between them: a name the program removes, creates in
+// another case or adds between two lookups is seen by the next one, in the
+// search too.
+TEST_F(FindFilesTest, ANodesNamesFollowWhatTheProgramChangesBetweenLookups) {
+  std::vector<std::string> names;
+  ASSERT_EQ(FindNames(R"(C:\OUT\00F004D2.?LO)", &names), 0);
+  std::string hostPath;
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00F004D2.HLO)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00f004d2.hlo"));
+
+  ASSERT_FALSE(DeleteFile(R"(C:\OUT\00F004D2.HLO)"));
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00F004D2.HLO)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00F004D2.HLO")) << "gone: spelled as given";
+  File file;
+  ASSERT_FALSE(CreateNewFile(R"(C:\OUT\00F004D2.HLO)", &file));
+  ASSERT_FALSE(Close(file));
+  ASSERT_FALSE(CreateNewFile(R"(C:\OUT\00f004d2.mo0)", &file));
+  ASSERT_FALSE(Close(file));
+  for (const char* name : {R"(c:\out\00f004d2.hlo)", R"(C:\OUT\00F004D2.MO0)"}) {
+    ASSERT_FALSE(OpenForReading(name, &file)) << name;
+    ASSERT_FALSE(Close(file));
+  }
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00f004d2.Hlo)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00F004D2.HLO"));
+  ASSERT_FALSE(ResolvePath(R"(C:\OUT\00F004D2.MO0)", &hostPath));
+  EXPECT_EQ(hostPath, Host("Out/00f004d2.mo0"));
+  ASSERT_EQ(FindNames(R"(C:\OUT\00F004D2.*)", &names), 0);
+  EXPECT_EQ(Joined(names), "00F004D2.CUT 00F004D2.FLO 00F004D2.HLO 00F004D2.LLO 00f004d2.mo0");
+  EXPECT_EQ(test::ListDirectory(dir.path / "Out").find("00f004d2.hlo"), std::string::npos);
+}
+
+// What a search found opens by the directory it listed, as its DOS name
+// opens: the same file and host path, the same failure once it is gone,
+// and a name holding a backslash taken as the DOS name takes it.
+TEST_F(FindFilesTest, WhatASearchFoundOpensAsItsNameOpens) {
+  WriteFile(dir / "Out/00F004D2.\\LO", "backslash");
+  fs::create_directories(dir / "Out/00F004D2.");
+  WriteFile(dir / "Out/00F004D2./LO", "below");
+  std::vector<std::string> names;
+  std::string hostDir;
+  ASSERT_EQ(FindNames(R"(c:\out\00f004d2.?LO)", &names, &hostDir), 0);
+  EXPECT_EQ(hostDir, Host("Out"));
+  EXPECT_EQ(Joined(names), "00F004D2.FLO 00f004d2.hlo 00F004D2.LLO 00F004D2.\\LO");
+  fs::remove(dir / "Out/00F004D2.FLO");
+  for (const std::string& found : names) {
+    const std::string name = R"(c:\out\)" + found;
+    File byName;
+    File byFound;
+    const Failure named = OpenForReading(name, &byName);
+    const Failure listed = OpenFoundForReading(name, hostDir, found, &byFound);
+    EXPECT_EQ(listed.number, named.number) << found;
+    EXPECT_EQ(listed.hostPath, named.hostPath) << found;
+    if (named) continue;
+    EXPECT_EQ(byFound.hostPath, byName.hostPath) << found;
+    EXPECT_EQ(byFound.name, name) << found;
+    char bytes[16] = {};
+    std::size_t got = 0;
+    ASSERT_FALSE(ReadAt(byFound, 0, bytes, sizeof bytes, &got));
+    EXPECT_EQ(std::string(bytes, got), ReadFile(byName.hostPath)) << found;
+  }
+}
+
 TEST_F(FilesTest, NamesGivenWhileMissingAreMatchedOnceCreated) {
   File file;
   std::string hostPath;

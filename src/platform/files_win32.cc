@@ -313,10 +313,9 @@ Failure HostFailure(DWORD hostError, const char* operation, std::string_view nam
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-Failure OpenFile(std::string_view name, DWORD access, DWORD disposition, const char* operation,
-                 File* file) {
-  std::string hostPath;
-  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+// Opens `hostPath`, the host path of `name`.
+Failure OpenHostPath(std::string_view name, const std::string& hostPath, DWORD access,
+                     DWORD disposition, const char* operation, File* file) {
   if ((access & GENERIC_WRITE) != 0 || disposition != OPEN_EXISTING) {
     if (Failure refused = RefuseWrite(operation, name, hostPath)) return refused;
   }
@@ -332,6 +331,13 @@ Failure OpenFile(std::string_view name, DWORD access, DWORD disposition, const c
   if (disposition != OPEN_EXISTING) NoteCreated(hostPath);
   *file = File{Register(handle), std::string(name), hostPath};
   return {};
+}
+
+Failure OpenFile(std::string_view name, DWORD access, DWORD disposition, const char* operation,
+                 File* file) {
+  std::string hostPath;
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  return OpenHostPath(name, hostPath, access, disposition, operation, file);
 }
 
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
@@ -368,6 +374,13 @@ Failure ResolvePath(std::string_view name, std::string* hostPath) {
 
 Failure OpenForReading(std::string_view name, File* file) {
   return OpenFile(name, GENERIC_READ, OPEN_EXISTING, "open", file);
+}
+
+Failure OpenFoundForReading(std::string_view name, const std::string& hostDir,
+                            std::string_view found, File* file) {
+  std::string hostPath = hostDir;
+  AppendComponent(hostPath, found);
+  return OpenHostPath(name, hostPath, GENERIC_READ, OPEN_EXISTING, "open", file);
 }
 
 Failure CreateFile(std::string_view name, File* file) {

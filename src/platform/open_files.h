@@ -29,6 +29,12 @@ struct File {
 };
 
 Failure OpenForReading(std::string_view name, File* file);
+// Opens what FindNames has just found: `found`, a name as it lies in the
+// host directory `hostDir` the search listed, which `name` (as the program
+// names the file, for the log and failures) names. Nothing is looked up
+// again: the file is the one OpenForReading(name) opens.
+Failure OpenFoundForReading(std::string_view name, const std::string& hostDir,
+                            std::string_view found, File* file);
 // Creates the file, replacing an existing one.
 Failure CreateFile(std::string_view name, File* file);
 // Creates the file only when no file of that name exists (kFileExists).

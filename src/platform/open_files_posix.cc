@@ -14,6 +14,7 @@
 #include "platform/directory_cache_internal.h"
 #include "platform/fault_injection.h"
 #include "platform/host_calls.h"
+#include "platform/host_names.h"
 #include "platform/open_files.h"
 #include "platform/path_resolver.h"
 #include "platform/write_guard.h"
@@ -66,15 +67,19 @@ void Take(File* file, int descriptor, std::string_view name, std::string* hostPa
   file->hostPath.swap(*hostPath);
 }
 
-// `injectable`: a fault injected into creating files may fire here; a
-// second open for the same creation is no second creation to fail.
-Failure OpenFile(std::string_view name, int flags, const char* operation, File* file,
-                 bool injectable = true) {
-  // A closed file lends the room of its host path to the new one; an open
-  // one stays as it is until the new file is open.
+// A closed file lends the room of its host path to the new one; an open
+// one keeps it until the new file is open.
+std::string HostPathRoom(File* file) {
   std::string hostPath;
   if (file->descriptor < 0) hostPath.swap(file->hostPath);
-  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  return hostPath;
+}
+
+// Opens `hostPath`, the host path of `name`. `injectable`: a fault injected
+// into creating files may fire here; a second open for the same creation
+// is no second creation to fail.
+Failure OpenHostPath(std::string_view name, std::string& hostPath, int flags, const char* operation,
+                     File* file, bool injectable) {
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY) {
     if (Failure refused = RefuseWrite(operation, name, hostPath)) return refused;
   }
@@ -102,10 +107,29 @@ Failure OpenFile(std::string_view name, int flags, const char* operation, File* 
   return {};
 }
 
+Failure OpenFile(std::string_view name, int flags, const char* operation, File* file,
+                 bool injectable = true) {
+  std::string hostPath = HostPathRoom(file);
+  if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  return OpenHostPath(name, hostPath, flags, operation, file, injectable);
+}
+
 }  // namespace
 
 Failure OpenForReading(std::string_view name, File* file) {
   return OpenFile(name, O_RDONLY, "open", file);
+}
+
+Failure OpenFoundForReading(std::string_view name, const std::string& hostDir,
+                            std::string_view found, File* file) {
+  // A backslash a host name may hold separates a directory from a name
+  // below it in the DOS name: that name is resolved as such.
+  if (found.find('\\') != std::string_view::npos) return OpenForReading(name, file);
+  std::string hostPath = HostPathRoom(file);
+  hostPath.reserve(hostDir.size() + 1 + found.size());
+  hostPath = hostDir;
+  AppendComponent(hostPath, found);
+  return OpenHostPath(name, hostPath, O_RDONLY, "open", file, true);
 }
 
 // Writable files are opened for reading too and always write at their end.

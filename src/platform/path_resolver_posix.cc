@@ -165,7 +165,8 @@ Failure Resolve(std::string_view name, std::string* hostPath,
   }
   std::string_view chosen = leaf;
   if (folder.listing != nullptr) {
-    if (const auto entry = MatchListingEntry(*folder.listing, leaf)) chosen = entry->name;
+    const auto entry = MatchListingEntry(*folder.listing, leaf, LastListingRun());
+    if (entry) chosen = entry->name;
   }
   hostPath->reserve(folder.hostDir.size() + 1 + chosen.size());  // one allocation, not two
   *hostPath = folder.hostDir;
