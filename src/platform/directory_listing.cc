@@ -437,8 +437,10 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   const std::size_t dot = component.rfind('.');
   const std::string_view stem =
       dot == std::string_view::npos ? component : component.substr(0, dot + 1);
-  if (!RunHolds(run, listing, stem)) TakeRun(listing, stem, run);
-  if (!run.kept) return MatchListingEntry(listing, component);
+  // Only a search takes a run: a lookup it would not serve (AutoDel's,
+  // between which the listing changes with every file it deletes) is
+  // made in the listing itself, not by taking a run for it first.
+  if (!RunHolds(run, listing, stem) || !run.kept) return MatchListingEntry(listing, component);
   // The run is in listing order, and every name in it starts with the
   // stem: only the rest is compared.
   const std::string_view rest = component.substr(stem.size());

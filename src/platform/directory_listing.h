@@ -96,10 +96,12 @@ struct ListingRun {
 // The one run the program keeps, for the search and the resolver alike.
 ListingRun& LastListingRun();
 
-// As ListingEntriesFrom and MatchListingEntry, through `run`, which is
-// brought to the prefix asked for (for a lookup: the component up to its
-// last ".", or the whole of a component without one) when it holds
-// another one, or one of another listing or of an earlier state.
+// As ListingEntriesFrom and MatchListingEntry, through `run`. A search
+// brings the run to the prefix asked for when it holds another one, or one
+// of another listing or of an earlier state; a lookup is answered from the
+// run when the run holds its stem (the component up to its last ".", or
+// the whole of a component without one) in the listing as it is, and from
+// the listing otherwise, leaving the run alone.
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix, ListingRun& run);
 std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
