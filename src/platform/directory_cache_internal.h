@@ -2,9 +2,12 @@
 // listings; not part of the interface the rest of the program sees.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory_listing.h"
 #include "platform/failure.h"
@@ -19,6 +22,15 @@ namespace dlward::platform {
 DirectoryListing* CachedListing(const std::string& hostDir);
 DirectoryListing* CachedParentListing(const std::string& hostPath, std::string* leaf);
 void NoteCreated(const std::string& hostPath);
+// What a refresh of one name asks the disk about: `leaf` as given, in upper
+// and in lower case, and every spelling of it the listing knows, each once,
+// in byte order.
+std::vector<std::string> SpellingsOf(const DirectoryListing& listing, const std::string& leaf);
+// Looks at `path` (lstat, into *info), whose last component is `spelling`
+// of a name in `listing`, and tells the listing whether it is there; false
+// when it is not.
+bool LearnSpelling(DirectoryListing& listing, const std::string& path, std::string_view spelling,
+                   struct stat* info);
 void NoteRemoved(const std::string& hostPath);
 // Grows whenever the cached listings are dropped: what was worked out from
 // them must be worked out again.

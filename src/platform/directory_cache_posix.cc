@@ -135,6 +135,27 @@ void ForgetDirectoryListings() {
 
 std::uint64_t ListingGeneration() { return Cache().generation; }
 
+std::vector<std::string> SpellingsOf(const DirectoryListing& listing, const std::string& leaf) {
+  const std::string upper = UpperCaseAscii(leaf);
+  std::vector<std::string> spellings = {leaf, upper, LowerCaseAscii(leaf)};
+  for (const Entry& entry : ListingEntriesFrom(listing, upper)) {
+    if (UpperCaseAscii(entry.name) == upper) spellings.emplace_back(entry.name);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  return spellings;
+}
+
+bool LearnSpelling(DirectoryListing& listing, const std::string& path, std::string_view spelling,
+                   struct stat* info) {
+  if (Counted(lstat(path.c_str(), info)) != 0) {
+    RemoveListingEntry(listing, spelling);
+    return false;
+  }
+  AddListingEntry(listing, spelling);
+  return true;
+}
+
 void RefreshDirectoryEntry(std::string_view name) {
   std::string hostPath;
   std::string leaf;
@@ -143,22 +164,11 @@ void RefreshDirectoryEntry(std::string_view name) {
   if (listing == nullptr) return;
   std::string directory;
   SplitHostPath(hostPath, &directory, &leaf);
-  const std::string upper = UpperCaseAscii(leaf);
-  std::vector<std::string> spellings = {leaf, upper, LowerCaseAscii(leaf)};
-  for (const Entry& entry : ListingEntriesFrom(*listing, upper)) {
-    if (UpperCaseAscii(entry.name) == upper) spellings.emplace_back(entry.name);
-  }
-  std::sort(spellings.begin(), spellings.end());
-  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
-  for (const std::string& spelling : spellings) {
+  for (const std::string& spelling : SpellingsOf(*listing, leaf)) {
     std::string path = directory;
     AppendComponent(path, spelling);
     struct stat info {};
-    if (Counted(lstat(path.c_str(), &info)) == 0) {
-      AddListingEntry(*listing, spelling);
-    } else {
-      RemoveListingEntry(*listing, spelling);
-    }
+    (void)LearnSpelling(*listing, path, spelling, &info);
   }
 }
 

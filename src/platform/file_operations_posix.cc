@@ -7,7 +7,6 @@
 #include <linux/openat2.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -364,28 +363,11 @@ int SearchSpellings(std::string_view name, std::string_view present,
   return result;
 }
 
-// `leaf` as given, in upper and in lower case, and every spelling of it the
-// listing knows, each once, in byte order.
-std::vector<std::string> SpellingsOf(const DirectoryListing& listing, const std::string& leaf) {
-  const std::string upper = UpperCaseAscii(leaf);
-  std::vector<std::string> spellings = {leaf, upper, LowerCaseAscii(leaf)};
-  for (const ListingEntry& entry : ListingEntriesFrom(listing, upper)) {
-    if (UpperCaseAscii(entry.name) == upper) spellings.emplace_back(entry.name);
-  }
-  std::sort(spellings.begin(), spellings.end());
-  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
-  return spellings;
-}
-
 // Whether `path` is a regular file now (through a link too); the listing
 // learns whether its name exists.
 bool RegularOnDisk(DirectoryListing& listing, const std::string& path, std::string_view leaf) {
   struct stat info {};
-  if (Counted(lstat(path.c_str(), &info)) != 0) {
-    RemoveListingEntry(listing, leaf);
-    return false;
-  }
-  AddListingEntry(listing, leaf);
+  if (!LearnSpelling(listing, path, leaf, &info)) return false;
   if (S_ISLNK(info.st_mode) && Counted(stat(path.c_str(), &info)) != 0) return false;
   return S_ISREG(info.st_mode);
 }
