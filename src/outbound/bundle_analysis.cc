@@ -200,8 +200,6 @@ std::string_view BundlePath(std::string_view line) {
   return line;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-
 // The day codes the line holds, one bit for each code of kWeekdayName whose
 // two letters follow a "." somewhere in it. Unix tools name bundles in lower
 // case ("00f004d2.we0"): the day code counts in either case, as it does for
@@ -210,8 +208,8 @@ unsigned DayCodesIn(std::string_view line) {
   unsigned codes = 0;
   for (std::size_t dot = line.find('.'); dot != std::string_view::npos && dot + 2 < line.size();
        dot = line.find('.', dot + 1)) {
-    const char first = AsciiUpper(line[dot + 1]);
-    const char second = AsciiUpper(line[dot + 2]);
+    const char first = platform::UpperAscii(line[dot + 1]);
+    const char second = platform::UpperAscii(line[dot + 2]);
     for (unsigned day = 0; day < std::size(kWeekdayName); ++day) {
       if (first == kWeekdayName[day][0] && second == kWeekdayName[day][1]) codes |= 1U << day;
     }
@@ -305,7 +303,7 @@ bool NamesDummyFile(std::string_view line) {
     if (dot < kDotAt || dot - kDotAt + kDummy.size() > line.size()) continue;
     const std::string_view candidate = line.substr(dot - kDotAt, kDummy.size());
     if (std::equal(candidate.begin(), candidate.end(), kDummy.begin(),
-                   [](char a, char b) { return AsciiUpper(a) == b; })) {
+                   [](char a, char b) { return platform::UpperAscii(a) == b; })) {
       return true;
     }
   }

@@ -79,12 +79,12 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix);
 
-// The entries of one upper-cased prefix that a search or a lookup went
-// over last. The files of a node share their stem ("00F004D2.FLO",
-// "00F004D2.MO0"): the search for them ("00F004D2.?LO", then "00F004D2.?UT")
-// and the opens of what it found and of the bundles a flow file names go
-// over the same few entries, which are then taken once and matched again
-// from here while the listing is unchanged.
+// The entries of one upper-cased prefix that a search went over last. The
+// files of a node share their stem ("00F004D2.FLO", "00F004D2.MO0"): the
+// search for them ("00F004D2.???") and the opens of what it found and of
+// the bundles a flow file names go over the same few entries, which are
+// then taken once and matched again from here while the listing is
+// unchanged.
 struct ListingRun {
   const DirectoryListing* listing = nullptr;
   std::uint64_t changes = 0;
