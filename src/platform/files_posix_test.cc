@@ -672,21 +672,26 @@ TEST_F(FilesTest, ADirectorySwappedForALinkIsSeenByTheNextNode) {
   EXPECT_FALSE(view.throughLink);
   EXPECT_EQ(view.canonicalPath, Host("Fido/Out/00F004D2.MO0"));
 
-  fs::rename(dir / "Fido/Out", dir / "Fido/Real");
-  fs::create_directory_symlink(dir / "Fido/Real", dir / "Fido/Out");
-  view = examine();
-  EXPECT_TRUE(view.throughLink) << "the outbound itself";
-  EXPECT_EQ(view.canonicalPath, Host("Fido/Real/00F004D2.MO0"));
-  fs::remove(dir / "Fido/Out");
-  fs::rename(dir / "Fido/Real", dir / "Fido/Out");
-
-  fs::rename(dir / "Fido", dir / "Moved");
-  fs::create_directory_symlink(dir / "Moved", dir / "Fido");
-  view = examine();
-  EXPECT_TRUE(view.throughLink) << "a directory above it";
-  EXPECT_EQ(view.canonicalPath, Host("Moved/Out/00F004D2.MO0"));
-  fs::remove(dir / "Fido");
-  fs::rename(dir / "Moved", dir / "Fido");
+  // A directory on the way moved aside and a link put in its place, then
+  // put back for the next case.
+  const struct {
+    const char* what;
+    const char* swapped;
+    const char* movedTo;
+    const char* canonical;
+  } swaps[] = {
+      {"the outbound itself", "Fido/Out", "Fido/Real", "Fido/Real/00F004D2.MO0"},
+      {"a directory above it", "Fido", "Moved", "Moved/Out/00F004D2.MO0"},
+  };
+  for (const auto& swap : swaps) {
+    fs::rename(dir / swap.swapped, dir / swap.movedTo);
+    fs::create_directory_symlink(dir / swap.movedTo, dir / swap.swapped);
+    view = examine();
+    EXPECT_TRUE(view.throughLink) << swap.what;
+    EXPECT_EQ(view.canonicalPath, Host(swap.canonical)) << swap.what;
+    fs::remove(dir / swap.swapped);
+    fs::rename(dir / swap.movedTo, dir / swap.swapped);
+  }
 
   const TempDir other;
   fs::create_directory_symlink(dir.path, other / "hub");
