@@ -112,4 +112,14 @@ int FindNames(std::string_view pattern, std::vector<std::string>* names, std::st
   });
 }
 
+int FindNamesBut(std::string_view pattern, std::string_view present,
+                 std::vector<std::string>* names) {
+  std::vector<std::string> found;
+  const int result = FindNames(pattern, &found);
+  for (std::string& name : found) {
+    if (name != present) names->push_back(std::move(name));
+  }
+  return result;
+}
+
 }  // namespace dlward::platform

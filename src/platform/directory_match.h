@@ -29,6 +29,12 @@ std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::
 // when anything was found, else kSearchNoFile or kSearchNoMoreFiles.
 int ResultOfListedSearch(bool found, std::string_view last);
 
+// The names FindNames finds for `pattern` but `present` (a name this run
+// has just put in place itself), added to *names; the result is the
+// search's.
+int FindNamesBut(std::string_view pattern, std::string_view present,
+                 std::vector<std::string>* names);
+
 // What each host adds. The listing of a search's directory, whose host path
 // goes to *hostDir; nullptr when there is none, with the search's result
 // (kSearchNoPath, or kSearchAccessDenied for one that cannot be listed) in

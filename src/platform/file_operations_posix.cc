@@ -18,6 +18,7 @@
 
 #include "platform/directory_cache.h"
 #include "platform/directory_cache_internal.h"
+#include "platform/directory_match.h"
 #include "platform/directory_search.h"
 #include "platform/drive_table.h"
 #include "platform/fault_injection.h"
@@ -351,18 +352,6 @@ Failure ExamineForDeletion(std::string_view name, DeletionView* view, ExaminedDi
 
 namespace {
 
-// The listing was not read, or `name` does not resolve: the search for it
-// reads the directory and tells what is there.
-int SearchSpellings(std::string_view name, std::string_view present,
-                    std::vector<std::string>* names) {
-  std::vector<std::string> found;
-  const int result = FindNames(name, &found);
-  for (std::string& spelling : found) {
-    if (spelling != present) names->push_back(std::move(spelling));
-  }
-  return result;
-}
-
 // Whether `path` is a regular file now (through a link too); the listing
 // learns whether its name exists.
 bool RegularOnDisk(DirectoryListing& listing, const std::string& path, std::string_view leaf) {
@@ -378,10 +367,12 @@ int FindSpellingsOnDisk(std::string_view name, std::string_view present,
                         std::vector<std::string>* names) {
   std::string hostPath;
   std::string leaf;
-  if (ResolvePath(name, &hostPath)) return SearchSpellings(name, present, names);
+  // The listing was not read, or `name` does not resolve: the search for
+  // it reads the directory and tells what is there.
+  if (ResolvePath(name, &hostPath)) return FindNamesBut(name, present, names);
   DirectoryListing* listing = CachedParentListing(hostPath, &leaf);
   if (listing == nullptr || leaf.empty() || leaf.starts_with('.')) {
-    return SearchSpellings(name, present, names);
+    return FindNamesBut(name, present, names);
   }
   std::string directory;
   SplitHostPath(hostPath, &directory, &leaf);

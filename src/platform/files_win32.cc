@@ -622,12 +622,7 @@ void RefreshDirectoryEntry(std::string_view name) {
 int FindSpellingsOnDisk(std::string_view name, std::string_view present,
                         std::vector<std::string>* names) {
   RefreshDirectoryEntry(name);
-  std::vector<std::string> found;
-  const int result = FindNames(name, &found);
-  for (std::string& spelling : found) {
-    if (spelling != present) names->push_back(std::move(spelling));
-  }
-  return result;
+  return FindNamesBut(name, present, names);
 }
 
 void ForgetDirectoryListings() { Cache().listings.clear(); }
