@@ -1,6 +1,8 @@
 #include "netmail/kludge_lines.h"
 
+#include <charconv>
 #include <optional>
+#include <utility>
 
 namespace dlward {
 namespace {
@@ -13,35 +15,47 @@ void AppendKludge(std::string& lines, std::string_view keyword, std::string_view
   lines.push_back(kLineEnd);
 }
 
+// A point number as its decimal digits, without a string of its own.
+void AppendPointKludge(std::string& lines, std::string_view keyword, int point) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, point);
+  (void)error;  // an int always fits
+  AppendKludge(lines, keyword, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 Failure Shortened(std::string_view text, std::string* shortText) {
-  const std::optional<std::string> shortened = ShortAddressText(text);
+  std::optional<std::string> shortened = ShortAddressText(text);
   if (!shortened) return Fail(kInvalidArgument, "parse address", std::string(text));
-  *shortText = *shortened;
+  *shortText = std::move(*shortened);
   return Failure{};
 }
 
 }  // namespace
 
+Failure ShortenForIntl(std::string_view origText, std::string_view destText, IntlAddresses* intl) {
+  if (Failure f = Shortened(destText, &intl->dest)) return f;
+  return Shortened(origText, &intl->orig);
+}
+
+void AppendAddressKludges(std::string& out, const FtnAddress& orig, const FtnAddress& dest,
+                          const IntlAddresses& intl, std::string_view serial) {
+  AppendKludge(out, "INTL ", intl.dest, " ", intl.orig);
+  if (orig.point > 0) AppendPointKludge(out, "FMPT ", orig.point);
+  if (dest.point > 0) AppendPointKludge(out, "TOPT ", dest.point);
+  AppendKludge(out, "MSGID: ", MsgidAddressText(orig), " ", serial);
+}
+
 Failure AddressKludges(const FtnAddress& orig, std::string_view origText, const FtnAddress& dest,
                        std::string_view destText, std::string_view serial, std::string* lines) {
-  std::string destShort;
-  std::string origShort;
-  if (Failure f = Shortened(destText, &destShort)) return f;
-  if (Failure f = Shortened(origText, &origShort)) return f;
+  IntlAddresses intl;
+  if (Failure f = ShortenForIntl(origText, destText, &intl)) return f;
   lines->clear();
-  AppendKludge(*lines, "INTL ", destShort, " ", origShort);
-  if (orig.point > 0) AppendKludge(*lines, "FMPT ", std::to_string(orig.point));
-  if (dest.point > 0) AppendKludge(*lines, "TOPT ", std::to_string(dest.point));
-  AppendKludge(*lines, "MSGID: ", MsgidAddressText(orig), " ", serial);
+  AppendAddressKludges(*lines, orig, dest, intl, serial);
   return Failure{};
 }
 
-Failure CheckKludgeAddresses(std::string_view origText, std::string_view destText) {
-  std::string shortText;
-  if (Failure f = Shortened(destText, &shortText)) return f;
-  return Shortened(origText, &shortText);
+void AppendTearLine(std::string& out, std::string_view banner) {
+  out.append("--- ").append(banner);
 }
-
-std::string TearLine(std::string_view banner) { return "--- " + std::string(banner); }
 
 }  // namespace dlward

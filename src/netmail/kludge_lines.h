@@ -14,17 +14,29 @@ namespace dlward {
 constexpr char kKludgeMarker = '\x01';
 constexpr char kLineEnd = '\r';
 
+// The two addresses of the INTL line: the address texts shortened before
+// their ".".
+struct IntlAddresses {
+  std::string dest;
+  std::string orig;
+};
+
+// The INTL addresses of a request; a text without "." is failure
+// kInvalidArgument. A request is checked this way before it takes a serial,
+// and its lines are then made from what the check found.
+Failure ShortenForIntl(std::string_view origText, std::string_view destText, IntlAddresses* intl);
+
 // INTL with the destination first, FMPT only for an origin point, TOPT only
-// for a destination point, MSGID with `serial`. The INTL addresses are the
-// texts shortened before their "."; a text without one is failure
-// kInvalidArgument.
+// for a destination point, MSGID with `serial`; appended to `out`.
+void AppendAddressKludges(std::string& out, const FtnAddress& orig, const FtnAddress& dest,
+                          const IntlAddresses& intl, std::string_view serial);
+
+// The same lines from the address texts, in *lines.
 Failure AddressKludges(const FtnAddress& orig, std::string_view origText, const FtnAddress& dest,
                        std::string_view destText, std::string_view serial, std::string* lines);
-// The failure AddressKludges returns for these texts, without making the
-// lines: a request is checked before it takes a serial.
-Failure CheckKludgeAddresses(std::string_view origText, std::string_view destText);
 
-// "--- " and the banner, the last line of every netmail written.
-std::string TearLine(std::string_view banner);
+// "--- " and the banner, the last line of every netmail written, appended
+// to `out` without its line end.
+void AppendTearLine(std::string& out, std::string_view banner);
 
 }  // namespace dlward

@@ -6,9 +6,28 @@
 namespace dlward {
 namespace {
 
+// A date text's 19 characters, given their room at once.
+constexpr std::size_t kDateTextRoom = 19;
+
+void AppendTwoDigits(std::string& text, int value) {
+  text.push_back(static_cast<char>('0' + value / 10 % 10));
+  text.push_back(static_cast<char>('0' + value % 10));
+}
+
+// "05 Jan 00  07:08:09", put together in one buffer: every packet and
+// message written takes one.
 std::string DateText(const MessageStamp& stamp) {
-  return TwoDigits(stamp.day) + " " + kMonthName[stamp.month - 1] + " " + stamp.year2Text + "  " +
-         TwoDigits(stamp.hour) + ":" + TwoDigits(stamp.minute) + ":" + TwoDigits(stamp.second);
+  std::string text;
+  text.reserve(kDateTextRoom);
+  AppendTwoDigits(text, stamp.day);
+  text.append(" ").append(kMonthName[stamp.month - 1]).append(" ").append(stamp.year2Text);
+  text.append("  ");
+  AppendTwoDigits(text, stamp.hour);
+  text.push_back(':');
+  AppendTwoDigits(text, stamp.minute);
+  text.push_back(':');
+  AppendTwoDigits(text, stamp.second);
+  return text;
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ constexpr std::size_t kMessageNamesOffset = 34;
 constexpr std::uint16_t kMessageType = 2;
 constexpr std::uint16_t kPrivate = 0x0001;
 
+// The room the control lines are given in the buffer: enough for INTL,
+// FMPT, TOPT and MSGID of any usual address (longer ones grow it).
+constexpr std::size_t kKludgeRoom = 160;
+
 void PutHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
   const std::size_t start = out.size();
   PutInt16(out, request.orig.node);
@@ -98,10 +102,33 @@ void PutMessageHeader(std::string& out, const PacketRequest& request, const Mess
   (void)start;
 }
 
-std::string MessageText(const PacketRequest& request, const std::string& kludges,
-                        const std::string& banner) {
-  return kludges + kKludgeMarker + "PID: " + banner + kLineEnd + request.bodyLine + kLineEnd +
-         TearLine(banner) + kLineEnd;
+// The text of the packed message, ended by byte 0.
+void PutMessageText(std::string& out, const PacketRequest& request, const MessageStamp& stamp,
+                    const IntlAddresses& intl, const std::string& banner) {
+  AppendAddressKludges(out, request.orig, request.dest, intl, stamp.msgidSerial);
+  out.push_back(kKludgeMarker);
+  out.append("PID: ").append(banner).push_back(kLineEnd);
+  out.append(request.bodyLine).push_back(kLineEnd);
+  AppendTearLine(out, banner);
+  out.push_back(kLineEnd);
+  PutZeros(out, 1);
+}
+
+// The whole packet, for a request whose addresses are checked.
+void BuildPacket(const PacketRequest& request, const MessageStamp& stamp, const IntlAddresses& intl,
+                 const std::string& banner, std::string* bytes) {
+  std::string& out = *bytes;
+  out.clear();
+  out.reserve(kHeaderSize + kMessageNamesOffset + request.toName.size() + request.fromName.size() +
+              request.subject.size() + kKludgeRoom + 2 * banner.size() + request.bodyLine.size() +
+              16);
+  PutHeader(out, request, stamp);
+  PutMessageHeader(out, request, stamp);
+  PutTerminatedText(out, request.toName);
+  PutTerminatedText(out, request.fromName);
+  PutTerminatedText(out, request.subject);
+  PutMessageText(out, request, stamp, intl, banner);
+  PutUint16(out, 0);  // end of packet
 }
 
 }  // namespace
@@ -112,20 +139,9 @@ std::string PacketFileName(const MessageStamp& stamp) {
 
 Failure PacketBytes(const PacketRequest& request, const MessageStamp& stamp,
                     const std::string& banner, std::string* bytes) {
-  std::string kludges;
-  if (Failure f = AddressKludges(request.orig, request.origText, request.dest, request.destText,
-                                 stamp.msgidSerial, &kludges)) {
-    return f;
-  }
-  std::string& out = *bytes;
-  out.clear();
-  PutHeader(out, request, stamp);
-  PutMessageHeader(out, request, stamp);
-  PutTerminatedText(out, request.toName);
-  PutTerminatedText(out, request.fromName);
-  PutTerminatedText(out, request.subject);
-  PutTerminatedText(out, MessageText(request, kludges, banner));
-  PutUint16(out, 0);  // end of packet
+  IntlAddresses intl;
+  if (Failure f = ShortenForIntl(request.origText, request.destText, &intl)) return f;
+  BuildPacket(request, stamp, intl, banner, bytes);
   return Failure{};
 }
 
@@ -136,10 +152,11 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
   MessageStamp stamp = TakeMessageStamp(numbering);
   // Checked before the serial is taken: a request that cannot be written
   // (an address text without a point) costs no serial and writes nothing.
-  if (Failure f = CheckKludgeAddresses(request.origText, request.destText)) return f;
+  IntlAddresses intl;
+  if (Failure f = ShortenForIntl(request.origText, request.destText, &intl)) return f;
   if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
   std::string bytes;
-  if (Failure f = PacketBytes(request, stamp, settings.banner, &bytes)) return f;
+  BuildPacket(request, stamp, intl, settings.banner, &bytes);
   std::string temporaryName;
   if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) {
     return AboutFinalFile(f, directory + PacketFileName(stamp));

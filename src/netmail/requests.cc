@@ -15,6 +15,10 @@ constexpr std::uint16_t kNotificationAttribute =
 constexpr std::uint16_t kAttachAttribute =
     kNotificationAttribute | kAttributeFileAttached;  // 0x0391
 
+// What a sysop notice holds besides the node's name and address and the
+// event: its fixed text and the number of days.
+constexpr std::size_t kSysopNoticeRoom = 72;
+
 // The two sides of every request and notification of one node.
 struct NodeAddresses {
   FtnAddress node;
@@ -125,18 +129,17 @@ Failure WriteNotifications(const RunSettings& settings, const Configuration& con
   return WriteStoredMessage(settings, config, log, numbering, notice);
 }
 
-// Replaces every `placeholder` from left to right; inserted text is not
-// searched again.
-std::string ReplaceAll(const std::string& line, const std::string& placeholder,
-                       const std::string& value) {
-  std::string result;
+// `line` with every `placeholder` replaced from left to right, appended to
+// `out`; inserted text is not searched again.
+void AppendReplaced(std::string& out, std::string_view line, std::string_view placeholder,
+                    std::string_view value) {
   std::size_t start = 0;
-  for (std::size_t found = line.find(placeholder); found != std::string::npos;
+  for (std::size_t found = line.find(placeholder); found != std::string_view::npos;
        found = line.find(placeholder, start)) {
-    result.append(line, start, found - start).append(value);
+    out.append(line, start, found - start).append(value);
     start = found + placeholder.size();
   }
-  return result.append(line, start);
+  out.append(line, start);
 }
 
 std::string TemplateName(const RunSettings& settings) {
@@ -193,8 +196,13 @@ Failure CheckTemplateSize(const RunSettings& settings) {
 }
 
 std::string SysopNoticeBody(const NodeRecord& node, std::string_view event, int days) {
-  return "\r> " + node.nodeName + " [" + node.address + "] <\r\r ... " + std::string(event) +
-         "\r\r The DownLink didn't poll since " + std::to_string(days) + " days.\r\r\r";
+  std::string body;
+  body.reserve(kSysopNoticeRoom + node.nodeName.size() + node.address.size() + event.size());
+  body.append("\r> ").append(node.nodeName).append(" [").append(node.address);
+  body.append("] <\r\r ... ").append(event);
+  body.append("\r\r The DownLink didn't poll since ").append(std::to_string(days));
+  body.append(" days.\r\r\r");
+  return body;
 }
 
 Failure SysopNoticeRequest(const Configuration& config, StoredMessageRequest* request) {
@@ -222,8 +230,15 @@ std::string NotificationBody(const std::vector<std::string>& templateLines, cons
   const std::string days = std::to_string(node.passiveAfterDays);
   std::string body;
   if (cut != nullptr) *cut = false;
+  // Each line is filled in within the same two buffers.
+  std::string named;
+  std::string filled;
   for (const std::string& line : templateLines) {
-    std::string filled = ReplaceAll(ReplaceAll(line, "$n$", name), "$d$", days) + '\r';
+    named.clear();
+    AppendReplaced(named, line, "$n$", name);
+    filled.clear();
+    AppendReplaced(filled, named, "$d$", days);
+    filled += '\r';
     if (body.size() + filled.size() > kLargestNotificationText) {
       // Cut at a line end; only a first line too long for a message is cut
       // within itself.

@@ -35,6 +35,10 @@ constexpr std::size_t kHeaderSize = 190;
 // Numbers above this are not told apart; no netmail directory gets there.
 constexpr std::int64_t kLargestNumber = 999999999999999;
 
+// The room the control lines of a message are given in its buffer: enough
+// for INTL, FMPT, TOPT and MSGID of any usual address (longer ones grow it).
+constexpr std::size_t kKludgeRoom = 160;
+
 // Enough tries for every number that another writer could take meanwhile.
 constexpr int kNumberAttempts = 10000;
 
@@ -51,7 +55,7 @@ std::int64_t MessageFileNumber(std::string_view name) {
 
 void PutHeader(std::string& out, const StoredMessageRequest& request, const MessageStamp& stamp,
                const std::string& banner) {
-  PutFixedText(out, banner.substr(0, kFromNameSize), kFromNameSize);
+  PutFixedText(out, std::string_view(banner).substr(0, kFromNameSize), kFromNameSize);
   PutFixedText(out, request.toName, kMaxToName);
   PutFixedText(out, request.subject, kMaxSubject);
   assert(out.size() == kDateOffset);
@@ -82,6 +86,20 @@ Failure CheckNameLengths(const StoredMessageRequest& request) {
     return Fail(kInvalidArgument, "write message subject", request.subject);
   }
   return Failure{};
+}
+
+// The whole message, for a request whose lengths and addresses are checked.
+void MessageBytes(const StoredMessageRequest& request, const MessageStamp& stamp,
+                  const std::string& banner, const IntlAddresses& intl, std::string* bytes) {
+  std::string& out = *bytes;
+  out.clear();
+  out.reserve(kHeaderSize + kKludgeRoom + request.body.size() + banner.size() + 8);
+  PutHeader(out, request, stamp, banner);
+  AppendAddressKludges(out, request.orig, request.dest, intl, stamp.msgidSerial);
+  out.append(request.body).push_back(kLineEnd);
+  AppendTearLine(out, banner);
+  out.push_back(kLineEnd);
+  PutZeros(out, 1);  // end of text and file
 }
 
 std::string MessageFileName(const std::string& netmailDir, std::int64_t number) {
@@ -136,15 +154,9 @@ Failure NextMessageNumber(const std::string& netmailDir, std::int64_t* number) {
 Failure StoredMessageBytes(const StoredMessageRequest& request, const MessageStamp& stamp,
                            const std::string& banner, std::string* bytes) {
   if (Failure f = CheckNameLengths(request)) return f;
-  std::string kludges;
-  if (Failure f = AddressKludges(request.orig, request.origText, request.dest, request.destText,
-                                 stamp.msgidSerial, &kludges)) {
-    return f;
-  }
-  bytes->clear();
-  PutHeader(*bytes, request, stamp, banner);
-  bytes->append(kludges + request.body + kLineEnd + TearLine(banner) + kLineEnd);
-  PutZeros(*bytes, 1);  // end of text and file
+  IntlAddresses intl;
+  if (Failure f = ShortenForIntl(request.origText, request.destText, &intl)) return f;
+  MessageBytes(request, stamp, banner, intl, bytes);
   return Failure{};
 }
 
@@ -157,10 +169,11 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
   // Checked before the serial is taken: a request that cannot be written
   // costs no serial and writes nothing.
   if (Failure f = CheckNameLengths(request)) return f;
-  if (Failure f = CheckKludgeAddresses(request.origText, request.destText)) return f;
+  IntlAddresses intl;
+  if (Failure f = ShortenForIntl(request.origText, request.destText, &intl)) return f;
   if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
   std::string bytes;
-  if (Failure f = StoredMessageBytes(request, stamp, settings.banner, &bytes)) return f;
+  MessageBytes(request, stamp, settings.banner, intl, &bytes);
   // The directory is searched once per run: what the search could show
   // later is only what this run wrote itself (a number another program
   // takes meanwhile is stepped over when the message is put in place).
