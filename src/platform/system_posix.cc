@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -61,10 +62,22 @@ bool ParentDirectoryExists(std::string_view hostPath) {
 namespace {
 
 // The registry of RemoveIfInterrupted: host paths in fixed buffers, so the
-// signal handler needs nothing but unlink().
+// signal handler needs nothing but unlink(). Each slot keeps the name it was
+// registered by as well, which the handler never reads: a file is forgotten
+// by that name, and the path it was registered with is then known without
+// resolving the name again.
 constexpr int kInterruptSlots = 16;
 char interruptPaths[kInterruptSlots][4096];
 volatile std::sig_atomic_t interruptSlotUsed[kInterruptSlots];
+std::string interruptNames[kInterruptSlots];
+
+void ForgetPath(const char* hostPath) {
+  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+    if (interruptSlotUsed[slot] && std::strcmp(hostPath, interruptPaths[slot]) == 0) {
+      interruptSlotUsed[slot] = 0;
+    }
+  }
+}
 
 extern "C" void RemoveRegisteredAndExit(int signalNumber) {
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
@@ -109,17 +122,25 @@ void RemoveIfInterrupted(std::string_view name) {
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
     if (interruptSlotUsed[slot]) continue;
     std::memcpy(interruptPaths[slot], hostPath.c_str(), hostPath.size() + 1);
+    interruptNames[slot].assign(name);
     interruptSlotUsed[slot] = 1;
     return;
   }
 }
 
 void ForgetIfInterrupted(std::string_view name) {
+  bool registered = false;
+  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+    if (interruptSlotUsed[slot] && interruptNames[slot] == name) {
+      ForgetPath(interruptPaths[slot]);
+      registered = true;
+    }
+  }
+  if (registered) return;
+  // Another spelling of a registered file, or a name never registered.
   std::string hostPath;
   if (ResolvePath(name, &hostPath)) return;
-  for (int slot = 0; slot < kInterruptSlots; ++slot) {
-    if (interruptSlotUsed[slot] && hostPath == interruptPaths[slot]) interruptSlotUsed[slot] = 0;
-  }
+  ForgetPath(hostPath.c_str());
 }
 
 long ProcessId() { return static_cast<long>(getpid()); }
