@@ -15,6 +15,10 @@ Failure DeleteFile(std::string_view name);
 // Gives the complete file `from` the name `to` only when no file of that
 // name exists; kFileExists otherwise, and `from` stays as it was.
 Failure RenameNoReplace(std::string_view from, std::string_view to);
+// The same for a file whose host path `fromHost` the caller holds (one it
+// has just created): only `to` is resolved, and *toHost gets its host path.
+Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
+                        std::string* toHost);
 // Gives the complete file `from` the name `to` in one step, replacing a
 // regular file of that name, so a reader sees the old file or the new one
 // and never a half. Anything else of that name (a link, a directory) is not
@@ -25,6 +29,8 @@ Failure RenameReplacing(std::string_view from, std::string_view to);
 // renamed or removed there stays so after a power loss. Nothing to do on
 // Windows, whose file systems log their directory changes.
 Failure SyncDirectoryOf(std::string_view name);
+// The same for a file whose host path the caller holds.
+Failure SyncDirectoryOf(std::string_view name, const std::string& hostPath);
 
 // What the host says about a file AutoDel was asked to delete.
 struct DeletionView {

@@ -82,17 +82,22 @@ Failure DeleteFile(std::string_view name) {
 
 Failure RenameNoReplace(std::string_view from, std::string_view to) {
   std::string fromHost;
-  std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
-  if (Failure failure = ResolvePath(to, &toHost)) return failure;
-  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
+  std::string toHost;
+  return RenameNoReplace(from, fromHost, to, &toHost);
+}
+
+Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
+                        std::string* toHost) {
+  if (Failure failure = ResolvePath(to, toHost)) return failure;
+  if (Failure refused = RefuseRename(from, fromHost, to, *toHost)) return refused;
   int error = 0;
-  if (FaultFires(FaultKind::kRename, toHost, &error) ||
-      (error = RenameWithoutReplacing(fromHost, toHost)) != 0) {
-    return RenameFailure(error, from, fromHost, to, toHost);
+  if (FaultFires(FaultKind::kRename, *toHost, &error) ||
+      (error = RenameWithoutReplacing(fromHost, *toHost)) != 0) {
+    return RenameFailure(error, from, fromHost, to, *toHost);
   }
   NoteRemoved(fromHost);
-  NoteCreated(toHost);
+  NoteCreated(*toHost);
   return {};
 }
 
@@ -147,6 +152,10 @@ int DirectoryDescriptor(const std::string& directory) {
 Failure SyncDirectoryOf(std::string_view name) {
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  return SyncDirectoryOf(name, hostPath);
+}
+
+Failure SyncDirectoryOf(std::string_view name, const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   std::string directory = ".";
   if (slash != std::string::npos) directory = slash == 0 ? "/" : hostPath.substr(0, slash);

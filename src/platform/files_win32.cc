@@ -480,21 +480,26 @@ Failure DeleteFile(std::string_view name) {
 
 Failure RenameNoReplace(std::string_view from, std::string_view to) {
   std::string fromHost;
-  std::string toHost;
   if (Failure failure = ResolvePath(from, &fromHost)) return failure;
-  if (Failure failure = ResolvePath(to, &toHost)) return failure;
-  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
+  std::string toHost;
+  return RenameNoReplace(from, fromHost, to, &toHost);
+}
+
+Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
+                        std::string* toHost) {
+  if (Failure failure = ResolvePath(to, toHost)) return failure;
+  if (Failure refused = RefuseRename(from, fromHost, to, *toHost)) return refused;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error.
-  if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(toHost).c_str(), 0))) {
+  if (!Counted(MoveFileExW(NativePath(fromHost).c_str(), NativePath(*toHost).c_str(), 0))) {
     const DWORD error = GetLastError();
     const bool sourceMissing =
         error == ERROR_FILE_NOT_FOUND ||
         Counted(GetFileAttributesW(NativePath(fromHost).c_str())) == INVALID_FILE_ATTRIBUTES;
     return sourceMissing ? HostFailure(error, "rename", from, fromHost)
-                         : HostFailure(error, "rename", to, toHost);
+                         : HostFailure(error, "rename", to, *toHost);
   }
   NoteRemoved(fromHost);
-  NoteCreated(toHost);
+  NoteCreated(*toHost);
   return {};
 }
 
@@ -679,6 +684,11 @@ Failure SyncDirectoryOf(std::string_view name) {
   if (!WritesRefused()) return {};
   std::string hostPath;
   if (Failure failure = ResolvePath(name, &hostPath)) return failure;
+  return SyncDirectoryOf(name, hostPath);
+}
+
+Failure SyncDirectoryOf(std::string_view name, const std::string& hostPath) {
+  if (!WritesRefused()) return {};
   return RefuseWrite("sync the directory of", name, hostPath);
 }
 
