@@ -157,19 +157,19 @@ Failure WritePacket(const RunSettings& settings, const Configuration& config, Ru
   if (Failure f = AssignMsgidSerial(numbering, stamp)) return f;
   std::string bytes;
   BuildPacket(request, stamp, intl, settings.banner, &bytes);
-  std::string temporaryName;
-  if (Failure f = WriteTemporaryFile(directory, bytes, &temporaryName)) {
+  TemporaryFile temporary;
+  if (Failure f = WriteTemporaryFile(directory, bytes, &temporary)) {
     return AboutFinalFile(f, directory + PacketFileName(stamp));
   }
   // A name taken by another packet: the next counter value names this one.
   Failure failure;
   for (int attempt = 0; attempt < kPacketNameAttempts; ++attempt) {
     if (attempt > 0) AdvanceMessageCounter(numbering, stamp);
-    failure = PutInPlace(temporaryName, directory + PacketFileName(stamp));
+    failure = PutInPlace(temporary, directory + PacketFileName(stamp));
     if (!failure) ++numbering.packetsWritten;
     if (failure.number != kFileExists) break;
   }
-  if (failure.number == kFileExists) DiscardTemporaryFile(temporaryName);
+  if (failure.number == kFileExists) DiscardTemporaryFile(temporary.name);
   return failure ? AboutFinalFile(failure, directory + PacketFileName(stamp)) : failure;
 }
 

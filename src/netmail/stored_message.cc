@@ -108,19 +108,19 @@ std::string MessageFileName(const std::string& netmailDir, std::int64_t number) 
 
 // Renames the complete message to the first free number from `number` on.
 // On success *number is the number the message got.
-Failure PutUnderFreeNumber(const std::string& temporaryName, const std::string& netmailDir,
+Failure PutUnderFreeNumber(const TemporaryFile& temporary, const std::string& netmailDir,
                            std::int64_t* number, std::string* fileName) {
   Failure failure;
   for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++*number) {
     if (*number > kHighestMessageNumber) {
-      DiscardTemporaryFile(temporaryName);
+      DiscardTemporaryFile(temporary.name);
       return HighestNumberTaken(netmailDir);
     }
     *fileName = MessageFileName(netmailDir, *number);
-    failure = PutInPlace(temporaryName, *fileName);
+    failure = PutInPlace(temporary, *fileName);
     if (failure.number != kFileExists) return failure;
   }
-  DiscardTemporaryFile(temporaryName);
+  DiscardTemporaryFile(temporary.name);
   return failure;
 }
 
@@ -181,13 +181,13 @@ Failure WriteStoredMessage(const RunSettings& settings, const Configuration& con
   if (numbering.lastMessageNumber == 0) {
     if (Failure f = NextMessageNumber(netmailDir, &number)) return f;
   }
-  std::string temporaryName;
-  if (Failure f = WriteTemporaryFile(netmailDir, bytes, &temporaryName)) {
+  TemporaryFile temporary;
+  if (Failure f = WriteTemporaryFile(netmailDir, bytes, &temporary)) {
     return AboutFinalFile(f, MessageFileName(netmailDir, number));
   }
   std::string placedName;
   std::string& placed = fileName != nullptr ? *fileName : placedName;
-  if (Failure f = PutUnderFreeNumber(temporaryName, netmailDir, &number, &placed)) {
+  if (Failure f = PutUnderFreeNumber(temporary, netmailDir, &number, &placed)) {
     return AboutFinalFile(f, placed);
   }
   numbering.lastMessageNumber = number;

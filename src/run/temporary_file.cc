@@ -1,5 +1,7 @@
 #include "run/temporary_file.h"
 
+#include <utility>
+
 #include "platform/files.h"
 #include "platform/system.h"
 #include "run/dos_path.h"
@@ -53,54 +55,81 @@ Failure OpenTemporaryFile(const std::string& directory, platform::File* file, st
 }
 
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
-                           std::string* name) {
+                           TemporaryFile* temporary) {
   platform::File file;
-  if (Failure failure = OpenTemporaryFile(directory, &file, name)) return failure;
+  if (Failure failure = OpenTemporaryFile(directory, &file, &temporary->name)) return failure;
   Failure failure = platform::Append(file, bytes);
   // On the disk before it gets its final name, so that name never holds less.
   if (!failure) failure = platform::SyncFile(file);
   const Failure closed = platform::Close(file);
   if (!failure) failure = closed;
   if (failure) {
-    DiscardTemporaryFile(*name);
+    DiscardTemporaryFile(temporary->name);
     NameTheDirectory(failure, directory);
   }
+  temporary->hostPath.swap(file.hostPath);
+  return failure;
+}
+
+Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
+                           std::string* name) {
+  TemporaryFile temporary;
+  Failure failure = WriteTemporaryFile(directory, bytes, &temporary);
+  name->swap(temporary.name);
   return failure;
 }
 
 namespace {
 
-// A file put in place in each directory whose new names are not yet synced.
-std::vector<std::string>& UnsyncedNames() {
-  static std::vector<std::string> names;
+// The files put in place whose new names are not yet synced, one for each
+// directory: its directory as named, the file's name and host path.
+struct NewName {
+  std::string directory;
+  std::string name;
+  std::string hostPath;
+};
+
+std::vector<NewName>& UnsyncedNames() {
+  static std::vector<NewName> names;
   return names;
 }
 
-void NoteNewName(const std::string& finalName) {
-  const std::string directory = DirectoryPart(finalName);
-  for (const std::string& name : UnsyncedNames()) {
-    if (DirectoryPart(name) == directory) return;
+void NoteNewName(const std::string& finalName, std::string&& hostPath) {
+  std::string directory = DirectoryPart(finalName);
+  for (const NewName& name : UnsyncedNames()) {
+    if (name.directory == directory) return;
   }
-  UnsyncedNames().push_back(finalName);
+  UnsyncedNames().push_back({std::move(directory), finalName, std::move(hostPath)});
 }
 
 }  // namespace
 
-Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
-  Failure failure = platform::RenameNoReplace(temporaryName, finalName);
+Failure PutInPlace(const TemporaryFile& temporary, const std::string& finalName) {
+  std::string finalHost;
+  Failure failure =
+      platform::RenameNoReplace(temporary.name, temporary.hostPath, finalName, &finalHost);
   if (!failure) {
-    platform::ForgetIfInterrupted(temporaryName);
-    NoteNewName(finalName);
+    platform::ForgetIfInterrupted(temporary.name);
+    NoteNewName(finalName, std::move(finalHost));
   }
-  if (failure && failure.number != kFileExists) DiscardTemporaryFile(temporaryName);
+  if (failure && failure.number != kFileExists) DiscardTemporaryFile(temporary.name);
   return failure;
 }
 
+Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
+  TemporaryFile temporary{temporaryName, {}};
+  if (Failure failure = platform::ResolvePath(temporaryName, &temporary.hostPath)) {
+    DiscardTemporaryFile(temporaryName);
+    return failure;
+  }
+  return PutInPlace(temporary, finalName);
+}
+
 Failure SyncNewNames() {
-  std::vector<std::string> names;
+  std::vector<NewName> names;
   names.swap(UnsyncedNames());
-  for (const std::string& name : names) {
-    if (Failure f = platform::SyncDirectoryOf(name)) return f;
+  for (const NewName& name : names) {
+    if (Failure f = platform::SyncDirectoryOf(name.name, name.hostPath)) return f;
   }
   return Failure{};
 }

@@ -13,11 +13,21 @@
 
 namespace dlward {
 
+// A temporary file written complete: its name, and its host path, which
+// putting it in place takes instead of resolving the name again.
+struct TemporaryFile {
+  std::string name;
+  std::string hostPath;
+};
+
 // Writes `bytes` into a new file of `directory` (a directory text ending in
 // a separator) named DLWARD00.$$$ to DLWARD99.$$$, the first that is free;
 // no tosser picks up such a name. *name is its full name. A failure (the
 // directory missing or read-only, the disk full) names `directory`, and
 // nothing is left behind.
+Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
+                           TemporaryFile* file);
+// The same where only the name is kept.
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes, std::string* name);
 
 // The same file opened for a caller that writes it in pieces: created new
@@ -30,6 +40,7 @@ Failure OpenTemporaryFile(const std::string& directory, platform::File* file, st
 // next try. Any other failure removes the temporary file.
 // The file itself was synced by WriteTemporaryFile; its new name is on the
 // disk once SyncNewNames has synced its directory.
+Failure PutInPlace(const TemporaryFile& temporary, const std::string& finalName);
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName);
 
 // Syncs each directory a file was put in place in since the last call, once:
