@@ -1,33 +1,30 @@
 #include "netmail/message_stamp.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "common/digit_text.h"
 #include "run/settings.h"
 
 namespace dlward {
 namespace {
 
-// A date text's 19 characters, given their room at once.
-constexpr std::size_t kDateTextRoom = 19;
-
-void AppendTwoDigits(std::string& text, int value) {
-  text.push_back(static_cast<char>('0' + value / 10 % 10));
-  text.push_back(static_cast<char>('0' + value % 10));
+void PutTwoDigits(char* at, int value) {
+  at[0] = static_cast<char>('0' + value / 10 % 10);
+  at[1] = static_cast<char>('0' + value % 10);
 }
 
-// "05 Jan 00  07:08:09", put together in one buffer: every packet and
+// "05 Jan 00  07:08:09", filled into its fixed layout: every packet and
 // message written takes one.
 std::string DateText(const MessageStamp& stamp) {
-  std::string text;
-  text.reserve(kDateTextRoom);
-  AppendTwoDigits(text, stamp.day);
-  text.append(" ").append(kMonthName[stamp.month - 1]).append(" ").append(stamp.year2Text);
-  text.append("  ");
-  AppendTwoDigits(text, stamp.hour);
-  text.push_back(':');
-  AppendTwoDigits(text, stamp.minute);
-  text.push_back(':');
-  AppendTwoDigits(text, stamp.second);
-  return text;
+  char text[] = "dd Mon yy  hh:mm:ss";
+  PutTwoDigits(text, stamp.day);
+  std::memcpy(text + 3, kMonthName[stamp.month - 1], 3);
+  std::string_view(stamp.year2Text).copy(text + 7, 2);
+  PutTwoDigits(text + 11, stamp.hour);
+  PutTwoDigits(text + 14, stamp.minute);
+  PutTwoDigits(text + 17, stamp.second);
+  return std::string(text, sizeof text - 1);
 }
 
 }  // namespace

@@ -137,14 +137,22 @@ namespace {
 
 // The directories synced stay open for the run: a run syncs the same few
 // (inbound, netmail, outbound) again and again.
-int DirectoryDescriptor(const std::string& directory) {
+int DirectoryDescriptor(std::string_view directory) {
   static std::vector<std::pair<std::string, int>> open;
   for (const auto& [path, descriptor] : open) {
     if (path == directory) return descriptor;
   }
-  const int descriptor = Counted(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (descriptor >= 0) open.emplace_back(directory, descriptor);
+  const std::string path(directory);
+  const int descriptor = Counted(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (descriptor >= 0) open.emplace_back(path, descriptor);
   return descriptor;
+}
+
+// The directory that holds `hostPath`, within it.
+std::string_view HostDirectoryOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : std::string_view(hostPath).substr(0, slash);
 }
 
 }  // namespace
@@ -156,9 +164,7 @@ Failure SyncDirectoryOf(std::string_view name) {
 }
 
 Failure SyncDirectoryOf(std::string_view name, const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  std::string directory = ".";
-  if (slash != std::string::npos) directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+  const std::string_view directory = HostDirectoryOf(hostPath);
   if (Failure refused = RefuseWrite("sync the directory of", name, hostPath)) return refused;
   const int descriptor = DirectoryDescriptor(directory);
   if (descriptor < 0) return HostFailure(errno, "write", name, directory);

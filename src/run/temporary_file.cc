@@ -82,10 +82,11 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
 namespace {
 
 // The files put in place whose new names are not yet synced, one for each
-// directory: its directory as named, the file's name and host path.
+// directory: the file's name, the length of its directory part, and its
+// host path.
 struct NewName {
-  std::string directory;
   std::string name;
+  std::size_t directorySize = 0;
   std::string hostPath;
 };
 
@@ -95,11 +96,13 @@ std::vector<NewName>& UnsyncedNames() {
 }
 
 void NoteNewName(const std::string& finalName, std::string&& hostPath) {
-  std::string directory = DirectoryPart(finalName);
+  const std::size_t separator = platform::LastSeparator(finalName);
+  const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
+  const std::string_view directory(finalName.data(), directorySize);
   for (const NewName& name : UnsyncedNames()) {
-    if (name.directory == directory) return;
+    if (std::string_view(name.name).substr(0, name.directorySize) == directory) return;
   }
-  UnsyncedNames().push_back({std::move(directory), finalName, std::move(hostPath)});
+  UnsyncedNames().push_back({finalName, directorySize, std::move(hostPath)});
 }
 
 }  // namespace
@@ -126,6 +129,8 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 }
 
 Failure SyncNewNames() {
+  // Called for every downlink, most of which put nothing in place.
+  if (UnsyncedNames().empty()) return Failure{};
   std::vector<NewName> names;
   names.swap(UnsyncedNames());
   for (const NewName& name : names) {
