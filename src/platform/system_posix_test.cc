@@ -254,5 +254,25 @@ TEST(RemoveIfInterrupted, TheSignalHandlerRemovesWhatIsStillRegistered) {
   EXPECT_TRUE(std::filesystem::exists(other));
 }
 
+// A file is mostly forgotten by the name it was registered by; any other
+// name of it forgets it as well.
+TEST(ForgetIfInterrupted, AnotherSpellingOfTheFileForgetsIt) {
+  test::TempDir dir;
+  test::WriteFile(dir / "Spelled.bsy", "");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InitProcess();
+    RemoveIfInterrupted((dir / "SPELLED.BSY").string());
+    ForgetIfInterrupted((dir / "spelled.BSY").string());
+    std::raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ends by the signal";
+  EXPECT_TRUE(std::filesystem::exists(dir / "Spelled.bsy"));
+}
+
 }  // namespace
 }  // namespace dlward::platform
