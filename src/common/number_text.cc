@@ -100,9 +100,9 @@ std::string TrimText(std::string_view text) {
 }
 
 std::string NumberString(double value) {
-  std::string text;
-  AppendNumber(text, value);
-  return text;
+  char chars[24];
+  if (char* end = WholeNumberChars(value, 7, chars)) return std::string(chars, end);
+  return TrimText(NumberText(value, 7));
 }
 
 void AppendNumber(std::string& out, double value, int digits) {

@@ -1,5 +1,6 @@
 #include "config/node_table.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace dlward {
@@ -70,9 +71,16 @@ void AppendNode(NodeTable& table, const NodeFields& node) {
                               node.areafixPassword, node.nodeName,    node.groupLetters};
   const bool mailIsAddress = node.mailAddress == node.address;
   if (mailIsAddress) texts[kMailAddressText] = {};
+  std::size_t size = 0;
   for (std::size_t t = 0; t < stored.textSizes.size(); ++t) {
     stored.textSizes[t] = static_cast<std::uint8_t>(texts[t].size());
-    table.texts.append(texts[t]);
+    size += stored.textSizes[t];
+  }
+  // The texts are copied into room made for all of them at once.
+  table.texts.resize(stored.textsAt + size);
+  char* at = table.texts.data() + stored.textsAt;
+  for (std::size_t t = 0; t < stored.textSizes.size(); ++t) {
+    at = std::copy_n(texts[t].data(), stored.textSizes[t], at);
   }
   stored.akaIndex = static_cast<std::uint8_t>(node.akaIndex);
   stored.securityLevel = static_cast<std::int16_t>(node.securityLevel);
