@@ -25,21 +25,23 @@ std::int16_t PieceValue(std::string_view piece) {
 }  // namespace
 
 // Every node record and every log line of a downlink formats an address:
-// appended piece by piece, with no string per number.
-std::string FormatFtnAddress(const FtnAddress& address) {
-  const auto append = [](std::string& text, std::int16_t value) {
-    char digits[8];  // "-32768"
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  std::string text;
-  append(text, address.zone);
-  text += ':';
-  append(text, address.net);
-  text += '/';
-  append(text, address.node);
-  text += '.';
-  append(text, address.point);
+// written piece by piece into one buffer, with no string per number.
+FtnAddressText FtnAddressTextOf(const FtnAddress& address) {
+  FtnAddressText text;
+  char* const end = text.chars + sizeof text.chars;
+  char* at = std::to_chars(text.chars, end, address.zone).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, end, address.net).ptr;
+  *at++ = '/';
+  at = std::to_chars(at, end, address.node).ptr;
+  *at++ = '.';
+  at = std::to_chars(at, end, address.point).ptr;
+  text.size = static_cast<std::size_t>(at - text.chars);
   return text;
+}
+
+std::string FormatFtnAddress(const FtnAddress& address) {
+  return std::string(FtnAddressTextOf(address).View());
 }
 
 std::optional<FtnAddress> ParseFtnAddress(std::string_view text) {

@@ -20,6 +20,15 @@ struct FtnAddress {
 // where the caller decides so: this always formats the four numbers.
 std::string FormatFtnAddress(const FtnAddress& address);
 
+// The canonical text in a buffer of its own, for an address that is only
+// copied on (each node record has two).
+struct FtnAddressText {
+  char chars[28] = {};  // the longest text: "-32768:-32768/-32768.-32768"
+  std::size_t size = 0;
+  std::string_view View() const { return {chars, size}; }
+};
+FtnAddressText FtnAddressTextOf(const FtnAddress& address);
+
 // Parses zone:net/node.point. Each piece skips leading blanks, takes an
 // optional sign and the digits that follow (0 without digits) and is
 // clamped to 16 bits. Nothing when ":", "/" or "." is missing.

@@ -31,6 +31,14 @@ TEST(FtnAddress, ParsesAndShortens) {
   }
 }
 
+// The longest text there is fits the buffer of its own.
+TEST(FtnAddress, TheTextOfItsOwnHoldsTheLongestAddress) {
+  const FtnAddress longest{-32768, -32768, -32768, -32768};
+  EXPECT_EQ(FtnAddressTextOf(longest).View(), "-32768:-32768/-32768.-32768");
+  EXPECT_EQ(FormatFtnAddress(longest), "-32768:-32768/-32768.-32768");
+  EXPECT_EQ(FtnAddressTextOf({2, 240, 1234, 5}).View(), "2:240/1234.5");
+}
+
 TEST(FtnAddress, RejectsTextsWithoutTheSeparators) {
   for (const char* text : {"", "2:2490/1234", "2:2490.5", "2490/1234.5"}) {
     EXPECT_FALSE(ParseFtnAddress(text)) << text;

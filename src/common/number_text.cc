@@ -37,21 +37,18 @@ void Digits(double magnitude, int digits, std::string* mantissa, int* exponent) 
   while (mantissa->size() > 1 && mantissa->back() == '0') mantissa->pop_back();
 }
 
-// A whole number of at most `digits` digits, the usual case (counts,
-// sizes), needs no rounding: its decimal digits are its text. False for
-// every other value.
-bool AppendWholeNumber(double value, int digits, std::string* text) {
-  constexpr int kExactDigits = 15;  // every such whole number is exact in a double
-  if (digits < 1 || digits > kExactDigits) return false;
+constexpr int kExactDigits = 15;  // every whole number of 15 digits is exact in a double
+constexpr double kPowersOfTen[kExactDigits + 1] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A whole number of at most `digits` digits, the usual case (counts, sizes,
+// days), needs no rounding: its sign and decimal digits are its text, put
+// in `chars` (24 bytes). The end of the text; null for every other value.
+char* WholeNumberChars(double value, int digits, char* chars) {
+  if (digits < 1 || digits > kExactDigits) return nullptr;
   const double magnitude = std::fabs(value);
-  double limit = 1;
-  for (int i = 0; i < digits; ++i) limit *= 10;
-  if (magnitude >= limit || magnitude != std::floor(magnitude)) return false;
-  char buffer[24];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(magnitude));
-  text->append(buffer, result.ptr);
-  return true;
+  if (!(magnitude < kPowersOfTen[digits]) || magnitude != std::floor(magnitude)) return nullptr;
+  return std::to_chars(chars, chars + 24, static_cast<long long>(value)).ptr;
 }
 
 std::string ExponentForm(const std::string& mantissa, int exponent) {
@@ -70,7 +67,10 @@ std::string NumberText(double value, int digits) {
   if (!std::isfinite(value)) value = std::signbit(value) ? -DBL_MAX : DBL_MAX;
   std::string text = value < 0 ? "-" : " ";
   if (value == 0) return text + "0";
-  if (AppendWholeNumber(value, digits, &text)) return text;
+  char chars[24];
+  if (char* end = WholeNumberChars(std::fabs(value), digits, chars)) {
+    return text.append(chars, end);
+  }
   std::string mantissa;
   int exponent = 0;
   Digits(value < 0 ? -value : value, digits, &mantissa, &exponent);
@@ -100,12 +100,18 @@ std::string TrimText(std::string_view text) {
 }
 
 std::string NumberString(double value) {
-  // A whole number, the usual case (counts, sizes, days), is its digits
-  // and sign: no padded text to trim.
-  if (value == 0) return "0";
-  std::string text = value < 0 ? "-" : "";
-  if (AppendWholeNumber(value, 7, &text)) return text;
+  char chars[24];
+  if (char* end = WholeNumberChars(value, 7, chars)) return std::string(chars, end);
   return TrimText(NumberText(value, 7));
+}
+
+void AppendNumber(std::string& out, double value, int digits) {
+  char chars[24];
+  if (char* end = WholeNumberChars(value, digits, chars)) {
+    out.append(chars, end);
+    return;
+  }
+  out += TrimText(NumberText(value, digits));
 }
 
 }  // namespace dlward

@@ -18,4 +18,8 @@ std::string TrimText(std::string_view text);
 // TrimText(NumberText(value, 7)): how numbers appear in every text.
 std::string NumberString(double value);
 
+// TrimText(NumberText(value, digits)) appended to `out`: a line that shows a
+// number is put together without a padded text to trim.
+void AppendNumber(std::string& out, double value, int digits = 7);
+
 }  // namespace dlward

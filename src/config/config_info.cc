@@ -1,6 +1,7 @@
 #include "config/config_info.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/number_text.h"
@@ -38,44 +39,47 @@ void WriteFileManager(RunLog& log, const RunSettings& settings) {
           "Delete-Factor    : " + std::to_string(settings.deleteFactor) + " * PASSIVE-AFTER-DAYS");
 }
 
-// The conditions of the set-passive decision that hold for every node.
-void WriteConditions(RunLog& log, const RunSettings& settings) {
+// The lines of the conditions of the set-passive decision, which hold for
+// every node: made once for the Node-Info block.
+std::string ConditionLines(const RunSettings& settings) {
   const std::string indent(15, ' ');
+  std::string lines;
   if (HasFlag(settings, kSizeCondition)) {
-    LogLine(log, indent + "and E-Mail-Paket > " + NumberString(settings.minPacketKb) + " kbytes");
+    lines += indent + "and E-Mail-Paket > " + NumberString(settings.minPacketKb) + " kbytes\r\n";
   }
-  if (HasFlag(settings, kExportAllCondition)) LogLine(log, indent + "and Export Mail = All");
+  if (HasFlag(settings, kExportAllCondition)) lines += indent + "and Export Mail = All\r\n";
+  return lines;
 }
 
 // A node with an entry in the Node-Info block.
-bool IsShown(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
+bool IsShown(const NodeFields& node) { return node.passiveAfterDays > 0 && node.selected; }
 
-bool NamesOwnAddress(const NodeRecord& node, const Configuration& config) {
+bool NamesOwnAddress(const NodeFields& node, const Configuration& config) {
   return node.akaIndex >= 0 && node.akaIndex < static_cast<int>(config.akaTable.size());
 }
 
 // Our own address toward the node.
 Failure FindSysOpAddress(const RunSettings& settings, const Configuration& config,
-                         const NodeRecord& node, std::string* address) {
+                         const NodeFields& node, std::string_view* address) {
   const std::vector<AkaEntry>& akas = config.akaTable;
   if (NamesOwnAddress(node, config)) {
     *address = akas[node.akaIndex].address;
     return Failure{};
   }
-  Failure failure =
-      Fail(kIndexOutOfRange,
-           "find AKA index " + std::to_string(node.akaIndex) + " of node " + node.address +
-               " (the own addresses are numbered 0 to " + std::to_string(akas.size() - 1) + ") in",
-           settings.cfgPath);
+  Failure failure = Fail(kIndexOutOfRange,
+                         "find AKA index " + std::to_string(node.akaIndex) + " of node " +
+                             std::string(node.address) + " (the own addresses are numbered 0 to " +
+                             std::to_string(akas.size() - 1) + ") in",
+                         settings.cfgPath);
   if (platform::ResolvePath(settings.cfgPath, &failure.hostPath)) failure.hostPath.clear();
   return failure;
 }
 
-void WriteNodeSettings(RunLog& log, const RunSettings& settings, const NodeRecord& node) {
+void WriteNodeSettings(RunLog& log, std::string_view conditionLines, const NodeFields& node) {
   LogLine(log, "Active Groups: ", node.groupLetters);
   LogLine(log, "Export Mail  : ", node.exportByName ? "By Name" : "All");
   LogLine(log, "Passive after: ", NumberString(node.passiveAfterDays), " days");
-  WriteConditions(log, settings);
+  LogLines(log, conditionLines);
   LogLine(log, "Status       : ", kStatusText[node.passive ? 1 : 0]);
 }
 
@@ -130,7 +134,7 @@ void WriteGroupInfo(RunLog& log, const RunSettings& settings, const SystemConfig
 
 // The entry of a shown node; the Node-Info heading before the first one.
 Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configuration& config,
-                       const NodeRecord& node, bool& headWritten) {
+                       std::string_view conditionLines, const NodeFields& node, bool& headWritten) {
   if (!IsShown(node)) return Failure{};
   if (!headWritten) LogLine(log, LogHeading("Node - Info"));
   headWritten = true;
@@ -139,29 +143,37 @@ Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configura
   LogLine(log, "Node - Addr. : ", node.address);
   LogLine(log, "Mail - Addr. : ", node.mailAddress);
   LogLine(log, "Sec. - Level : ", NumberString(node.securityLevel));
-  std::string sysOpAddress;
+  std::string_view sysOpAddress;
   if (Failure f = FindSysOpAddress(settings, config, node, &sysOpAddress)) return f;
   LogLine(log, "SysOp- Addr. : ", sysOpAddress);
-  WriteNodeSettings(log, settings, node);
+  WriteNodeSettings(log, conditionLines, node);
   return Failure{};
 }
 
 // Whether every entry the Node-Info block shows names an own address.
 bool ShownAkaIndicesValid(const RunSettings& settings, const Configuration& config) {
   if (!NodeSwitch(settings)) return true;
-  for (const NodeRecord& node : config.nodeTable) {
+  const NodeTable& nodes = config.nodeTable;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const NodeFields node = NodeFieldsOf(nodes, i);
     if (IsShown(node) && !NamesOwnAddress(node, config)) return false;
   }
   return true;
 }
 
-// The entries of the nodes decoded; the closing lines once all are.
+// The entries of the nodes decoded; the closing lines once all are. The
+// entries are written from the table's own texts: the block copies none.
 Failure WriteNodeInfo(RunLog& log, const RunSettings& settings, const Configuration& config,
                       bool complete) {
   if (!NodeSwitch(settings)) return Failure{};
+  const std::string conditionLines = ConditionLines(settings);
+  const NodeTable& nodes = config.nodeTable;
   bool headWritten = false;
-  for (const NodeRecord& node : config.nodeTable) {
-    if (Failure f = WriteNodeEntry(log, settings, config, node, headWritten)) return f;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (Failure f = WriteNodeEntry(log, settings, config, conditionLines, NodeFieldsOf(nodes, i),
+                                   headWritten)) {
+      return f;
+    }
   }
   if (!complete) return Failure{};
   LogEmptyLine(log);

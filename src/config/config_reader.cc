@@ -431,15 +431,18 @@ Failure ReadGroupBlock(FieldReader& in, const ExtensionBlock& groups, SystemConf
   return Failure{};
 }
 
-std::string GroupLetters(std::uint32_t groups, int groupCount) {
-  std::string letters;
+// The letters of the groups whose bit is clear, in group order, put in
+// `letters` (kMaxGroups bytes).
+std::string_view GroupLetters(std::uint32_t groups, int groupCount, char* letters) {
+  std::size_t size = 0;
   for (int j = 0; j < groupCount; ++j) {
-    if ((groups & 1u << (31 - j)) == 0) letters += GroupLetter(j);
+    if ((groups & 1u << (31 - j)) == 0) letters[size++] = GroupLetter(j);
   }
-  return letters;
+  return {letters, size};
 }
 
-// The node record at r.
+// The node record at r, a field at a time: each field that lies outside the
+// window moves it, and the first one that fails is named.
 NodeRecord ReadNodeRecord(FieldReader& in, const SystemConfig& system, std::uint32_t groupMask,
                           std::int64_t r, const std::string& what) {
   NodeRecord node;
@@ -457,11 +460,76 @@ NodeRecord ReadNodeRecord(FieldReader& in, const SystemConfig& system, std::uint
       ReadText(in, r + kAreafixPasswordAt, kPasswordSize, {"the AreaFix password of ", what});
   node.securityLevel = ReadInt16(in, r + kSecurityLevelAt, {"the security level of ", what});
   const std::uint32_t groups = ReadUint32(in, r + kGroupFieldAt, true, {"the groups of ", what});
-  node.groupLetters = GroupLetters(groups, system.groupCount);
+  char letters[kMaxGroups];
+  node.groupLetters = GroupLetters(groups, system.groupCount, letters);
   // Without -G the mask is 0: any clear group bit selects the node.
   node.selected = (groups | groupMask) != 0xFFFFFFFFu;
   node.nodeName = ReadText(in, r + kNodeNameAt, kNodeNameSize, {"the name of ", what});
   return node;
+}
+
+// The text of the text[size] field at `at` of a record's bytes; false when
+// it lacks its NUL.
+bool TextOfField(const char* record, std::int64_t at, std::size_t size, std::string_view* text) {
+  const std::string_view field(record + at, size);
+  const std::size_t end = field.find('\0');
+  if (end == std::string_view::npos) return false;
+  *text = field.substr(0, end);
+  return true;
+}
+
+FtnAddress AddressOfField(const char* field) {
+  return {GetInt16(field + kZoneAt), GetInt16(field + kNetAt), GetInt16(field + kNodeAt),
+          GetInt16(field + kPointAt)};
+}
+
+// A node decoded from its record's bytes, its texts in `fields` views of
+// the bytes and of the room here.
+struct DecodedNode {
+  FtnAddressText address;
+  FtnAddressText mailAddress;
+  char groupLetters[kMaxGroups];
+  NodeFields fields;
+};
+
+// The fields of a record whose bytes are all in hand, as ReadNodeRecord
+// reads them; false when a text lacks its NUL.
+bool DecodeNodeFields(const char* record, const SystemConfig& system, std::uint32_t groupMask,
+                      DecodedNode* node) {
+  NodeFields& fields = node->fields;
+  if (!TextOfField(record, kPacketPasswordAt, kPasswordSize, &fields.packetPassword) ||
+      !TextOfField(record, kAreafixPasswordAt, kPasswordSize, &fields.areafixPassword) ||
+      !TextOfField(record, kNodeNameAt, kNodeNameSize, &fields.nodeName)) {
+    return false;
+  }
+  node->address = FtnAddressTextOf(AddressOfField(record + kNodeAddressAt));
+  node->mailAddress = FtnAddressTextOf(AddressOfField(record + kMailAddressAt));
+  fields.address = node->address.View();
+  fields.mailAddress = node->mailAddress.View();
+  fields.akaIndex = static_cast<unsigned char>(record[kAkaIndexAt]);
+  fields.passiveAfterDays = static_cast<unsigned char>(record[kPassiveAfterAt]);
+  const unsigned status = static_cast<unsigned char>(record[kStatusAt]);
+  fields.passive = (status & kStatusPassive) != 0;
+  fields.exportByName = (status & kStatusExportByName) != 0;
+  fields.securityLevel = GetInt16(record + kSecurityLevelAt);
+  const std::uint32_t groups = GetUint32BigEndian(record + kGroupFieldAt);
+  fields.groupLetters = GroupLetters(groups, system.groupCount, node->groupLetters);
+  fields.selected = (groups | groupMask) != 0xFFFFFFFFu;
+  return true;
+}
+
+// The usual record: all its fields lie in the window in hand, and it is
+// decoded from there in one go, with no field read, and no failure named,
+// one at a time. False, with nothing added, for a record that is not in
+// the window or has a text without its NUL: ReadNodeRecord takes it on.
+bool AppendNodeInWindow(const FieldReader& in, const SystemConfig& system, std::uint32_t groupMask,
+                        std::int64_t r, NodeTable& table) {
+  if (r + kNodeFieldsEnd > in.fileSize || !InWindow(in, r, kNodeFieldsEnd)) return false;
+  DecodedNode node;
+  const char* record = in.bytes.data() + (r - in.windowAt);
+  if (!DecodeNodeFields(record, system, groupMask, &node)) return false;
+  AppendNode(table, node.fields);
+  return true;
 }
 
 // Every node record; a failure leaves those before the damaged one.
@@ -473,6 +541,7 @@ Failure ReadNodeRecords(FieldReader& in, std::uint32_t groupMask, Configuration&
   config.nodeTable.nodes.reserve(static_cast<std::size_t>(system.nodeCount));
   for (int i = 0; i < system.nodeCount; ++i) {
     const std::int64_t r = start + std::int64_t{i} * system.nodeRecordSize;
+    if (AppendNodeInWindow(in, system, groupMask, r, config.nodeTable)) continue;
     const std::string what =
         "node record " + std::to_string(i + 1) + " of " + std::to_string(system.nodeCount);
     const NodeRecord node = ReadNodeRecord(in, system, groupMask, r, what);

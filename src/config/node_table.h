@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dlward {
@@ -42,10 +43,30 @@ struct StoredNode {
   std::uint8_t flags = 0;  // kStoredPassive, kStoredExportByName, kStoredSelected, ...
 };
 
+// A node with its texts as views: what the decoder hands over straight from
+// the file's bytes, and what a walk that only reads a node's fields gets
+// without copying its texts.
+struct NodeFields {
+  std::string_view address;
+  std::string_view mailAddress;
+  std::string_view packetPassword;
+  std::string_view areafixPassword;
+  std::string_view nodeName;
+  std::string_view groupLetters;
+  int akaIndex = 0;
+  int passiveAfterDays = 0;
+  bool passive = false;
+  bool exportByName = false;
+  bool selected = false;
+  int securityLevel = 0;
+};
+
 struct NodeTable;
 
 // Makes *node node `i` of the table, in the room its texts already have.
 void ReadNode(const NodeTable& table, std::size_t i, NodeRecord* node);
+// Node `i` of the table; its views hold as long as the table is not changed.
+NodeFields NodeFieldsOf(const NodeTable& table, std::size_t i);
 
 struct NodeTable {
   std::vector<StoredNode> nodes;
@@ -79,6 +100,7 @@ struct NodeTable {
 // Adds `node` at the end; its AKA index and days must fit one byte, its
 // security level two bytes, its texts 255 bytes each.
 void AppendNode(NodeTable& table, const NodeRecord& node);
+void AppendNode(NodeTable& table, const NodeFields& node);
 // After the last node: gives back the room the texts' block grew beyond them.
 void CloseNodeTable(NodeTable& table);
 

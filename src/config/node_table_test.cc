@@ -34,6 +34,23 @@ bool Same(const NodeRecord& a, const NodeRecord& b) {
          a.securityLevel == b.securityLevel;
 }
 
+bool Same(const NodeFields& a, const NodeRecord& b) {
+  return a.address == b.address && a.mailAddress == b.mailAddress && a.akaIndex == b.akaIndex &&
+         a.passiveAfterDays == b.passiveAfterDays && a.passive == b.passive &&
+         a.exportByName == b.exportByName && a.packetPassword == b.packetPassword &&
+         a.areafixPassword == b.areafixPassword && a.nodeName == b.nodeName &&
+         a.selected == b.selected && a.groupLetters == b.groupLetters &&
+         a.securityLevel == b.securityLevel;
+}
+
+// Nodes with a mail address of their own and without, with empty texts
+// and long ones.
+std::vector<NodeRecord> MixedNodes() {
+  return {Node("2:240/1234", "2:240/1234", "A sysop with a long name of 35 ch.", 14, false),
+          Node("2:240/5", "2:240/6", "", 0, true), Node("3:3/3", "", "x", 1, false),
+          Node("2:240/5", "2:240/5", "Another long name beyond the SSO", 255, true)};
+}
+
 // A walk over the table makes each record in the room of the one before:
 // a node with shorter or empty texts after one with long ones, a mail
 // address of its own after one that is the node's address and back, each
@@ -58,6 +75,22 @@ TEST(NodeTableTest, AWalkGivesEveryNodeAsItWasAdded) {
     ++i;
   }
   EXPECT_EQ(i, added.size());
+}
+
+// The fields without copies of the texts, and a table made from them, are
+// the nodes as they were added, a mail address that is the node's own too.
+TEST(NodeTableTest, TheFieldsOfEachNodeAreTheNodeAsItWasAdded) {
+  const std::vector<NodeRecord> added = MixedNodes();
+  NodeTable table;
+  for (const NodeRecord& node : added) AppendNode(table, node);
+  NodeTable copy;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_TRUE(Same(NodeFieldsOf(table, i), added[i])) << i;
+    AppendNode(copy, NodeFieldsOf(table, i));
+  }
+  EXPECT_EQ(copy.texts, table.texts);
+  ASSERT_EQ(copy.size(), added.size());
+  for (std::size_t i = 0; i < copy.size(); ++i) EXPECT_TRUE(Same(copy[i], added[i])) << i;
 }
 
 }  // namespace

@@ -27,8 +27,14 @@ bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
 
 std::string FileLengthLine(float totalBytes) {
   const double kbytes = std::nearbyint(static_cast<double>(totalBytes) / 1024);
-  return "FileLen    : " + NumberString(totalBytes) + " bytes  ( " +
-         TrimText(NumberText(kbytes, 15)) + " kbytes )";
+  std::string line;
+  line.reserve(64);  // the longest line, with two numbers in exponent form, in one piece
+  line += "FileLen    : ";
+  AppendNumber(line, totalBytes);
+  line += " bytes  ( ";
+  AppendNumber(line, kbytes, 15);
+  line += " kbytes )";
+  return line;
 }
 
 }  // namespace dlward

@@ -1,5 +1,7 @@
 #include "run/console_text.h"
 
+#include <algorithm>
+
 namespace dlward {
 namespace {
 
@@ -54,15 +56,18 @@ std::string EscapeControls(std::string_view text) {
 }
 
 void AppendEscapedControls(std::string& out, std::string_view text) {
-  // The text between control characters goes in as one piece.
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (!IsControl(byte)) continue;
-    out.append(text.substr(start, i - start)).append(Caret(byte));
-    start = i + 1;
+  // The text between control characters goes in as one piece; mostly there
+  // is none, and the text goes in whole after one look at each byte.
+  const auto isControl = [](char c) { return IsControl(static_cast<unsigned char>(c)); };
+  for (auto control = std::find_if(text.begin(), text.end(), isControl); control != text.end();
+       control = std::find_if(text.begin(), text.end(), isControl)) {
+    const auto byte = static_cast<unsigned char>(*control);
+    out.append(text.begin(), control);
+    out += '^';
+    out += static_cast<char>(byte == 127 ? '?' : byte + 64);
+    text.remove_prefix(static_cast<std::size_t>(control - text.begin()) + 1);
   }
-  out.append(text.substr(start));
+  out.append(text);
 }
 
 char32_t Cp437CodePoint(unsigned char byte) {

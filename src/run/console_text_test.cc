@@ -10,6 +10,29 @@ TEST(ConsoleText, ControlCharactersNeverReachTheTerminalRaw) {
   EXPECT_EQ(ConsoleLogText("Node/Addr. : A\rB\r\n\r\nlast"), "Node/Addr. : A^MB\n\nlast");
 }
 
+// Control characters anywhere: first, last, side by side, alone; plain
+// text goes through as it is.
+TEST(ConsoleText, EveryControlCharacterIsEscapedWhereverItStands) {
+  const struct {
+    const char* text;
+    const char* escaped;
+  } cases[] = {{"", ""},
+               {"plain text", "plain text"},
+               {"\x01", "^A"},
+               {"\x1f"
+                "abc",
+                "^_abc"},
+               {"abc\x7f", "abc^?"},
+               {"a\r\n\tb", "a^M^J^Ib"},
+               {"\x1b\x1b", "^[^["},
+               {" \x80\xff ", " \x80\xff "}};
+  for (const auto& c : cases) {
+    std::string out = ">";
+    AppendEscapedControls(out, c.text);
+    EXPECT_EQ(out, std::string(">") + c.escaped) << c.escaped;
+  }
+}
+
 TEST(ConsoleText, CodePage437BecomesUtf8) {
   const struct {
     unsigned char byte;

@@ -1,5 +1,7 @@
 #include "run/screen_log.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "common/digit_text.h"
@@ -184,37 +186,58 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
 
 namespace {
 
-// The parts of a line and its end go into the buffer as they are: no line
+char* CopyPart(char* at, std::string_view part) {
+  if (!part.empty()) std::memcpy(at, part.data(), part.size());
+  return at + part.size();
+}
+
+// The parts of a line and its end go into the text as they are: no line
 // is put together in a string of its own first.
-void AppendToLog(RunLog& log, std::string_view text, std::string_view more,
-                 std::string_view end = {}, std::string_view lineEnd = {}) {
+void AppendParts(LogText& text, std::string_view first, std::string_view more, std::string_view end,
+                 bool lineEnd) {
+  const std::size_t size = text.size + first.size() + more.size() + end.size() + (lineEnd ? 2 : 0);
+  if (size > text.bytes.size()) text.bytes.resize(std::max(size, 2 * text.bytes.size()));
+  char* at = CopyPart(text.bytes.data() + text.size, first);
+  at = CopyPart(CopyPart(at, more), end);
+  if (lineEnd) {
+    at[0] = '\r';
+    at[1] = '\n';
+  }
+  text.size = size;
+}
+
+void AppendToLog(RunLog& log, std::string_view text, std::string_view more, std::string_view end,
+                 bool lineEnd) {
   if (!log.open || log.failure) return;
-  std::string& target = log.toConsole ? log.consoleText : log.pending;
-  target.append(text).append(more).append(end).append(lineEnd);
-  if (!log.toConsole && log.pending.size() >= kLogBufferSize) FlushLog(log);
+  if (log.toConsole) {
+    log.consoleText.append(text).append(more).append(end).append(lineEnd ? "\r\n" : "");
+    return;
+  }
+  AppendParts(log.pending, text, more, end, lineEnd);
+  if (log.pending.size >= kLogBufferSize) FlushLog(log);
 }
 
 }  // namespace
 
-void LogLines(RunLog& log, std::string_view lines) { AppendToLog(log, lines, {}); }
+void LogLines(RunLog& log, std::string_view lines) { AppendToLog(log, lines, {}, {}, false); }
 
 void FlushLog(RunLog& log) {
   if (!log.open || log.held || log.failure || log.pending.empty()) return;
-  log.failure = platform::Append(log.file, log.pending);
+  log.failure = platform::Append(log.file, log.pending.View());
   log.pending.clear();
 }
 
-void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, "\r\n"); }
+void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, {}, {}, true); }
 
 void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end) {
-  AppendToLog(log, text, more, end, "\r\n");
+  AppendToLog(log, text, more, end, true);
 }
 
-void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, "\r\n"); }
+void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, {}, {}, true); }
 
 void LogLater(RunLog& log, std::function<void(RunLog&)> write) {
   if (!log.held || !log.open) return write(log);
-  log.later.push_back({log.pending.size(), std::move(write)});
+  log.later.push_back({log.pending.size, std::move(write)});
 }
 
 Failure SyncLog(RunLog& log) {
@@ -250,18 +273,19 @@ Failure OpenHeldLog(RunLog& log) {
   log.held = false;
   if (!log.open) return Failure{};  // no log asked for
   log.open = false;
-  std::string lines = std::move(log.pending);
-  log.pending.clear();
+  const LogText held = std::move(log.pending);
+  log.pending = LogText{};
   std::vector<RunLog::Later> later = std::move(log.later);
   log.later.clear();
   if (Failure f = OpenLog(log, *log.heldSettings)) return f;
+  const std::string_view lines = held.View();
   std::size_t from = 0;
   for (RunLog::Later& block : later) {
-    log.pending.append(lines, from, block.at - from);
+    AppendParts(log.pending, lines.substr(from, block.at - from), {}, {}, false);
     block.write(log);
     from = block.at;
   }
-  log.pending.append(lines, from);
+  AppendParts(log.pending, lines.substr(from), {}, {}, false);
   FlushLog(log);
   return log.failure;
 }

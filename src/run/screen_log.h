@@ -79,11 +79,23 @@ constexpr std::size_t kScreenBufferSize = 32768;
 // the run flushes first.
 constexpr std::size_t kLogBufferSize = 32768;
 
+// Log text not yet on disk. Its first `size` bytes of `bytes` are the text;
+// `bytes` keeps the room it has grown to, so a line goes in with one test of
+// the room left and a copy of each of its parts.
+struct LogText {
+  std::string bytes;
+  std::size_t size = 0;
+
+  std::string_view View() const { return {bytes.data(), size}; }
+  bool empty() const { return size == 0; }
+  void clear() { size = 0; }
+};
+
 struct RunLog {
   platform::File file;
   bool open = false;
-  Failure failure;      // the first failed write
-  std::string pending;  // written, not yet on disk
+  Failure failure;  // the first failed write
+  LogText pending;  // written, not yet on disk
   // A dry run keeps its log here instead of in the file; standard output
   // gets it once the run has ended.
   bool toConsole = false;

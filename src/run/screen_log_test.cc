@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory_cache.h"
 #include "support/temp_dir.h"
 
 namespace dlward {
@@ -71,6 +72,45 @@ TEST(HeldLog, WritesLaterBlocksWhereTheyWereAsked) {
   DiscardHeld(screen, discarded);
   EXPECT_FALSE(OpenHeldLog(discarded));
   EXPECT_FALSE(made);
+}
+
+// The log grows its room as lines come, of any length and of one, two or
+// three parts, and writes what it holds whenever it has collected enough:
+// the file holds every line whole and in order.
+TEST(RunLog, EveryLineReachesTheFileWholeAndInOrder) {
+  test::TempDir dir;
+  platform::ForgetDirectoryListings();  // those of the tests before know nothing of `dir`
+  RunSettings settings;
+  settings.logName = dir.path.string() + "\\DLWARD.LOG";
+  settings.flags = kNewLog;
+  Screen screen;
+  RunLog log;
+  ASSERT_FALSE(ShowHeader(screen, log, settings, platform::LocalTime{2026, 1, 5, 7, 8, 9, 0}));
+  FlushLog(log);
+  const std::string header = test::ReadFile(dir / "DLWARD.LOG");
+  std::string expected;
+  const std::size_t lengths[] = {0, 1, 15, 40000, 3, 100000, 0, 7};
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t length = lengths[round % 8];
+    const std::string a(length, static_cast<char>('a' + round % 26));
+    const std::string b(round % 5, 'b');
+    const std::string c(round % 3, 'c');
+    if (round % 4 == 0) {
+      LogLine(log, a);
+      expected += a + "\r\n";
+    } else if (round % 4 == 1) {
+      LogLine(log, a, b);
+      expected += a + b + "\r\n";
+    } else if (round % 4 == 2) {
+      LogLine(log, a, b, c);
+      expected += a + b + c + "\r\n";
+    } else {
+      LogEmptyLine(log);
+      expected += "\r\n";
+    }
+  }
+  ASSERT_FALSE(CloseLog(log));
+  EXPECT_EQ(test::ReadFile(dir / "DLWARD.LOG"), header + expected);
 }
 
 }  // namespace
