@@ -14,7 +14,7 @@ constexpr char kEndOfFileMark = '\x1a';
 // A line as it is put together from the pieces that hold it.
 struct LineSplitter {
   std::size_t longestLine;
-  const TextLineHandler& onLine;
+  LineSink onLine;
   std::uint64_t overlongLines = 0;
   std::string line;
   bool overlong = false;     // the line passed longestLine: its bytes are dropped
@@ -39,7 +39,7 @@ Failure FinishLine(LineSplitter& s) {
   if (s.overlong) {
     ++s.overlongLines;
   } else {
-    failure = s.onLine(s.line);
+    failure = s.onLine.take(s.onLine.taker, s.line);
   }
   s.line.clear();
   s.overlong = false;
@@ -49,10 +49,13 @@ Failure FinishLine(LineSplitter& s) {
 
 // Where the line that starts at `start` ends: a carriage return, a line
 // feed or the end-of-file mark. A plain loop: a search for any of a set of
-// characters looks each byte up in the set with a call of its own.
+// characters looks each byte up in the set with a call of its own. The
+// three lie below every printable byte, so that one comparison passes over
+// the text of a line.
 std::size_t LineEnd(std::string_view piece, std::size_t start) {
   for (std::size_t i = start; i < piece.size(); ++i) {
     const char c = piece[i];
+    if (static_cast<unsigned char>(c) > static_cast<unsigned char>(kEndOfFileMark)) continue;
     if (c == '\r' || c == '\n' || c == kEndOfFileMark) return i;
   }
   return std::string_view::npos;
@@ -64,7 +67,7 @@ Failure WholeLine(LineSplitter& s, std::string_view line) {
     ++s.overlongLines;
     return Failure{};
   }
-  return s.onLine(line);
+  return s.onLine.take(s.onLine.taker, line);
 }
 
 // Splits one piece; *ended at the end-of-file mark.
@@ -120,6 +123,11 @@ Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
 
 Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
                         const TextLineHandler& onLine, std::uint64_t* overlongLines) {
+  return ForEachLineOf(file, longestLine, onLine, overlongLines);
+}
+
+Failure ForEachTextLine(const platform::File& file, std::size_t longestLine, LineSink onLine,
+                        std::uint64_t* overlongLines) {
   LineSplitter splitter{longestLine, onLine, 0, std::string(), false, false, false};
   Failure failure = SplitFile(file, splitter);
   if (overlongLines != nullptr) *overlongLines = splitter.overlongLines;
