@@ -126,6 +126,7 @@ bool IsZoo(const unsigned char* head, std::size_t size) {
 struct ScanRoom {
   platform::File listed;           // the flow file or packet in hand
   platform::File bundle;           // the bundle its line names
+  std::string pattern;             // what the search looks for
   std::vector<std::string> names;  // what the search found
   std::string hostDir;             // where it found them
   std::string name;                // the full name of the file in hand
@@ -492,17 +493,16 @@ bool EndsIn(std::string_view found, std::string_view end) {
          platform::UpperAscii(found[found.size() - 1]) == end[1];
 }
 
-// Analyses the names found whose extension ends in `end`, in the order the
-// search found them; each opens by what the search found, so that its size
-// comes with the open and no file is looked at twice.
-Failure AnalyseFound(Scan& scan, std::string_view pattern, std::string_view end,
+// Analyses the names found in `directory` whose extension ends in `end`,
+// in the order the search found them; each opens by what the search found,
+// so that its size comes with the open and no file is looked at twice.
+Failure AnalyseFound(Scan& scan, const std::string& directory, std::string_view end,
                      std::vector<std::string>* workList, Analysis analyse) {
   // One buffer for the names: the folder stays, each found name replaces
   // the one before.
-  const std::size_t separator = platform::LastSeparator(pattern);
-  const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t directorySize = directory.size();
   std::string& name = scan.room.name;
-  name.assign(pattern, 0, directorySize);
+  name.assign(directory);
   for (const std::string& found : scan.room.names) {
     if (!EndsIn(found, end)) continue;
     name.replace(directorySize, std::string::npos, found);
@@ -524,11 +524,14 @@ Failure AnalyseFound(Scan& scan, std::string_view pattern, std::string_view end,
 // that end so, and the listing tells the rest apart in the same pass.
 Failure ScanPlaceWith(Scan& scan, const OutboundPlace& place, std::vector<std::string>* workList) {
   if (place.unnamed) return place.unnamed;
-  const std::string pattern = place.base + ".???";
+  std::string& pattern = scan.room.pattern;
+  pattern.assign(place.base);
+  pattern += ".???";
   const int result = platform::FindNames(pattern, &scan.room.names, &scan.room.hostDir);
   if (Failure f = SearchFailure(result, pattern)) return f;
-  if (Failure f = AnalyseFound(scan, pattern, "LO", workList, FlowFile)) return f;
-  return AnalyseFound(scan, pattern, "UT", workList, PacketFile);
+  // The names found lie in the base's directory, the place's own.
+  if (Failure f = AnalyseFound(scan, place.directory, "LO", workList, FlowFile)) return f;
+  return AnalyseFound(scan, place.directory, "UT", workList, PacketFile);
 }
 
 }  // namespace
