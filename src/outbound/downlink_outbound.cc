@@ -6,7 +6,6 @@
 #include "outbound/outbound_naming.h"
 #include "platform/dos_names.h"
 #include "platform/file_operations.h"
-#include "run/dos_path.h"
 
 namespace dlward {
 namespace {
@@ -33,14 +32,21 @@ void SpellBusyFlag(std::string_view base, std::string& flag) {
   for (std::size_t i = leaf; i < base.size(); ++i) flag[i] = platform::LowerAscii(flag[i]);
 }
 
-// Fills a place made empty; each name is built in its own string once.
+// Fills `place` for `address`, in the room its strings already have; each
+// name is built in its own string once.
 void FillPlace(const Configuration& config, std::string_view address, OutboundPlace& place) {
   place.address = address;
   if (Failure f = NodeFileBase(config, address, &place.base)) {
+    place.base.clear();
+    place.directory.clear();
+    place.busyFlag.clear();
     place.unnamed = std::move(f);
     return;
   }
-  place.directory = DirectoryPart(place.base);
+  if (place.unnamed) place.unnamed = Failure{};
+  // The base's directory as DirectoryPart spells it, in the room kept.
+  const std::size_t separator = platform::LastSeparator(place.base);
+  place.directory.assign(place.base, 0, separator == std::string::npos ? 0 : separator + 1);
   SpellBusyFlag(place.base, place.busyFlag);
 }
 
@@ -54,12 +60,17 @@ OutboundPlace OutboundPlaceOf(const Configuration& config, std::string_view addr
 
 DownlinkOutbound DownlinkOutboundOf(const Configuration& config, const NodeRecord& node) {
   DownlinkOutbound outbound;
+  RefillDownlinkOutbound(config, node, outbound);
+  return outbound;
+}
+
+void RefillDownlinkOutbound(const Configuration& config, const NodeRecord& node,
+                            DownlinkOutbound& outbound) {
   // The places are filled where they stay: a place holds eight strings.
   const bool twoPlaces = node.address != node.mailAddress;
-  outbound.places.reserve(twoPlaces ? 2 : 1);
-  FillPlace(config, node.mailAddress, outbound.places.emplace_back());
-  if (twoPlaces) FillPlace(config, node.address, outbound.places.emplace_back());
-  return outbound;
+  outbound.places.resize(twoPlaces ? 2 : 1);
+  FillPlace(config, node.mailAddress, outbound.places[0]);
+  if (twoPlaces) FillPlace(config, node.address, outbound.places[1]);
 }
 
 std::string BusyFlagName(const std::string& base) {
