@@ -1,10 +1,12 @@
 #include "outbound/bundle_analysis.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/binary_fields.h"
@@ -124,6 +126,7 @@ bool IsZoo(const unsigned char* head, std::size_t size) {
 struct ScanRoom {
   platform::File listed;           // the flow file or packet in hand
   platform::File bundle;           // the bundle its line names
+  std::string pattern;             // what the search looks for
   std::vector<std::string> names;  // what the search found
   std::string hostDir;             // where it found them
   std::string name;                // the full name of the file in hand
@@ -147,6 +150,19 @@ void LogDetail(Scan& scan, std::string_view text, std::string_view more = {},
   LogLine(scan.log, text, more, end);
 }
 
+// An age as NumberString writes it, made in `room`: a whole number of fewer
+// than eight digits is its digits with "-" before a negative one. No date
+// of a calendar lies that far; a larger age goes the long way.
+std::string_view AgeText(int age, char (&room)[16]) {
+  constexpr int kShortest = 10000000;
+  if (age <= -kShortest || age >= kShortest) {
+    const std::string text = NumberString(age);
+    return std::string_view(room, static_cast<std::size_t>(text.copy(room, sizeof room)));
+  }
+  const auto end = std::to_chars(room, room + sizeof room, age).ptr;
+  return std::string_view(room, static_cast<std::size_t>(end - room));
+}
+
 void CountAge(Scan& scan, int age) {
   NodeFindings& findings = scan.findings;
   const auto days = static_cast<float>(age);
@@ -156,7 +172,8 @@ void CountAge(Scan& scan, int age) {
   if (-age > findings.daysAhead) findings.daysAhead = -age;
   if (age > scan.node.passiveAfterDays) findings.overdue = true;
   if (HasFlag(scan.settings, kLogProcessing)) {
-    LogDetail(scan, ">      Age : ", NumberString(age), " day(s)");
+    char digits[16];
+    LogDetail(scan, ">      Age : ", AgeText(age, digits), " day(s)");
   }
 }
 
@@ -200,41 +217,78 @@ std::string_view BundlePath(std::string_view line) {
   return line;
 }
 
-// The day codes the line holds, one bit for each code of kWeekdayName whose
-// two letters follow a "." somewhere in it. Unix tools name bundles in lower
-// case ("00f004d2.we0"): the day code counts in either case, as it does for
-// AutoDel. One pass over the dots of the line for all seven codes.
-unsigned DayCodesIn(std::string_view line) {
-  unsigned codes = 0;
-  for (std::size_t dot = line.find('.'); dot != std::string_view::npos && dot + 2 < line.size();
-       dot = line.find('.', dot + 1)) {
-    const char first = platform::UpperAscii(line[dot + 1]);
-    const char second = platform::UpperAscii(line[dot + 2]);
-    for (unsigned day = 0; day < std::size(kWeekdayName); ++day) {
-      if (first == kWeekdayName[day][0] && second == kWeekdayName[day][1]) codes |= 1U << day;
+// The day code of kWeekdayName the two letters after a dot spell, as a bit
+// of its own; 0 for none. Unix tools name bundles in lower case
+// ("00f004d2.we0"): the day code counts in either case, as it does for
+// AutoDel.
+unsigned DayCodeBit(char first, char second) {
+  const char upperFirst = platform::UpperAscii(first);
+  const char upperSecond = platform::UpperAscii(second);
+  for (unsigned day = 0; day < std::size(kWeekdayName); ++day) {
+    if (upperFirst == kWeekdayName[day][0] && upperSecond == kWeekdayName[day][1]) return 1U << day;
+  }
+  return 0;
+}
+
+// Whether the dot at `dot` is the one of the dummy file of a paused node,
+// in any case: AutoDel counts the days down by these lines.
+bool DummyFileAt(std::string_view line, std::size_t dot) {
+  constexpr std::string_view kDummy = "DLWARD.DMY";
+  constexpr std::size_t kDotAt = kDummy.find('.');
+  if (dot < kDotAt || dot - kDotAt + kDummy.size() > line.size()) return false;
+  const std::string_view candidate = line.substr(dot - kDotAt, kDummy.size());
+  return std::equal(candidate.begin(), candidate.end(), kDummy.begin(),
+                    [](char a, char b) { return platform::UpperAscii(a) == b; });
+}
+
+bool EndsDirectory(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// What the dots of a flow-file line tell, found in one pass over them.
+struct LineDots {
+  unsigned dayCodes = 0;    // a bit for each day code that follows a dot
+  bool namesDummy = false;  // the dummy file is named somewhere in the line
+  bool startsName = false;  // a dot begins the path or follows a directory
+};
+
+// The dots of `line` from `dot`, its first; the path it names begins at
+// `pathStart`, after the mark.
+LineDots DotsOf(std::string_view line, std::size_t dot, std::size_t pathStart) {
+  LineDots dots;
+  for (; dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
+    if (dot + 2 < line.size()) dots.dayCodes |= DayCodeBit(line[dot + 1], line[dot + 2]);
+    if (!dots.namesDummy) dots.namesDummy = DummyFileAt(line, dot);
+    if (dot == pathStart || (dot > pathStart && EndsDirectory(line[dot - 1]))) {
+      dots.startsName = true;
     }
   }
-  return codes;
+  return dots;
 }
+
+// Whether the name in `path` begins with a dot: a hidden name.
+bool NamesHiddenFile(std::string_view path) {
+  const auto leafStart = std::find_if(path.rbegin(), path.rend(), EndsDirectory);
+  const auto leaf = static_cast<std::size_t>(path.rend() - leafStart);
+  return leaf < path.size() && path[leaf] == '.';
+}
+
+// A bundle path as the line gives it and what the line's dots tell of it.
+struct BundleName {
+  std::string_view path;
+  bool wildcards = false;    // holds "*" or "?": names no single file
+  bool mayBeHidden = false;  // some dot begins a name: the name may be hidden
+};
 
 // Opens a bundle that is a normal file; a missing one, a directory, a device
 // or a name with wildcards is passed over (false) without creating anything.
 // The open itself refuses what is missing or no regular file; only a hidden
 // name (which the directory search never shows) needs the search first.
-bool OpenBundle(std::string_view path, platform::File* file) {
-  // Plain loops: a search for any of a set of characters calls memchr for
-  // every byte it passes, and this runs for every bundle.
-  if (std::any_of(path.begin(), path.end(), [](char c) { return c == '*' || c == '?'; })) {
-    return false;
-  }
-  const auto leafStart = std::find_if(path.rbegin(), path.rend(),
-                                      [](char c) { return c == '\\' || c == '/' || c == ':'; });
-  const auto leaf = static_cast<std::size_t>(path.rend() - leafStart);
-  if (leaf < path.size() && path[leaf] == '.') {
+bool OpenBundle(const BundleName& bundle, platform::File* file) {
+  if (bundle.wildcards) return false;
+  if (bundle.mayBeHidden && NamesHiddenFile(bundle.path)) {
     std::vector<platform::FoundFile> matches;
-    if (platform::FindFiles(path, &matches) != kSearchFound) return false;
+    if (platform::FindFiles(bundle.path, &matches) != kSearchFound) return false;
   }
-  return !platform::OpenForReading(path, file);
+  return !platform::OpenForReading(bundle.path, file);
 }
 
 // The day of the bundle's first entry; nothing when the bytes there are
@@ -284,39 +338,36 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, std::string_view p
   return Failure{};
 }
 
-Failure AnalyseBundle(Scan& scan, std::string_view line) {
-  const std::string_view path = BundlePath(line);
-  platform::File& file = scan.room.bundle;
-  if (!OpenBundle(path, &file)) return Failure{};
-  const Failure measured = MeasureBundle(scan, file, path);
-  const Failure closed = platform::Close(file);
-  return measured ? measured : closed;
+// Measures an open bundle and closes it. The one failure it returns is made
+// where the caller takes it: a failure holds four strings, and moving it
+// out costs more than the scan of a line.
+Failure MeasureAndClose(Scan& scan, platform::File& file, std::string_view path) {
+  Failure failure = MeasureBundle(scan, file, path);
+  Failure closed = platform::Close(file);
+  if (!failure && closed) failure = std::move(closed);
+  return failure;
 }
 
-// Whether the line names the dummy file of a paused node, anywhere and in
-// any case: AutoDel counts the days down by these lines.
-bool NamesDummyFile(std::string_view line) {
-  constexpr std::string_view kDummy = "DLWARD.DMY";
-  constexpr std::size_t kDotAt = kDummy.find('.');
-  for (std::size_t dot = line.find('.'); dot != std::string_view::npos;
-       dot = line.find('.', dot + 1)) {
-    if (dot < kDotAt || dot - kDotAt + kDummy.size() > line.size()) continue;
-    const std::string_view candidate = line.substr(dot - kDotAt, kDummy.size());
-    if (std::equal(candidate.begin(), candidate.end(), kDummy.begin(),
-                   [](char a, char b) { return platform::UpperAscii(a) == b; })) {
-      return true;
-    }
-  }
-  return false;
+Failure AnalyseBundle(Scan& scan, const BundleName& bundle) {
+  platform::File& file = scan.room.bundle;
+  if (!OpenBundle(bundle, &file)) return Failure{};
+  return MeasureAndClose(scan, file, bundle.path);
 }
 
 Failure AnalyseFlowLine(Scan& scan, std::string_view line) {
   // Most lines of a long flow file name no bundle: cheap to pass over.
-  if (line.find('.') == std::string_view::npos) return Failure{};
-  if (NamesDummyFile(line)) ++scan.findings.dummyLines;
+  const std::size_t firstDot = line.find('.');
+  if (firstDot == std::string_view::npos) return Failure{};
+  BundleName bundle{BundlePath(line)};
+  const LineDots dots = DotsOf(line, firstDot, line.size() - bundle.path.size());
+  if (dots.namesDummy) ++scan.findings.dummyLines;
+  if (dots.dayCodes == 0) return Failure{};
+  bundle.wildcards = bundle.path.find('*') != std::string_view::npos ||
+                     bundle.path.find('?') != std::string_view::npos;
+  bundle.mayBeHidden = dots.startsName;
   // A line holding the codes of two days is analysed once for each.
-  for (unsigned codes = DayCodesIn(line); codes != 0; codes &= codes - 1) {
-    if (Failure f = AnalyseBundle(scan, line)) return f;
+  for (unsigned codes = dots.dayCodes; codes != 0; codes &= codes - 1) {
+    if (Failure f = AnalyseBundle(scan, bundle)) return f;
   }
   return Failure{};
 }
@@ -388,17 +439,24 @@ Failure OpenFound(const ListedFile& listed, platform::File* file, std::uint64_t*
   return platform::GetFileSize(*file, size);
 }
 
-// Reads a file the search found with `read` and, once it is closed, hands
-// on to `report`; an empty file is closed unread and not reported.
+// Reads an open file of `size` bytes with `read` and, once it is closed,
+// hands on to `report`; an empty file is closed unread and not reported.
+// One failure returned, as in MeasureAndClose.
+template <typename Read, typename Report>
+Failure ReadAndClose(platform::File& file, std::uint64_t size, Read read, Report report) {
+  Failure failure = size == 0 ? Failure{} : read(file, size);
+  Failure closed = platform::Close(file);
+  if (!failure && closed) failure = std::move(closed);
+  if (!failure && size > 0) report();
+  return failure;
+}
+
+// Opens a file the search found and reads it as ReadAndClose does.
 template <typename Read, typename Report>
 Failure WithFoundFile(const ListedFile& listed, platform::File& file, Read read, Report report) {
   std::uint64_t size = 0;
   if (Failure f = OpenFound(listed, &file, &size)) return f;
-  const Failure measured = size == 0 ? Failure{} : read(file, size);
-  const Failure closed = platform::Close(file);
-  if (measured || closed) return measured ? measured : closed;
-  if (size > 0) report();
-  return Failure{};
+  return ReadAndClose(file, size, read, report);
 }
 
 Failure FlowFile(Scan& scan, const ListedFile& listed) {
@@ -407,7 +465,7 @@ Failure FlowFile(Scan& scan, const ListedFile& listed) {
   const auto analyse = [&scan](std::string_view line) { return AnalyseFlowLine(scan, line); };
   const auto read = [&scan, &name, &analyse, &overlong](const platform::File& file, std::uint64_t) {
     LogDetail(scan, "Found      : ", name);
-    return ForEachTextLine(file, kLongestFlowLine, analyse, &overlong);
+    return ForEachLineOf(file, kLongestFlowLine, analyse, &overlong);
   };
   return WithFoundFile(listed, scan.room.listed, read, [&scan, &overlong] {
     if (overlong == 0) return;
@@ -435,17 +493,16 @@ bool EndsIn(std::string_view found, std::string_view end) {
          platform::UpperAscii(found[found.size() - 1]) == end[1];
 }
 
-// Analyses the names found whose extension ends in `end`, in the order the
-// search found them; each opens by what the search found, so that its size
-// comes with the open and no file is looked at twice.
-Failure AnalyseFound(Scan& scan, std::string_view pattern, std::string_view end,
+// Analyses the names found in `directory` whose extension ends in `end`,
+// in the order the search found them; each opens by what the search found,
+// so that its size comes with the open and no file is looked at twice.
+Failure AnalyseFound(Scan& scan, const std::string& directory, std::string_view end,
                      std::vector<std::string>* workList, Analysis analyse) {
   // One buffer for the names: the folder stays, each found name replaces
   // the one before.
-  const std::size_t separator = platform::LastSeparator(pattern);
-  const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t directorySize = directory.size();
   std::string& name = scan.room.name;
-  name.assign(pattern, 0, directorySize);
+  name.assign(directory);
   for (const std::string& found : scan.room.names) {
     if (!EndsIn(found, end)) continue;
     name.replace(directorySize, std::string::npos, found);
@@ -467,11 +524,14 @@ Failure AnalyseFound(Scan& scan, std::string_view pattern, std::string_view end,
 // that end so, and the listing tells the rest apart in the same pass.
 Failure ScanPlaceWith(Scan& scan, const OutboundPlace& place, std::vector<std::string>* workList) {
   if (place.unnamed) return place.unnamed;
-  const std::string pattern = place.base + ".???";
+  std::string& pattern = scan.room.pattern;
+  pattern.assign(place.base);
+  pattern += ".???";
   const int result = platform::FindNames(pattern, &scan.room.names, &scan.room.hostDir);
   if (Failure f = SearchFailure(result, pattern)) return f;
-  if (Failure f = AnalyseFound(scan, pattern, "LO", workList, FlowFile)) return f;
-  return AnalyseFound(scan, pattern, "UT", workList, PacketFile);
+  // The names found lie in the base's directory, the place's own.
+  if (Failure f = AnalyseFound(scan, place.directory, "LO", workList, FlowFile)) return f;
+  return AnalyseFound(scan, place.directory, "UT", workList, PacketFile);
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ OutboundPlace OutboundPlaceOf(const Configuration& config, std::string_view addr
 // still done as for any other downlink.
 DownlinkOutbound DownlinkOutboundOf(const Configuration& config, const NodeRecord& node);
 
+// Makes `outbound` the record of `node`, as DownlinkOutboundOf would, in
+// the room its strings already have: a loop over the downlinks of a night
+// that keeps one record allocates nothing for it after the first few.
+void RefillDownlinkOutbound(const Configuration& config, const NodeRecord& node,
+                            DownlinkOutbound& outbound);
+
 // Our busy flag for an outbound base in the spelling the mailers look for:
 // on a host that tells names apart by case they check "00f004d2.bsy" (which
 // DOS emulators show as 00F004D2.BSY); elsewhere any spelling is the same

@@ -110,6 +110,40 @@ TEST(DownlinkOutbound, KeepsAnUnnamedAddressWithItsFailure) {
   EXPECT_EQ(outbound.places[1].busyFlag, "");
 }
 
+// One record kept for a night of downlinks is, after each refill, the
+// record made afresh: no name, place or failure of the downlink before stays.
+TEST(DownlinkOutbound, ARefilledRecordIsTheRecordOfItsDownlinkAlone) {
+  const Configuration config = TestConfiguration();
+  const struct {
+    const char* mailAddress;
+    const char* address;
+  } nights[] = {
+      {"2:240/1234.0", "2:-1/1.0"},      // the second place unnamed
+      {"2:240/1234.5", "2:240/1234.5"},  // one place, a point
+      {"1:234/56.0", "2:240/1234.0"},    // two named places
+      {"2:-1/1.0", "2:-1/1.0"},          // one place, unnamed
+      {"21:1/7.0", "21:1/7.0"},
+  };
+  DownlinkOutbound kept;
+  for (const auto& night : nights) {
+    NodeRecord node;
+    node.mailAddress = night.mailAddress;
+    node.address = night.address;
+    const DownlinkOutbound fresh = DownlinkOutboundOf(config, node);
+    RefillDownlinkOutbound(config, node, kept);
+    ASSERT_EQ(kept.places.size(), fresh.places.size()) << night.mailAddress;
+    for (std::size_t i = 0; i < fresh.places.size(); ++i) {
+      const OutboundPlace& a = kept.places[i];
+      const OutboundPlace& b = fresh.places[i];
+      EXPECT_EQ(
+          std::vector<std::string>({a.address, a.base, a.directory, a.busyFlag, a.unnamed.file}),
+          std::vector<std::string>({b.address, b.base, b.directory, b.busyFlag, b.unnamed.file}))
+          << night.mailAddress << " place " << i;
+      EXPECT_EQ(a.unnamed.number, b.unnamed.number) << night.mailAddress << " place " << i;
+    }
+  }
+}
+
 TEST(DownlinkOutbound, TellsFlowFilesAndPacketsByTheirExtension) {
   const struct {
     const char* path;

@@ -1,6 +1,8 @@
 #include "outbound/outbound_naming.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/digit_text.h"
 #include "common/ftn_address.h"
@@ -21,11 +23,9 @@ const AkaEntry* FirstAkaOfZone(const Configuration& config, int zone) {
   return nullptr;
 }
 
-// The outbound directory of a zone below the parent of the main outbound;
-// nothing for a negative zone without an own address.
-std::optional<std::string> ZoneDirectory(const Configuration& config, int zone) {
-  if (const AkaEntry* aka = FirstAkaOfZone(config, zone)) return aka->outboundSubdir;
-  if (zone < 0) return std::nullopt;
+// The outbound directory of a zone without an own address, below the
+// parent of the main outbound.
+std::string OtherZoneDirectory(const Configuration& config, int zone) {
   return platform::UpperCaseCp437(config.outbound.leaf + "." +
                                   HexDigits(static_cast<unsigned>(zone), kZoneDigits) + "\\");
 }
@@ -36,12 +36,23 @@ bool HasHexName(const FtnAddress& address) {
   return address.net >= 0 && address.node >= 0 && address.point >= 0;
 }
 
+// `number` in `width` upper-case hexadecimal digits, as HexDigits spells
+// it, without a string of its own: the numbers of a name lie below 32768
+// and never need more than four.
+void AppendHex(std::string& path, std::int16_t number, std::size_t width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
+  auto value = static_cast<unsigned>(number);
+  for (std::size_t i = width; i > 0; --i, value /= 16) digits[i - 1] = kDigits[value % 16];
+  path.append(digits, width);
+}
+
 void AppendFileBase(std::string& path, const FtnAddress& address) {
-  path += HexDigits(static_cast<unsigned>(address.net), 4);
-  path += HexDigits(static_cast<unsigned>(address.node), 4);
+  AppendHex(path, address.net, 4);
+  AppendHex(path, address.node, 4);
   if (address.point == 0) return;
   path += ".PNT\\";
-  path += HexDigits(static_cast<unsigned>(address.point), 8);
+  AppendHex(path, address.point, 8);
 }
 
 }  // namespace
@@ -49,15 +60,21 @@ void AppendFileBase(std::string& path, const FtnAddress& address) {
 Failure NodeFileBase(const Configuration& config, std::string_view addressText,
                      std::string* basePath) {
   const std::optional<FtnAddress> address = ParseFtnAddress(addressText);
-  std::optional<std::string> zoneDirectory;
-  if (address && HasHexName(*address)) zoneDirectory = ZoneDirectory(config, address->zone);
-  if (!zoneDirectory) return Fail(kInvalidArgument, "outbound name of", std::string(addressText));
+  const bool named = address && HasHexName(*address);
+  const AkaEntry* aka = named ? FirstAkaOfZone(config, address->zone) : nullptr;
+  if (!named || (aka == nullptr && address->zone < 0)) {
+    return Fail(kInvalidArgument, "outbound name of", std::string(addressText));
+  }
   // "C:\FIDO\" "OUT.002\" "0123ABCD" ".PNT\" "00000001": one string, room
-  // for all of it reserved once.
+  // for all of it reserved once. Most zones are those of an own address,
+  // whose directory is taken as it stands.
+  const std::string other =
+      aka != nullptr ? std::string() : OtherZoneDirectory(config, address->zone);
+  const std::string& zoneDirectory = aka != nullptr ? aka->outboundSubdir : other;
   basePath->clear();
-  basePath->reserve(config.outbound.parentDir.size() + zoneDirectory->size() + 8 + 5 + 8);
+  basePath->reserve(config.outbound.parentDir.size() + zoneDirectory.size() + 8 + 5 + 8);
   *basePath += config.outbound.parentDir;
-  *basePath += *zoneDirectory;
+  *basePath += zoneDirectory;
   AppendFileBase(*basePath, *address);
   return Failure{};
 }

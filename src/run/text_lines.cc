@@ -1,6 +1,9 @@
 #include "run/text_lines.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace dlward {
@@ -14,7 +17,7 @@ constexpr char kEndOfFileMark = '\x1a';
 // A line as it is put together from the pieces that hold it.
 struct LineSplitter {
   std::size_t longestLine;
-  const TextLineHandler& onLine;
+  LineSink onLine;
   std::uint64_t overlongLines = 0;
   std::string line;
   bool overlong = false;     // the line passed longestLine: its bytes are dropped
@@ -39,7 +42,7 @@ Failure FinishLine(LineSplitter& s) {
   if (s.overlong) {
     ++s.overlongLines;
   } else {
-    failure = s.onLine(s.line);
+    failure = s.onLine.take(s.onLine.taker, s.line);
   }
   s.line.clear();
   s.overlong = false;
@@ -47,13 +50,34 @@ Failure FinishLine(LineSplitter& s) {
   return failure;
 }
 
+// Whether one of the eight bytes at `bytes` lies below 27. Taking 27 from
+// each byte sets its top bit for a byte below 27 (or above 154, which
+// `~word` leaves out); a borrow reaches the bytes above only from such a
+// byte. Whatever the byte order, no such byte gives 0.
+bool HoldsByteBelow27(const char* bytes) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return ((word - kEachByte * 27) & ~word & kEachByte * 0x80) != 0;
+}
+
+bool EndsLine(char c) { return c == '\r' || c == '\n' || c == kEndOfFileMark; }
+
 // Where the line that starts at `start` ends: a carriage return, a line
-// feed or the end-of-file mark. A plain loop: a search for any of a set of
-// characters looks each byte up in the set with a call of its own.
+// feed or the end-of-file mark. The three lie below every printable byte:
+// the text of a line is passed over eight bytes at a time, and only eight
+// bytes that hold a byte below 27 are looked at one by one.
 std::size_t LineEnd(std::string_view piece, std::size_t start) {
-  for (std::size_t i = start; i < piece.size(); ++i) {
-    const char c = piece[i];
-    if (c == '\r' || c == '\n' || c == kEndOfFileMark) return i;
+  constexpr std::size_t kWord = 8;
+  std::size_t i = start;
+  while (i < piece.size()) {
+    if (piece.size() - i >= kWord && !HoldsByteBelow27(piece.data() + i)) {
+      i += kWord;
+      continue;
+    }
+    for (const std::size_t stop = std::min(i + kWord, piece.size()); i < stop; ++i) {
+      if (EndsLine(piece[i])) return i;
+    }
   }
   return std::string_view::npos;
 }
@@ -64,7 +88,7 @@ Failure WholeLine(LineSplitter& s, std::string_view line) {
     ++s.overlongLines;
     return Failure{};
   }
-  return s.onLine(line);
+  return s.onLine.take(s.onLine.taker, line);
 }
 
 // Splits one piece; *ended at the end-of-file mark.
@@ -120,6 +144,11 @@ Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
 
 Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
                         const TextLineHandler& onLine, std::uint64_t* overlongLines) {
+  return ForEachLineOf(file, longestLine, onLine, overlongLines);
+}
+
+Failure ForEachTextLine(const platform::File& file, std::size_t longestLine, LineSink onLine,
+                        std::uint64_t* overlongLines) {
   LineSplitter splitter{longestLine, onLine, 0, std::string(), false, false, false};
   Failure failure = SplitFile(file, splitter);
   if (overlongLines != nullptr) *overlongLines = splitter.overlongLines;

@@ -26,4 +26,24 @@ Failure ForEachTextLine(std::string_view name, std::size_t longestLine,
 Failure ForEachTextLine(const platform::File& file, std::size_t longestLine,
                         const TextLineHandler& onLine, std::uint64_t* overlongLines = nullptr);
 
+// The reading itself hands each line to a LineSink: whatever takes the
+// lines, called through one plain function pointer.
+struct LineSink {
+  const void* taker = nullptr;
+  Failure (*take)(const void* taker, std::string_view line) = nullptr;
+};
+Failure ForEachTextLine(const platform::File& file, std::size_t longestLine, LineSink onLine,
+                        std::uint64_t* overlongLines);
+
+// ForEachTextLine for an open file with any callable taking a line: a scan
+// that reads thousands of flow files wraps its handler in no std::function.
+template <typename OnLine>
+Failure ForEachLineOf(const platform::File& file, std::size_t longestLine, const OnLine& onLine,
+                      std::uint64_t* overlongLines = nullptr) {
+  const LineSink sink{&onLine, [](const void* taker, std::string_view line) {
+                        return (*static_cast<const OnLine*>(taker))(line);
+                      }};
+  return ForEachTextLine(file, longestLine, sink, overlongLines);
+}
+
 }  // namespace dlward

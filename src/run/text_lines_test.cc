@@ -52,6 +52,22 @@ TEST(ForEachTextLine, ReadsDosAndUnixLineEnds) {
   for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes, 5), c.lines) << c.bytes;
 }
 
+// The text of a line is searched eight bytes at a time: a line end is found
+// at each place of such a block, and the other bytes below 27 and those
+// above 127 end no line.
+TEST(ForEachTextLine, FindsEachLineEndWhereverItLiesAmongOtherBytes) {
+  const std::string text = std::string("\t\0\x1b\x19\x9b\xff", 6) + "abcdefghijklmnopq";
+  for (const char end : {'\n', '\r', '\x1a'}) {
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      const std::string before = text.substr(0, at);
+      std::vector<std::string> lines = {before, text.substr(at) + "z", "#0"};
+      // Byte 26 ends the input: the text after it is no line.
+      if (end == '\x1a') lines.erase(lines.begin() + (at == 0 ? 0 : 1), lines.end() - 1);
+      EXPECT_EQ(LinesOf(before + end + text.substr(at) + "z"), lines) << int{end} << " at " << at;
+    }
+  }
+}
+
 TEST(ForEachTextLine, ALineEndSplitBetweenTwoReadsIsOneLineEnd) {
   // The first read takes 65536 bytes: the carriage return is its last.
   const std::string first(65535, 'x');
