@@ -32,6 +32,9 @@ struct LoopState {
   // is due to be paused.
   bool waitingLookedFor = false;
   std::vector<WaitingRequest> waiting;
+  // Where the downlink in hand keeps its mail, made again for each one in
+  // the room of the one before.
+  DownlinkOutbound outbound;
 };
 
 // Shown on a line that stays, as the lines of downlinks set passive do.
@@ -68,7 +71,7 @@ void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
     state.logHeaderWritten = true;
   }
   LogEmptyLine(run.log);
-  LogLine(run.log, "Node/Addr. : " + node.nodeName + "  [ " + node.address + " ]");
+  LogLineOf(run.log, {"Node/Addr. : ", node.nodeName, "  [ ", node.address, " ]"});
   LogLine(run.log, "Status     : ", kStatusText[node.passive ? 1 : 0]);
 }
 
@@ -194,7 +197,8 @@ Failure ProcessNode(Run& run, LoopState& state, const NodeRecord& node, const Ke
   AutoDelParts parts = PartsOf(run);
   // Where the downlink's mail lies, worked out here once for all that
   // follows.
-  const DownlinkOutbound outbound = DownlinkOutboundOf(run.config, node);
+  RefillDownlinkOutbound(run.config, node, state.outbound);
+  const DownlinkOutbound& outbound = state.outbound;
   const bool autoDel = node.passive && HasFlag(run.settings, kAutoDelete);
   if (run.afterKilledRun && !autoDel) {
     if (Failure f = RemoveFlagsOfKilledRun(parts, outbound)) return f;

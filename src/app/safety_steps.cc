@@ -67,8 +67,13 @@ Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
 }
 
 bool GuardCanTrip(const Run& run) {
+  // Both limits off: no count of the downlinks can make the guard trip.
+  if (run.settings.maxPause == 0 && run.settings.maxDelete == 0) return false;
   int lookedAt = 0;
-  for (const NodeRecord& node : run.config.nodeTable) lookedAt += HandledNode(node) ? 1 : 0;
+  const NodeTable& table = run.config.nodeTable;
+  for (std::size_t i = 0; i < table.nodes.size(); ++i) {
+    lookedAt += HandledNode(NodeFieldsOf(table, i)) ? 1 : 0;
+  }
   return MassGuardCanTrip(run.settings, lookedAt);
 }
 

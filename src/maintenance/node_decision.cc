@@ -8,7 +8,15 @@
 
 namespace dlward {
 
-bool HandledNode(const NodeRecord& node) { return node.passiveAfterDays > 0 && node.selected; }
+namespace {
+
+bool Handled(int passiveAfterDays, bool selected) { return passiveAfterDays > 0 && selected; }
+
+}  // namespace
+
+bool HandledNode(const NodeRecord& node) { return Handled(node.passiveAfterDays, node.selected); }
+
+bool HandledNode(const NodeFields& node) { return Handled(node.passiveAfterDays, node.selected); }
 
 Failure ScanNode(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                  const NodeRecord& node, const DownlinkOutbound& outbound, NodeFindings& findings) {

@@ -233,6 +233,19 @@ void LogLine(RunLog& log, std::string_view text, std::string_view more, std::str
   AppendToLog(log, text, more, end, true);
 }
 
+void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts) {
+  if (!log.open || log.failure) return;
+  // One flush test for the whole line: it goes to the file in one piece.
+  for (const std::string_view part : parts) {
+    if (log.toConsole) {
+      log.consoleText.append(part);
+    } else {
+      AppendParts(log.pending, part, {}, {}, false);
+    }
+  }
+  AppendToLog(log, {}, {}, {}, true);
+}
+
 void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, {}, {}, true); }
 
 void LogLater(RunLog& log, std::function<void(RunLog&)> write) {

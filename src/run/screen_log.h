@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +145,8 @@ void LogLines(RunLog& log, std::string_view lines);
 void LogLine(RunLog& log, std::string_view text);
 // A line of two or three parts, put together in the log's buffer.
 void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end = {});
+// A line of any number of parts, put together in the log's buffer.
+void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts);
 void LogEmptyLine(RunLog& log);
 // Lines `write` makes: now, or, while the log is held, once it is opened, in
 // this place among the held lines. Whatever `write` refers to must last until
