@@ -96,12 +96,14 @@ inline int CompareUpperAsciiWord(const char* a, const char* b) {
 inline int CompareUpperAscii(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   if (common >= 8) {
-    for (std::size_t i = 0;; i += 8) {
-      const std::size_t at = std::min(i, common - 8);
-      if (const int order = CompareUpperAsciiWord(a.data() + at, b.data() + at); order != 0) {
+    for (std::size_t i = 0; i + 8 < common; i += 8) {
+      if (const int order = CompareUpperAsciiWord(a.data() + i, b.data() + i); order != 0) {
         return order;
       }
-      if (at == common - 8) break;
+    }
+    const std::size_t last = common - 8;
+    if (const int order = CompareUpperAsciiWord(a.data() + last, b.data() + last); order != 0) {
+      return order;
     }
   } else {
     for (std::size_t i = 0; i < common; ++i) {
