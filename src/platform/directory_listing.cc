@@ -232,18 +232,31 @@ std::uint64_t LettersFrom(std::string_view name, std::size_t from, std::size_t c
   return key;
 }
 
+// A name of twelve letters and more gives its key in two loads of eight:
+// letters 1 to 8, and 5 to 12 of which the last four are taken.
+SortKey KeyOf(std::string_view name, std::uint32_t index) {
+  if (name.size() < 12) {
+    return {LettersFrom(name, 0, 8), static_cast<std::uint32_t>(LettersFrom(name, 8, 4)), index};
+  }
+  return {UpperAsciiWord(NumberAt(name.data())),
+          static_cast<std::uint32_t>(UpperAsciiWord(NumberAt(name.data() + 4))), index};
+}
+
+// Names that share their first twelve letters, in listing order.
+bool SameKeyBefore(const DirectoryListing& listing, const SortKey& a, const SortKey& b) {
+  return ListingOrder{}(NameOf(listing, listing.read[a.index]),
+                        NameOf(listing, listing.read[b.index]));
+}
+
 std::vector<SortKey> SortedKeys(const DirectoryListing& listing) {
   std::vector<SortKey> keys(listing.read.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string_view name = NameOf(listing, listing.read[i]);
-    keys[i] = {LettersFrom(name, 0, 8), static_cast<std::uint32_t>(LettersFrom(name, 8, 4)),
-               static_cast<std::uint32_t>(i)};
+    keys[i] = KeyOf(NameOf(listing, listing.read[i]), static_cast<std::uint32_t>(i));
   }
   std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
     if (a.leading != b.leading) return a.leading < b.leading;
     if (a.following != b.following) return a.following < b.following;
-    return ListingOrder{}(NameOf(listing, listing.read[a.index]),
-                          NameOf(listing, listing.read[b.index]));
+    return SameKeyBefore(listing, a, b);
   });
   return keys;
 }

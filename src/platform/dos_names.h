@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -51,20 +52,65 @@ inline std::string LowerCaseAscii(std::string_view text) {
   return lower;
 }
 
+// Eight bytes from `at` as one number that orders as they do, the first
+// one highest (it is read in one load, whatever order the host keeps a
+// number's bytes in); and those eight bytes upper-cased (a-z alone), each
+// byte apart from the others: within a byte no sum or difference below
+// reaches the next.
+inline std::uint64_t NumberAt(const char* at) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+  return std::uint64_t{bytes[0]} << 56 | std::uint64_t{bytes[1]} << 48 |
+         std::uint64_t{bytes[2]} << 40 | std::uint64_t{bytes[3]} << 32 |
+         std::uint64_t{bytes[4]} << 24 | std::uint64_t{bytes[5]} << 16 |
+         std::uint64_t{bytes[6]} << 8 | std::uint64_t{bytes[7]};
+}
+
+inline std::uint64_t UpperAsciiWord(std::uint64_t word) {
+  constexpr std::uint64_t kEach = 0x0101010101010101;
+  const std::uint64_t low7 = word & (0x7F * kEach);
+  const std::uint64_t fromA = low7 + (0x80 - 'a') * kEach;      // high bit: at least 'a'
+  const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kEach;  // high bit: past 'z'
+  // A byte of 128 and more is no letter, whatever its low seven bits are.
+  const std::uint64_t small = fromA & ~pastZ & ~word & (0x80 * kEach);
+  return word - (small >> 2);  // 0x80 >> 2 is 'a' - 'A'
+}
+
+// The order of the eight upper-cased bytes at `a` and at `b`, bytes
+// unsigned: negative, 0 or positive.
+inline int CompareUpperAsciiWord(const char* a, const char* b) {
+  const std::uint64_t x = NumberAt(a);
+  const std::uint64_t y = NumberAt(b);
+  if (x == y) return 0;
+  const std::uint64_t upperX = UpperAsciiWord(x);
+  const std::uint64_t upperY = UpperAsciiWord(y);
+  if (upperX == upperY) return 0;
+  return upperX < upperY ? -1 : 1;
+}
+
 // The order of UpperCaseAscii(a) and UpperCaseAscii(b), bytes unsigned:
 // negative, 0 or positive. Sorting and searching a large listing is mostly
-// this: the bytes two names share are passed over without upper-casing them.
+// this, so names are compared eight bytes at a time ("00F004D2.MO0" and
+// "00F004D2.mo0" in two steps); the last step takes the eight bytes that
+// end the shorter name, which may overlap the step before: what they
+// share with it is known to be equal, the rest decides.
 inline int CompareUpperAscii(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
-  // The names of one node share their first eight letters ("00F004D2.MO0",
-  // "00F004D2.TU1"): equal runs are passed eight bytes at a time.
-  std::size_t i = 0;
-  while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
-  for (; i < common; ++i) {
-    if (a[i] == b[i]) continue;
-    const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
-    const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+  if (common >= 8) {
+    for (std::size_t i = 0; i + 8 < common; i += 8) {
+      if (const int order = CompareUpperAsciiWord(a.data() + i, b.data() + i); order != 0) {
+        return order;
+      }
+    }
+    const std::size_t last = common - 8;
+    if (const int order = CompareUpperAsciiWord(a.data() + last, b.data() + last); order != 0) {
+      return order;
+    }
+  } else {
+    for (std::size_t i = 0; i < common; ++i) {
+      const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+      const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
+      if (x != y) return x < y ? -1 : 1;
+    }
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;

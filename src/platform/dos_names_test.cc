@@ -55,5 +55,32 @@ TEST(CompareUpperAscii, OrdersLongNamesAsTheUpperCasedNamesCompare) {
   }
 }
 
+// Eight bytes are upper-cased at once: only a-z change, every byte on its
+// own (the bytes around 'a' and 'z', and bytes of 128 and more whose low
+// seven bits are a small letter, stay), and a word that ends a name may
+// overlap the word before it.
+TEST(CompareUpperAscii, UpperCasesEightBytesAsOneByOne) {
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"@@@@@@@@", "````````", -1},
+      {"[[[[[[[[", "{{{{{{{{", -1},
+      {"azazazaz", "AZAZAZAZ", 0},
+      {"\xE1\xFA\xE1\xFA\xE1\xFA\xE1\xFA", "\xC1\xDA\xC1\xDA\xC1\xDA\xC1\xDA", 1},
+      {"0064000a.flo", "0064000A.FLO", 0},
+      {"0064000a.flo", "0064000A.FLP", -1},
+      {"0064000a.flo", "0064000B.flo", -1},
+      {"0064000a.flo1", "0064000A.FLO", 1},
+      {"abcdefghijk`", "ABCDEFGHIJK@", 1},
+      {"abcdefghi{", "ABCDEFGHI[", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareUpperAscii(c.a, c.b), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(CompareUpperAscii(c.b, c.a), -c.order) << c.b << " " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace dlward::platform

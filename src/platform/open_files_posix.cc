@@ -34,9 +34,12 @@ std::vector<OpenDescriptor>& OpenDescriptors() {
   return descriptors;
 }
 
+// Searched from the end: the file asked about is mostly the one opened
+// last, behind the few the run keeps open throughout (the log, the lock).
 OpenDescriptor* FindOpen(int descriptor) {
-  for (auto& open : OpenDescriptors()) {
-    if (open.descriptor == descriptor) return &open;
+  auto& open = OpenDescriptors();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (it->descriptor == descriptor) return &*it;
   }
   return nullptr;
 }
@@ -61,7 +64,7 @@ bool IsRegularFile(int descriptor, std::int64_t* size) {
 // strings keep their room: a scan that opens thousands of files through
 // one File allocates nothing for their names.
 void Take(File* file, int descriptor, std::string_view name, std::string* hostPath) {
-  (void)Close(*file);
+  if (file->descriptor >= 0) (void)Close(*file);
   file->descriptor = descriptor;
   file->name.assign(name);
   file->hostPath.swap(*hostPath);
