@@ -2,7 +2,7 @@
 # The benchmark: dlward against the least-I/O reference reader and the C
 # floor on generated hubs, run alternately (dlward, reference, floor,
 # dlward, ...) on the same hub with a warm cache. Prints for every case and
-# size the median wall times, dlward's ratio to each, the median user CPU
+# size the median wall times, dlward's ratio to each, the mean user CPU
 # time of dlward and of the floor and their ratio, the host calls per
 # downlink (strace -c -f) of the three, dlward's syncs (fsync, fdatasync)
 # per downlink and its peak memory.
@@ -120,6 +120,14 @@ ratio() { echo "if ($2 == 0) 0 else $1 / $2" | bc -l; }
 # A field of the runs' times (1 wall, 2 user, 3 system), its median.
 median_of() { cut -d' ' -f"$1" "$2" | median; }
 
+# Its mean. User time is a share of the run's exact CPU time that the kernel
+# splits by where its clock ticks fell (every 4 ms on a 250 Hz kernel
+# without precise accounting): the floor's 10 ms at 5,000 downlinks are two
+# or three ticks, so a median of them jumps by a third from one set of runs
+# to the next. The mean of the shares is the figure to compare; more runs
+# narrow it.
+mean_of() { cut -d' ' -f"$1" "$2" | awk '{ s += $1 } END { print s / NR }'; }
+
 measure() {
   which=$1 size=$2
   rm -rf "$WORK/pristine" "$WORK/hub"
@@ -153,8 +161,8 @@ measure() {
   a=$(median_of 1 "$WORK/a.times")
   b=$(median_of 1 "$WORK/b.times")
   f=$(median_of 1 "$WORK/f.times")
-  au=$(median_of 2 "$WORK/a.times")
-  fu=$(median_of 2 "$WORK/f.times")
+  au=$(mean_of 2 "$WORK/a.times")
+  fu=$(mean_of 2 "$WORK/f.times")
   printf '%-8s %7d %8.3f %8.3f %8.3f %6.2f %6.2f %7.3f %7.3f %6.2f %8.1f %6.1f %6.1f %8.2f %6.1f\n' \
     "$which" "$size" "$a" "$b" "$f" "$(ratio "$a" "$b")" "$(ratio "$a" "$f")" \
     "$au" "$fu" "$(ratio "$au" "$fu")" \
@@ -198,7 +206,7 @@ if [ -n "$compare" ]; then
   exit $status
 fi
 
-echo "runs: $RUNS each, alternating; times are medians in seconds${nosync:+ (under eatmydata)}"
+echo "runs: $RUNS each, alternating; wall times are medians, user times means, in seconds${nosync:+ (under eatmydata)}"
 printf '%-8s %7s %8s %8s %8s %6s %6s %7s %7s %6s %8s %6s %6s %8s %6s\n' case downlinks dlward \
   reference floor /ref /floor user "fl.user" /user calls/dl ref/dl fl/dl syncs/dl "peak MB"
 for size in $SCAN; do measure scan "$size"; done
