@@ -81,7 +81,7 @@ void WriteResult(Run& run, int color, const char* result, const NodeFindings& fi
   EndLine(run.screen);
   if (!HasFlag(run.settings, kLogProcessing)) return;
   // The log keeps its seven-digit number form; --status gives the exact count.
-  LogLine(run.log, FileLengthLine(static_cast<float>(findings.totalBytes)));
+  LogFileLength(run.log, static_cast<float>(findings.totalBytes));
   LogLine(run.log, "Result     : ", result);
 }
 

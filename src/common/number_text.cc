@@ -114,4 +114,14 @@ void AppendNumber(std::string& out, double value, int digits) {
   out += TrimText(NumberText(value, digits));
 }
 
+NumberChars NumberCharsOf(double value, int digits) {
+  NumberChars number;
+  if (char* end = WholeNumberChars(value, digits, number.chars)) {
+    number.size = static_cast<std::size_t>(end - number.chars);
+    return number;
+  }
+  number.size = TrimText(NumberText(value, digits)).copy(number.chars, sizeof number.chars);
+  return number;
+}
+
 }  // namespace dlward

@@ -249,19 +249,19 @@ void LogUpperCasedLine(RunLog& log, std::string_view label, std::string_view tex
 }
 
 void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts) {
-  if (!log.open || log.failure) return;
-  // One flush test for the whole line: it goes to the file in one piece.
-  for (const std::string_view part : parts) {
-    if (log.toConsole) {
-      log.consoleText.append(part);
-    } else {
-      AppendParts(log.pending, part, {}, {}, false);
-    }
+  if (!log_buffer::TakesLines(log)) {
+    if (!log.open || log.failure) return;
+    for (const std::string_view part : parts) log.consoleText.append(part);
+    log.consoleText.append("\r\n");
+    return;
   }
-  AppendToLog(log, {}, {}, {}, true);
+  // The room for the whole line at once: it goes to the file in one piece.
+  std::size_t count = 2;
+  for (const std::string_view part : parts) count += part.size();
+  char* at = log_buffer::Room(log.pending, count);
+  for (const std::string_view part : parts) at = log_buffer::Copy(at, part);
+  log_buffer::EndLine(log, at);
 }
-
-void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, {}, {}, true); }
 
 void LogLater(RunLog& log, std::function<void(RunLog&)> write) {
   if (!log.held || !log.open) return write(log);

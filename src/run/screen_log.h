@@ -151,7 +151,7 @@ inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
                     std::string_view end = {});
 // A line of any number of parts, put together in the log's buffer.
 void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts);
-void LogEmptyLine(RunLog& log);
+inline void LogEmptyLine(RunLog& log);
 // Lines `write` makes: now, or, while the log is held, once it is opened, in
 // this place among the held lines. Whatever `write` refers to must last until
 // then. Kept for blocks as large as the node table's: held as text they would
@@ -235,5 +235,7 @@ inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
   at = log_buffer::Copy(log_buffer::Copy(log_buffer::Copy(at, text), more), end);
   log_buffer::EndLine(log, at);
 }
+
+inline void LogEmptyLine(RunLog& log) { LogLine(log, {}, {}); }
 
 }  // namespace dlward
