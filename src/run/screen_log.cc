@@ -137,6 +137,11 @@ void WriteText(Screen& screen, std::string_view text) {
   if (!text.empty()) screen.lineOpen = true;
 }
 
+void WriteOwnText(Screen& screen, std::string_view text) {
+  Emit(screen, text);
+  if (!text.empty()) screen.lineOpen = true;
+}
+
 void EndLine(Screen& screen) {
   BreakLine(screen);
   if (screen.terminal || screen.pending.size() >= kScreenBufferSize) FlushScreen(screen);
@@ -248,20 +253,15 @@ void LogUpperCasedLine(RunLog& log, std::string_view label, std::string_view tex
   log_buffer::EndLine(log, at);
 }
 
-void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts) {
-  if (!log_buffer::TakesLines(log)) {
-    if (!log.open || log.failure) return;
-    for (const std::string_view part : parts) log.consoleText.append(part);
-    log.consoleText.append("\r\n");
-    return;
-  }
-  // The room for the whole line at once: it goes to the file in one piece.
-  std::size_t count = 2;
-  for (const std::string_view part : parts) count += part.size();
-  char* at = log_buffer::Room(log.pending, count);
-  for (const std::string_view part : parts) at = log_buffer::Copy(at, part);
-  log_buffer::EndLine(log, at);
+namespace log_buffer {
+
+void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts) {
+  if (!log.open || log.failure) return;
+  for (const std::string_view part : parts) log.consoleText.append(part);
+  log.consoleText.append("\r\n");
 }
+
+}  // namespace log_buffer
 
 void LogLater(RunLog& log, std::function<void(RunLog&)> write) {
   if (!log.held || !log.open) return write(log);

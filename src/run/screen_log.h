@@ -123,6 +123,9 @@ void SetColor(Screen& screen, int foreground);
 void SetColors(Screen& screen, int foreground, int background);
 void MoveCursor(Screen& screen, int row, int column);
 void WriteText(Screen& screen, std::string_view text);
+// Text of the program's own, which holds no control character (a label, the
+// blanks between values): it goes in without a look at each byte.
+void WriteOwnText(Screen& screen, std::string_view text);
 void EndLine(Screen& screen);
 void WriteLine(Screen& screen, std::string_view text);
 // Writes what is pending to the console.
@@ -150,7 +153,7 @@ void LogLine(RunLog& log, std::string_view text);
 inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
                     std::string_view end = {});
 // A line of any number of parts, put together in the log's buffer.
-void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts);
+inline void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts);
 inline void LogEmptyLine(RunLog& log);
 // Lines `write` makes: now, or, while the log is held, once it is opened, in
 // this place among the held lines. Whatever `write` refers to must last until
@@ -223,8 +226,9 @@ inline void EndLine(RunLog& log, char* at) {
   if (log.pending.size >= kLogBufferSize) FlushLog(log);
 }
 
-// The same line for a dry run's log, or for none.
+// The same lines for a dry run's log, or for none.
 void LineElsewhere(RunLog& log, std::string_view text, std::string_view more, std::string_view end);
+void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts);
 
 }  // namespace log_buffer
 
@@ -233,6 +237,16 @@ inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
   if (!log_buffer::TakesLines(log)) return log_buffer::LineElsewhere(log, text, more, end);
   char* at = log_buffer::Room(log.pending, text.size() + more.size() + end.size() + 2);
   at = log_buffer::Copy(log_buffer::Copy(log_buffer::Copy(at, text), more), end);
+  log_buffer::EndLine(log, at);
+}
+
+inline void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts) {
+  if (!log_buffer::TakesLines(log)) return log_buffer::PartsElsewhere(log, parts);
+  // The room for the whole line at once: it goes to the file in one piece.
+  std::size_t count = 2;
+  for (const std::string_view part : parts) count += part.size();
+  char* at = log_buffer::Room(log.pending, count);
+  for (const std::string_view part : parts) at = log_buffer::Copy(at, part);
   log_buffer::EndLine(log, at);
 }
 
