@@ -53,13 +53,13 @@ std::string Grouped(std::int64_t value) {
 void WriteNodeLine(Screen& screen, const NodeRecord& node, int row) {
   ClearRow(screen, row);
   SetColor(screen, screen.palette.colorText);
-  WriteText(screen, "Processing NODE > ");
+  WriteOwnText(screen, "Processing NODE > ");
   SetColor(screen, screen.palette.colorValue);
   WriteText(screen, node.nodeName);
-  WriteText(screen, "  ");
+  WriteOwnText(screen, "  ");
   SetColor(screen, screen.palette.colorTitle);
   WriteText(screen, node.address);
-  WriteText(screen, "  ");
+  WriteOwnText(screen, "  ");
   SetColor(screen, screen.palette.colorText);
   ShowScreen(screen);
 }
@@ -77,11 +77,11 @@ void LogNodeHead(Run& run, LoopState& state, const NodeRecord& node) {
 
 void WriteResult(Run& run, int color, const char* result, const NodeFindings& findings) {
   SetColor(run.screen, color);
-  WriteText(run.screen, result);
+  WriteOwnText(run.screen, result);
   EndLine(run.screen);
   if (!HasFlag(run.settings, kLogProcessing)) return;
   // The log keeps its seven-digit number form; --status gives the exact count.
-  LogLine(run.log, FileLengthLine(static_cast<float>(findings.totalBytes)));
+  LogFileLength(run.log, static_cast<float>(findings.totalBytes));
   LogLine(run.log, "Result     : ", result);
 }
 

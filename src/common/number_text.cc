@@ -47,8 +47,11 @@ constexpr double kPowersOfTen[kExactDigits + 1] = {1,   1e1, 1e2,  1e3,  1e4,  1
 char* WholeNumberChars(double value, int digits, char* chars) {
   if (digits < 1 || digits > kExactDigits) return nullptr;
   const double magnitude = std::fabs(value);
-  if (!(magnitude < kPowersOfTen[digits]) || magnitude != std::floor(magnitude)) return nullptr;
-  return std::to_chars(chars, chars + 24, static_cast<long long>(value)).ptr;
+  if (!(magnitude < kPowersOfTen[digits])) return nullptr;
+  // Below 10^15 the whole part converts exactly: equal to it means whole.
+  const auto whole = static_cast<long long>(value);
+  if (static_cast<double>(whole) != value) return nullptr;
+  return std::to_chars(chars, chars + 24, whole).ptr;
 }
 
 std::string ExponentForm(const std::string& mantissa, int exponent) {
@@ -112,6 +115,16 @@ void AppendNumber(std::string& out, double value, int digits) {
     return;
   }
   out += TrimText(NumberText(value, digits));
+}
+
+NumberChars NumberCharsOf(double value, int digits) {
+  NumberChars number;
+  if (char* end = WholeNumberChars(value, digits, number.chars)) {
+    number.size = static_cast<std::size_t>(end - number.chars);
+    return number;
+  }
+  number.size = TrimText(NumberText(value, digits)).copy(number.chars, sizeof number.chars);
+  return number;
 }
 
 }  // namespace dlward

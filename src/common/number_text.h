@@ -22,4 +22,14 @@ std::string NumberString(double value);
 // number is put together without a padded text to trim.
 void AppendNumber(std::string& out, double value, int digits = 7);
 
+// TrimText(NumberText(value, digits)) kept in place, for `digits` up to 30:
+// a log line takes it without a string made for it.
+struct NumberChars {
+  char chars[40];
+  std::size_t size = 0;
+
+  std::string_view View() const { return {chars, size}; }
+};
+NumberChars NumberCharsOf(double value, int digits = 7);
+
 }  // namespace dlward

@@ -83,6 +83,30 @@ TEST(AppendNumber, GivesTheTrimmedTextOfEveryNumber) {
   EXPECT_EQ(NumberString(12345678), "1.234568E+07");
 }
 
+// The text kept in place is the trimmed text, whole numbers and the long
+// way alike, up to the longest exponent form of 15 digits.
+TEST(NumberCharsOf, KeepsTheTrimmedTextOfEveryNumber) {
+  const struct {
+    double value;
+    int digits;
+  } cases[] = {
+      {0, 7},
+      {-0.0, 7},
+      {-9999999, 7},
+      {10000000, 7},
+      {-1.25, 7},
+      {-1e100, 7},
+      {std::numeric_limits<double>::quiet_NaN(), 7},
+      {1e15, 15},
+      {-1.23456789012345e-300, 15},
+      {4096, 15},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberCharsOf(c.value, c.digits).View(), TrimText(NumberText(c.value, c.digits)))
+        << c.value << " " << c.digits;
+  }
+}
+
 // Filled to the width, never cut to it: a zone of 4096 has four digits
 // where three are asked for, and all eight of the largest value come.
 TEST(DigitText, HexDigitsFillToTheWidthAndKeepEveryDigit) {

@@ -58,18 +58,13 @@ bool NamesOwnAddress(const NodeFields& node, const Configuration& config) {
   return node.akaIndex >= 0 && node.akaIndex < static_cast<int>(config.akaTable.size());
 }
 
-// Our own address toward the node.
-Failure FindSysOpAddress(const RunSettings& settings, const Configuration& config,
-                         const NodeFields& node, std::string_view* address) {
-  const std::vector<AkaEntry>& akas = config.akaTable;
-  if (NamesOwnAddress(node, config)) {
-    *address = akas[node.akaIndex].address;
-    return Failure{};
-  }
+// The failure of a node whose AKA index names none of our own addresses.
+Failure NoSysOpAddress(const RunSettings& settings, const Configuration& config,
+                       const NodeFields& node) {
   Failure failure = Fail(kIndexOutOfRange,
                          "find AKA index " + std::to_string(node.akaIndex) + " of node " +
                              std::string(node.address) + " (the own addresses are numbered 0 to " +
-                             std::to_string(akas.size() - 1) + ") in",
+                             std::to_string(config.akaTable.size() - 1) + ") in",
                          settings.cfgPath);
   if (platform::ResolvePath(settings.cfgPath, &failure.hostPath)) failure.hostPath.clear();
   return failure;
@@ -78,7 +73,7 @@ Failure FindSysOpAddress(const RunSettings& settings, const Configuration& confi
 void WriteNodeSettings(RunLog& log, std::string_view conditionLines, const NodeFields& node) {
   LogLine(log, "Active Groups: ", node.groupLetters);
   LogLine(log, "Export Mail  : ", node.exportByName ? "By Name" : "All");
-  LogLine(log, "Passive after: ", NumberString(node.passiveAfterDays), " days");
+  LogLine(log, "Passive after: ", NumberCharsOf(node.passiveAfterDays).View(), " days");
   LogLines(log, conditionLines);
   LogLine(log, "Status       : ", kStatusText[node.passive ? 1 : 0]);
 }
@@ -142,10 +137,10 @@ Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configura
   LogLine(log, "Node - Name  : ", node.nodeName);
   LogLine(log, "Node - Addr. : ", node.address);
   LogLine(log, "Mail - Addr. : ", node.mailAddress);
-  LogLine(log, "Sec. - Level : ", NumberString(node.securityLevel));
-  std::string_view sysOpAddress;
-  if (Failure f = FindSysOpAddress(settings, config, node, &sysOpAddress)) return f;
-  LogLine(log, "SysOp- Addr. : ", sysOpAddress);
+  LogLine(log, "Sec. - Level : ", NumberCharsOf(node.securityLevel).View());
+  // Our own address toward the node.
+  if (!NamesOwnAddress(node, config)) return NoSysOpAddress(settings, config, node);
+  LogLine(log, "SysOp- Addr. : ", config.akaTable[node.akaIndex].address);
   WriteNodeSettings(log, conditionLines, node);
   return Failure{};
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "common/number_text.h"
 #include "outbound/bundle_analysis.h"
@@ -33,16 +34,37 @@ bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
   return !(HasFlag(settings, kExportAllCondition) && node.exportByName);
 }
 
-std::string FileLengthLine(float totalBytes) {
+namespace {
+
+// The numbers of the FileLen line: the bytes, and the kbytes rounded, in
+// exponent form only beyond 15 digits.
+struct FileLength {
+  NumberChars bytes;
+  NumberChars kbytes;
+};
+
+FileLength FileLengthOf(float totalBytes) {
   const double kbytes = std::nearbyint(static_cast<double>(totalBytes) / 1024);
-  std::string line;
-  line.reserve(64);  // the longest line, with two numbers in exponent form, in one piece
-  line += "FileLen    : ";
-  AppendNumber(line, totalBytes);
-  line += " bytes  ( ";
-  AppendNumber(line, kbytes, 15);
-  line += " kbytes )";
-  return line;
+  return {NumberCharsOf(totalBytes), NumberCharsOf(kbytes, 15)};
+}
+
+constexpr std::string_view kFileLenLabel = "FileLen    : ";
+constexpr std::string_view kBytesUnit = " bytes  ( ";
+constexpr std::string_view kKbytesUnit = " kbytes )";
+
+}  // namespace
+
+std::string FileLengthLine(float totalBytes) {
+  const FileLength length = FileLengthOf(totalBytes);
+  std::string line(kFileLenLabel);
+  line.append(length.bytes.View()).append(kBytesUnit);
+  return line.append(length.kbytes.View()).append(kKbytesUnit);
+}
+
+void LogFileLength(RunLog& log, float totalBytes) {
+  const FileLength length = FileLengthOf(totalBytes);
+  LogLineOf(log,
+            {kFileLenLabel, length.bytes.View(), kBytesUnit, length.kbytes.View(), kKbytesUnit});
 }
 
 }  // namespace dlward

@@ -30,5 +30,7 @@ bool ShouldSetPassive(const RunSettings& settings, const NodeRecord& node,
 
 // "FileLen    : <bytes> bytes  ( <kbytes> kbytes )"
 std::string FileLengthLine(float totalBytes);
+// The same line in the log, made in its buffer.
+void LogFileLength(RunLog& log, float totalBytes);
 
 }  // namespace dlward

@@ -47,6 +47,19 @@ TEST(FileLengthLine, WritesBytesAndRoundedKbytes) {
   EXPECT_EQ(FileLengthLine(12345678), "FileLen    : 1.234568E+07 bytes  ( 12056 kbytes )");
 }
 
+// The log's line is the same text, in the buffer as in a dry run's log.
+TEST(LogFileLength, WritesTheFileLengthLine) {
+  for (const bool dryRun : {false, true}) {
+    RunLog log;
+    log.open = true;
+    log.toConsole = dryRun;
+    for (const float bytes : {103423.0f, 12345678.0f, 1e30f}) LogFileLength(log, bytes);
+    const std::string expected = FileLengthLine(103423) + "\r\n" + FileLengthLine(12345678) +
+                                 "\r\n" + FileLengthLine(1e30f) + "\r\n";
+    EXPECT_EQ(dryRun ? log.consoleText : std::string(log.pending.View()), expected) << dryRun;
+  }
+}
+
 TEST(RemainingDays, CountsDownToZero) {
   NodeRecord node;
   node.passiveAfterDays = 10;

@@ -130,7 +130,6 @@ struct ScanRoom {
   std::vector<std::string> names;  // what the search found
   std::string hostDir;             // where it found them
   std::string name;                // the full name of the file in hand
-  std::string upperPath;           // a path as a log line shows it, upper-cased
 };
 
 struct Scan {
@@ -319,9 +318,7 @@ Failure MeasureBundle(Scan& scan, const platform::File& file, std::string_view p
   scan.findings.totalBytes += size;
   scan.findings.mailFound = true;
   if (HasFlag(scan.settings, kLogProcessing)) {
-    scan.room.upperPath.assign(path);
-    platform::UpperCaseCp437InPlace(scan.room.upperPath);
-    LogDetail(scan, "Analyse    : ", scan.room.upperPath);
+    LogUpperCasedLine(scan.log, "Analyse    : ", path);
   }
   unsigned char head[kArchiveHeadSize];
   std::size_t got = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace dlward::platform {
 
@@ -29,11 +31,49 @@ constexpr std::array<unsigned char, 256> kCp437Capital = [] {
   return capital;
 }();
 
+// Byte `b` of every lane of a 64-bit word.
+constexpr std::uint64_t EachByte(std::uint64_t b) { return b * 0x0101010101010101u; }
+
+// Eight ASCII bytes upper-cased at once. In each byte below 128, adding
+// 128 - 'a' sets its top bit when it is at least 'a', adding 128 - 'z' - 1
+// when it is beyond 'z'; no sum carries into the next byte. A small letter
+// differs from its capital in bit 5 alone.
+std::uint64_t UpperCaseAsciiWord(std::uint64_t word) {
+  const std::uint64_t fromA = word + EachByte(0x80 - 'a');
+  const std::uint64_t beyondZ = word + EachByte(0x80 - 'z' - 1);
+  const std::uint64_t small = fromA & ~beyondZ & EachByte(0x80);
+  return word ^ (small >> 2);
+}
+
+// The bytes from `in` to `end` upper-cased one by one, to `out`.
+char* CapitalsOf(const char* in, const char* end, char* out) {
+  for (; in != end; ++in, ++out)
+    *out = static_cast<char>(kCp437Capital[static_cast<unsigned char>(*in)]);
+  return out;
+}
+
 }  // namespace
 
-void UpperCaseCp437InPlace(std::string& text) {
-  for (char& c : text) c = static_cast<char>(kCp437Capital[static_cast<unsigned char>(c)]);
+// Bundle paths are upper-cased for every log line that names one: eight
+// bytes go at a time while they are ASCII, the others one by one.
+char* UpperCaseCp437Into(std::string_view text, char* out) {
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  for (; end - in >= 8; in += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in, sizeof word);
+    if ((word & EachByte(0x80)) != 0) {
+      out = CapitalsOf(in, in + 8, out);
+      continue;
+    }
+    word = UpperCaseAsciiWord(word);
+    std::memcpy(out, &word, sizeof word);
+    out += 8;
+  }
+  return CapitalsOf(in, end, out);
 }
+
+void UpperCaseCp437InPlace(std::string& text) { UpperCaseCp437Into(text, text.data()); }
 
 std::vector<DriveMapping> ParseDriveMappings(std::string_view value, HostDirectoryForm hostForm) {
   std::vector<DriveMapping> mappings;

@@ -120,6 +120,9 @@ inline int CompareUpperAscii(std::string_view a, std::string_view b) {
 // byte stays.
 std::string UpperCaseCp437(std::string_view text);
 void UpperCaseCp437InPlace(std::string& text);
+// The same written to `out`, which has room for text.size() bytes (or is
+// text.data() itself); returns the end of what it wrote.
+char* UpperCaseCp437Into(std::string_view text, char* out);
 
 inline bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&

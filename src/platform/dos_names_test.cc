@@ -12,6 +12,28 @@ TEST(UpperCaseCp437, MapsAsciiAndCodePage437Letters) {
             "ABZ\x8E\x99\x9A\x90\xA5\x8F\x80\xE1");
 }
 
+// Every byte in every place of an eight-byte word, ASCII words and mixed
+// ones alike, comes out as it does alone.
+TEST(UpperCaseCp437, UpperCasesEveryByteInEveryPlace) {
+  const std::string small = "\x84\x94\x81\x82\xA4\x86\x87";
+  const std::string capital = "\x8E\x99\x9A\x90\xA5\x8F\x80";
+  const auto capitalOf = [&](char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    const std::size_t at = small.find(c);
+    return at == std::string::npos ? c : capital[at];
+  };
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    std::string text(shift, '-');
+    for (int byte = 0; byte < 256; ++byte) text += static_cast<char>(byte);
+    std::string expected;
+    for (const char c : text) expected += capitalOf(c);
+    EXPECT_EQ(UpperCaseCp437(text), expected) << "shift " << shift;
+    std::string inPlace = text;
+    UpperCaseCp437InPlace(inPlace);
+    EXPECT_EQ(inPlace, expected) << "shift " << shift;
+  }
+}
+
 // Names on the host are matched by ASCII letters alone: a code-page-437
 // letter is a byte like any other there.
 TEST(UpperCaseAscii, MapsAsciiLettersAlone) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/digit_text.h"
+#include "platform/dos_names.h"
 #include "run/console_text.h"
 #include "run/dos_search.h"
 
@@ -136,6 +137,11 @@ void WriteText(Screen& screen, std::string_view text) {
   if (!text.empty()) screen.lineOpen = true;
 }
 
+void WriteOwnText(Screen& screen, std::string_view text) {
+  Emit(screen, text);
+  if (!text.empty()) screen.lineOpen = true;
+}
+
 void EndLine(Screen& screen) {
   BreakLine(screen);
   if (screen.terminal || screen.pending.size() >= kScreenBufferSize) FlushScreen(screen);
@@ -186,24 +192,18 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
 
 namespace {
 
-char* CopyPart(char* at, std::string_view part) {
-  if (!part.empty()) std::memcpy(at, part.data(), part.size());
-  return at + part.size();
-}
-
 // The parts of a line and its end go into the text as they are: no line
 // is put together in a string of its own first.
 void AppendParts(LogText& text, std::string_view first, std::string_view more, std::string_view end,
                  bool lineEnd) {
-  const std::size_t size = text.size + first.size() + more.size() + end.size() + (lineEnd ? 2 : 0);
-  if (size > text.bytes.size()) text.bytes.resize(std::max(size, 2 * text.bytes.size()));
-  char* at = CopyPart(text.bytes.data() + text.size, first);
-  at = CopyPart(CopyPart(at, more), end);
+  const std::size_t count = first.size() + more.size() + end.size() + (lineEnd ? 2 : 0);
+  char* at = log_buffer::Room(text, count);
+  at = log_buffer::Copy(log_buffer::Copy(log_buffer::Copy(at, first), more), end);
   if (lineEnd) {
     at[0] = '\r';
     at[1] = '\n';
   }
-  text.size = size;
+  text.size += count;
 }
 
 void AppendToLog(RunLog& log, std::string_view text, std::string_view more, std::string_view end,
@@ -229,24 +229,39 @@ void FlushLog(RunLog& log) {
 
 void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, {}, {}, true); }
 
-void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end) {
+namespace log_buffer {
+
+void Grow(LogText& text, std::size_t count) {
+  const std::size_t size = text.size + count;
+  text.bytes.resize(std::max(size, 2 * text.bytes.size()));
+}
+
+void LineElsewhere(RunLog& log, std::string_view text, std::string_view more,
+                   std::string_view end) {
   AppendToLog(log, text, more, end, true);
 }
 
-void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts) {
-  if (!log.open || log.failure) return;
-  // One flush test for the whole line: it goes to the file in one piece.
-  for (const std::string_view part : parts) {
-    if (log.toConsole) {
-      log.consoleText.append(part);
-    } else {
-      AppendParts(log.pending, part, {}, {}, false);
-    }
+}  // namespace log_buffer
+
+void LogUpperCasedLine(RunLog& log, std::string_view label, std::string_view text) {
+  if (!log_buffer::TakesLines(log)) {
+    const std::string upper = platform::UpperCaseCp437(text);
+    return log_buffer::LineElsewhere(log, label, upper, {});
   }
-  AppendToLog(log, {}, {}, {}, true);
+  char* at = log_buffer::Copy(log_buffer::Room(log.pending, label.size() + text.size() + 2), label);
+  at = platform::UpperCaseCp437Into(text, at);
+  log_buffer::EndLine(log, at);
 }
 
-void LogEmptyLine(RunLog& log) { AppendToLog(log, {}, {}, {}, true); }
+namespace log_buffer {
+
+void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts) {
+  if (!log.open || log.failure) return;
+  for (const std::string_view part : parts) log.consoleText.append(part);
+  log.consoleText.append("\r\n");
+}
+
+}  // namespace log_buffer
 
 void LogLater(RunLog& log, std::function<void(RunLog&)> write) {
   if (!log.held || !log.open) return write(log);

@@ -9,6 +9,7 @@
 // its next check, so no caller has to test every line.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -122,6 +123,9 @@ void SetColor(Screen& screen, int foreground);
 void SetColors(Screen& screen, int foreground, int background);
 void MoveCursor(Screen& screen, int row, int column);
 void WriteText(Screen& screen, std::string_view text);
+// Text of the program's own, which holds no control character (a label, the
+// blanks between values): it goes in without a look at each byte.
+void WriteOwnText(Screen& screen, std::string_view text);
 void EndLine(Screen& screen);
 void WriteLine(Screen& screen, std::string_view text);
 // Writes what is pending to the console.
@@ -143,11 +147,14 @@ void WriteMessageLine(Screen& screen, std::string_view text);
 // lines a scan done ahead of the node loop kept for it).
 void LogLines(RunLog& log, std::string_view lines);
 void LogLine(RunLog& log, std::string_view text);
-// A line of two or three parts, put together in the log's buffer.
-void LogLine(RunLog& log, std::string_view text, std::string_view more, std::string_view end = {});
+// A line of two or three parts, put together in the log's buffer. Inline: it
+// is the line of every bundle and node entry, and a label known where it is
+// written is copied without a call.
+inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
+                    std::string_view end = {});
 // A line of any number of parts, put together in the log's buffer.
-void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts);
-void LogEmptyLine(RunLog& log);
+inline void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts);
+inline void LogEmptyLine(RunLog& log);
 // Lines `write` makes: now, or, while the log is held, once it is opened, in
 // this place among the held lines. Whatever `write` refers to must last until
 // then. Kept for blocks as large as the node table's: held as text they would
@@ -158,6 +165,9 @@ void FlushLog(RunLog& log);
 // Writes the collected lines and puts the log file on the disk: the lines
 // that record a deletion are there before the first file goes.
 Failure SyncLog(RunLog& log);
+// A line of `label` and `text` upper-cased as code page 437 has it (the
+// bundle paths of the processing log), made in the log's buffer.
+void LogUpperCasedLine(RunLog& log, std::string_view label, std::string_view text);
 // "-=[ " + title + " ]=" + "-" up to 60 characters.
 std::string LogHeading(std::string_view title);
 // The line of 60 "*" that ends a run's block in the log, and two empty
@@ -185,5 +195,61 @@ Failure ShowHeader(Screen& screen, RunLog& log, const RunSettings& settings,
 // Line 2 of the run header: "MM-DD-YYYY", 8 blanks, "hh:mm:ss" with the
 // seconds rounded to the nearest whole second.
 std::string RunHeaderDateTime(const platform::LocalTime& now);
+
+// ---------------------------------------------------------------- inline log lines
+
+namespace log_buffer {
+
+// Whether lines go into `pending`: the log is open, no write has failed and
+// it is not a dry run's (that one collects its text in `consoleText`).
+inline bool TakesLines(const RunLog& log) { return log.open && !log.failure && !log.toConsole; }
+
+// Makes room in `text` for `count` more bytes; out of line, as it is rare.
+void Grow(LogText& text, std::size_t count);
+
+// Where the next `count` bytes go.
+inline char* Room(LogText& text, std::size_t count) {
+  if (text.size + count > text.bytes.size()) Grow(text, count);
+  return text.bytes.data() + text.size;
+}
+
+inline char* Copy(char* at, std::string_view part) {
+  if (!part.empty()) std::memcpy(at, part.data(), part.size());
+  return at + part.size();
+}
+
+// Ends the line that ends before `at`; a full buffer goes to the file.
+inline void EndLine(RunLog& log, char* at) {
+  at[0] = '\r';
+  at[1] = '\n';
+  log.pending.size = static_cast<std::size_t>(at + 2 - log.pending.bytes.data());
+  if (log.pending.size >= kLogBufferSize) FlushLog(log);
+}
+
+// The same lines for a dry run's log, or for none.
+void LineElsewhere(RunLog& log, std::string_view text, std::string_view more, std::string_view end);
+void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts);
+
+}  // namespace log_buffer
+
+inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
+                    std::string_view end) {
+  if (!log_buffer::TakesLines(log)) return log_buffer::LineElsewhere(log, text, more, end);
+  char* at = log_buffer::Room(log.pending, text.size() + more.size() + end.size() + 2);
+  at = log_buffer::Copy(log_buffer::Copy(log_buffer::Copy(at, text), more), end);
+  log_buffer::EndLine(log, at);
+}
+
+inline void LogLineOf(RunLog& log, std::initializer_list<std::string_view> parts) {
+  if (!log_buffer::TakesLines(log)) return log_buffer::PartsElsewhere(log, parts);
+  // The room for the whole line at once: it goes to the file in one piece.
+  std::size_t count = 2;
+  for (const std::string_view part : parts) count += part.size();
+  char* at = log_buffer::Room(log.pending, count);
+  for (const std::string_view part : parts) at = log_buffer::Copy(at, part);
+  log_buffer::EndLine(log, at);
+}
+
+inline void LogEmptyLine(RunLog& log) { LogLine(log, {}, {}); }
 
 }  // namespace dlward
