@@ -349,6 +349,9 @@ bool EntriesFrom(const DirectoryListing& listing, std::string_view upperPrefix, 
     if (static_cast<std::size_t>(last - first) == most) return false;
     ++last;
   }
+  // The next prefix asked for mostly begins where this one ends: the
+  // search for it starts there.
+  listing.lastLookup = static_cast<std::size_t>(last - listing.read.begin());
   entries->reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
   for (auto it = first; it != last; ++it) {
     if (it->removed == 0) entries->push_back(EntryOf(listing, *it));
@@ -423,6 +426,17 @@ bool RunHolds(const ListingRun& run, const DirectoryListing& listing, std::strin
          CompareUpperAscii(run.upperPrefix, prefix) == 0;
 }
 
+// The first eight letters of `text` upper-cased, the first one highest;
+// a shorter text is filled with zeros, which no name holds, so that the
+// numbers order as the texts do.
+std::uint64_t UpperKeyOf(std::string_view text) {
+  if (text.size() >= 8) return UpperAsciiWord(NumberAt(text.data()));
+  if (text.empty()) return 0;
+  std::uint64_t key = 0;
+  for (const char c : text) key = key << 8 | static_cast<unsigned char>(c);
+  return UpperAsciiWord(key << 8 * (8 - text.size()));
+}
+
 void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRun& run) {
   run.listing = &listing;
   run.changes = listing.changes;
@@ -430,6 +444,10 @@ void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRu
   for (char& c : run.upperPrefix) c = UpperAscii(c);
   run.kept = EntriesFrom(listing, run.upperPrefix, kLongestKeptRun, &run.entries);
   if (!run.kept) run.entries = {};
+  run.restKeys.clear();
+  for (const ListingEntry& entry : run.entries) {
+    run.restKeys.push_back(UpperKeyOf(entry.name.substr(prefix.size())));
+  }
 }
 
 }  // namespace
@@ -439,10 +457,19 @@ ListingRun& LastListingRun() {
   return run;
 }
 
+const std::vector<ListingEntry>& EntriesThroughRun(const DirectoryListing& listing,
+                                                   std::string_view upperPrefix, ListingRun& run,
+                                                   std::vector<ListingEntry>* spare) {
+  if (!RunHolds(run, listing, upperPrefix)) TakeRun(listing, upperPrefix, run);
+  if (run.kept) return run.entries;
+  EntriesFrom(listing, upperPrefix, listing.read.size(), spare);
+  return *spare;
+}
+
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix, ListingRun& run) {
-  if (!RunHolds(run, listing, upperPrefix)) TakeRun(listing, upperPrefix, run);
-  return run.kept ? run.entries : ListingEntriesFrom(listing, upperPrefix);
+  std::vector<ListingEntry> spare;
+  return EntriesThroughRun(listing, upperPrefix, run, &spare);
 }
 
 std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
@@ -455,14 +482,21 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   // made in the listing itself, not by taking a run for it first.
   if (!RunHolds(run, listing, stem) || !run.kept) return MatchListingEntry(listing, component);
   // The run is in listing order, and every name in it starts with the
-  // stem: only the rest is compared.
+  // stem: only the rest is compared, and the walk ends with the first name
+  // that sorts after the component.
   const std::string_view rest = component.substr(stem.size());
+  const std::uint64_t key = UpperKeyOf(rest);
   std::optional<ListingEntry> caseless;
-  for (const ListingEntry& entry : run.entries) {
-    if (entry.name.size() != component.size() ||
-        CompareUpperAscii(entry.name.substr(stem.size()), rest) != 0) {
-      continue;
-    }
+  for (std::size_t i = 0; i < run.entries.size(); ++i) {
+    if (run.restKeys[i] < key) continue;
+    if (run.restKeys[i] > key) break;
+    const ListingEntry& entry = run.entries[i];
+    // Names longer than the key tell apart by what follows it.
+    const int order = rest.size() <= 8 && entry.name.size() <= stem.size() + 8
+                          ? 0
+                          : CompareUpperAscii(entry.name.substr(stem.size()), rest);
+    if (order < 0) continue;
+    if (order > 0) break;
     if (entry.name == component) return entry;
     if (!caseless) caseless = entry;
   }
