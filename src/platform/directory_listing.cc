@@ -426,15 +426,15 @@ bool RunHolds(const ListingRun& run, const DirectoryListing& listing, std::strin
          CompareUpperAscii(run.upperPrefix, prefix) == 0;
 }
 
-// The first eight letters of `text` upper-cased, the first one highest;
-// a shorter text is filled with zeros, which no name holds, so that the
-// numbers order as the texts do.
-std::uint64_t UpperKeyOf(std::string_view text) {
-  if (text.size() >= 8) return UpperAsciiWord(NumberAt(text.data()));
-  if (text.empty()) return 0;
+// The last eight letters of `name` upper-cased, as one number; all of
+// them for a shorter name. The names of a run all start with its prefix:
+// two of the same size whose part after it is no longer than eight letters
+// are equal without regard to case exactly when these numbers are.
+std::uint64_t TailKeyOf(std::string_view name) {
+  if (name.size() >= 8) return UpperAsciiWord(NumberAt(name.data() + name.size() - 8));
   std::uint64_t key = 0;
-  for (const char c : text) key = key << 8 | static_cast<unsigned char>(c);
-  return UpperAsciiWord(key << 8 * (8 - text.size()));
+  for (const char c : name) key = key << 8 | static_cast<unsigned char>(UpperAscii(c));
+  return key;
 }
 
 void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRun& run) {
@@ -444,10 +444,8 @@ void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRu
   for (char& c : run.upperPrefix) c = UpperAscii(c);
   run.kept = EntriesFrom(listing, run.upperPrefix, kLongestKeptRun, &run.entries);
   if (!run.kept) run.entries = {};
-  run.restKeys.clear();
-  for (const ListingEntry& entry : run.entries) {
-    run.restKeys.push_back(UpperKeyOf(entry.name.substr(prefix.size())));
-  }
+  run.tailKeys.clear();
+  for (const ListingEntry& entry : run.entries) run.tailKeys.push_back(TailKeyOf(entry.name));
 }
 
 }  // namespace
@@ -481,22 +479,15 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   // between which the listing changes with every file it deletes) is
   // made in the listing itself, not by taking a run for it first.
   if (!RunHolds(run, listing, stem) || !run.kept) return MatchListingEntry(listing, component);
-  // The run is in listing order, and every name in it starts with the
-  // stem: only the rest is compared, and the walk ends with the first name
-  // that sorts after the component.
-  const std::string_view rest = component.substr(stem.size());
-  const std::uint64_t key = UpperKeyOf(rest);
+  // Every name in the run starts with the stem: of those of the
+  // component's size only the rest is compared, mostly by its key alone.
+  const std::uint64_t key = TailKeyOf(component);
+  const bool keyHoldsRest = component.size() - stem.size() <= 8;
   std::optional<ListingEntry> caseless;
   for (std::size_t i = 0; i < run.entries.size(); ++i) {
-    if (run.restKeys[i] < key) continue;
-    if (run.restKeys[i] > key) break;
     const ListingEntry& entry = run.entries[i];
-    // Names longer than the key tell apart by what follows it.
-    const int order = rest.size() <= 8 && entry.name.size() <= stem.size() + 8
-                          ? 0
-                          : CompareUpperAscii(entry.name.substr(stem.size()), rest);
-    if (order < 0) continue;
-    if (order > 0) break;
+    if (entry.name.size() != component.size() || run.tailKeys[i] != key) continue;
+    if (!keyHoldsRest && CompareUpperAscii(entry.name, component) != 0) continue;
     if (entry.name == component) return entry;
     if (!caseless) caseless = entry;
   }

@@ -91,10 +91,9 @@ struct ListingRun {
   std::string upperPrefix;
   bool kept = false;                  // false when it was too long to keep
   std::vector<ListingEntry> entries;  // the run when kept
-  // For each of `entries`, the first eight letters of its name after the
-  // prefix, upper-cased, as one number that orders as they do: a lookup
-  // compares one number an entry, not its letters.
-  std::vector<std::uint64_t> restKeys;
+  // For each of `entries`, the last eight letters of its name upper-cased,
+  // as one number: a lookup compares a number an entry, not its letters.
+  std::vector<std::uint64_t> tailKeys;
 };
 
 // The one run the program keeps, for the search and the resolver alike.
