@@ -349,6 +349,9 @@ bool EntriesFrom(const DirectoryListing& listing, std::string_view upperPrefix, 
     if (static_cast<std::size_t>(last - first) == most) return false;
     ++last;
   }
+  // The next prefix asked for mostly begins where this one ends: the
+  // search for it starts there.
+  listing.lastLookup = static_cast<std::size_t>(last - listing.read.begin());
   entries->reserve(static_cast<std::size_t>(last - first));  // one allocation for the run
   for (auto it = first; it != last; ++it) {
     if (it->removed == 0) entries->push_back(EntryOf(listing, *it));
@@ -423,6 +426,17 @@ bool RunHolds(const ListingRun& run, const DirectoryListing& listing, std::strin
          CompareUpperAscii(run.upperPrefix, prefix) == 0;
 }
 
+// The last eight letters of `name` upper-cased, as one number; all of
+// them for a shorter name. The names of a run all start with its prefix:
+// two of the same size whose part after it is no longer than eight letters
+// are equal without regard to case exactly when these numbers are.
+std::uint64_t TailKeyOf(std::string_view name) {
+  if (name.size() >= 8) return UpperAsciiWord(NumberAt(name.data() + name.size() - 8));
+  std::uint64_t key = 0;
+  for (const char c : name) key = key << 8 | static_cast<unsigned char>(UpperAscii(c));
+  return key;
+}
+
 void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRun& run) {
   run.listing = &listing;
   run.changes = listing.changes;
@@ -430,6 +444,8 @@ void TakeRun(const DirectoryListing& listing, std::string_view prefix, ListingRu
   for (char& c : run.upperPrefix) c = UpperAscii(c);
   run.kept = EntriesFrom(listing, run.upperPrefix, kLongestKeptRun, &run.entries);
   if (!run.kept) run.entries = {};
+  run.tailKeys.clear();
+  for (const ListingEntry& entry : run.entries) run.tailKeys.push_back(TailKeyOf(entry.name));
 }
 
 }  // namespace
@@ -439,10 +455,19 @@ ListingRun& LastListingRun() {
   return run;
 }
 
+const std::vector<ListingEntry>& EntriesThroughRun(const DirectoryListing& listing,
+                                                   std::string_view upperPrefix, ListingRun& run,
+                                                   std::vector<ListingEntry>* spare) {
+  if (!RunHolds(run, listing, upperPrefix)) TakeRun(listing, upperPrefix, run);
+  if (run.kept) return run.entries;
+  EntriesFrom(listing, upperPrefix, listing.read.size(), spare);
+  return *spare;
+}
+
 std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix, ListingRun& run) {
-  if (!RunHolds(run, listing, upperPrefix)) TakeRun(listing, upperPrefix, run);
-  return run.kept ? run.entries : ListingEntriesFrom(listing, upperPrefix);
+  std::vector<ListingEntry> spare;
+  return EntriesThroughRun(listing, upperPrefix, run, &spare);
 }
 
 std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
@@ -454,15 +479,15 @@ std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
   // between which the listing changes with every file it deletes) is
   // made in the listing itself, not by taking a run for it first.
   if (!RunHolds(run, listing, stem) || !run.kept) return MatchListingEntry(listing, component);
-  // The run is in listing order, and every name in it starts with the
-  // stem: only the rest is compared.
-  const std::string_view rest = component.substr(stem.size());
+  // Every name in the run starts with the stem: of those of the
+  // component's size only the rest is compared, mostly by its key alone.
+  const std::uint64_t key = TailKeyOf(component);
+  const bool keyHoldsRest = component.size() - stem.size() <= 8;
   std::optional<ListingEntry> caseless;
-  for (const ListingEntry& entry : run.entries) {
-    if (entry.name.size() != component.size() ||
-        CompareUpperAscii(entry.name.substr(stem.size()), rest) != 0) {
-      continue;
-    }
+  for (std::size_t i = 0; i < run.entries.size(); ++i) {
+    const ListingEntry& entry = run.entries[i];
+    if (entry.name.size() != component.size() || run.tailKeys[i] != key) continue;
+    if (!keyHoldsRest && CompareUpperAscii(entry.name, component) != 0) continue;
     if (entry.name == component) return entry;
     if (!caseless) caseless = entry;
   }

@@ -91,6 +91,9 @@ struct ListingRun {
   std::string upperPrefix;
   bool kept = false;                  // false when it was too long to keep
   std::vector<ListingEntry> entries;  // the run when kept
+  // For each of `entries`, the last eight letters of its name upper-cased,
+  // as one number: a lookup compares a number an entry, not its letters.
+  std::vector<std::uint64_t> tailKeys;
 };
 
 // The one run the program keeps, for the search and the resolver alike.
@@ -106,5 +109,12 @@ std::vector<ListingEntry> ListingEntriesFrom(const DirectoryListing& listing,
                                              std::string_view upperPrefix, ListingRun& run);
 std::optional<ListingEntry> MatchListingEntry(const DirectoryListing& listing,
                                               std::string_view component, ListingRun& run);
+
+// The entries ListingEntriesFrom(listing, upperPrefix, run) gives, without
+// a copy when the run is kept: they are then the run's own, valid until the
+// run is next brought to a prefix; otherwise they are put in *spare.
+const std::vector<ListingEntry>& EntriesThroughRun(const DirectoryListing& listing,
+                                                   std::string_view upperPrefix, ListingRun& run,
+                                                   std::vector<ListingEntry>* spare);
 
 }  // namespace dlward::platform

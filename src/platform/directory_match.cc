@@ -36,6 +36,27 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Hands each entry of `listing` that `last` matches to `take`, in listing
+// order. Entries are sorted by upper-cased name: only the run that starts
+// with the pattern's fixed prefix can match ("00F004D2.?LO" looks at a
+// handful of entries of a large outbound), and only what follows the
+// prefix is matched. `take` must leave the listings alone: the entries
+// may be those of the kept run.
+template <typename Take>
+void ForEachMatch(const DirectoryListing& listing, std::string_view last, Take take) {
+  const std::string upperPattern = UpperCaseAscii(last);
+  std::string_view prefix = upperPattern;
+  const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
+  prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
+  const std::string_view afterPrefix = std::string_view(upperPattern).substr(prefix.size());
+  std::vector<ListingEntry> spare;
+  for (const ListingEntry& entry : EntriesThroughRun(listing, prefix, LastListingRun(), &spare)) {
+    if (entry.name[0] != '.' && WildcardMatch(afterPrefix, entry.name.substr(prefix.size()))) {
+      take(entry);
+    }
+  }
+}
+
 // Hands each entry the pattern matches to `take`, which says whether it
 // kept it; returns the search result. *hostDir is the directory listed.
 template <typename Take>
@@ -46,9 +67,9 @@ int Search(std::string_view pattern, std::string* hostDir, Take take) {
   const DirectoryListing* listing = ListingToSearch(split.directory, hostDir, &result);
   if (listing == nullptr) return result;
   bool found = false;
-  for (const ListingEntry& entry : MatchingEntries(*listing, split.last)) {
+  ForEachMatch(*listing, split.last, [&](const ListingEntry& entry) {
     if (take(*hostDir, entry)) found = true;
-  }
+  });
   return ResultOfListedSearch(found, split.last);
 }
 
@@ -65,19 +86,8 @@ SplitName SplitPattern(std::string_view pattern) {
 }
 
 std::vector<ListingEntry> MatchingEntries(const DirectoryListing& listing, std::string_view last) {
-  const std::string upperPattern = UpperCaseAscii(last);
-  // Entries are sorted by upper-cased name: only the run that starts with the
-  // pattern's fixed prefix can match ("00F004D2.?LO" looks at a handful of
-  // entries of a large outbound).
-  std::string_view prefix = upperPattern;
-  const auto firstWildcard = std::find_if(prefix.begin(), prefix.end(), IsWildcard);
-  prefix = prefix.substr(0, static_cast<std::size_t>(firstWildcard - prefix.begin()));
-  std::vector<ListingEntry> matches = ListingEntriesFrom(listing, prefix, LastListingRun());
-  // Every entry starts with the prefix: only what follows it is matched.
-  const std::string_view afterPrefix = std::string_view(upperPattern).substr(prefix.size());
-  std::erase_if(matches, [&](const ListingEntry& entry) {
-    return entry.name[0] == '.' || !WildcardMatch(afterPrefix, entry.name.substr(prefix.size()));
-  });
+  std::vector<ListingEntry> matches;
+  ForEachMatch(listing, last, [&](const ListingEntry& entry) { matches.push_back(entry); });
   return matches;
 }
 

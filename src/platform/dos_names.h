@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,16 +14,6 @@
 namespace dlward::platform {
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Where the last separator of `name` is; npos when it has none. A plain
-// loop from the end: a search for any of a set of characters calls memchr
-// for every byte it passes.
-inline std::size_t LastSeparator(std::string_view name) {
-  for (std::size_t i = name.size(); i > 0; --i) {
-    if (IsSeparator(name[i - 1])) return i - 1;
-  }
-  return std::string_view::npos;
-}
 
 // Letter case, by two rules that differ on purpose:
 // - Ascii: a-z and A-Z alone. How names are matched on the host and how
@@ -73,6 +64,32 @@ inline std::uint64_t UpperAsciiWord(std::uint64_t word) {
   // A byte of 128 and more is no letter, whatever its low seven bits are.
   const std::uint64_t small = fromA & ~pastZ & ~word & (0x80 * kEach);
   return word - (small >> 2);  // 0x80 >> 2 is 'a' - 'A'
+}
+
+// The bytes of `word` equal to `byte`, each marked by its high bit. Only
+// the lowest mark is sure to be one (a borrow may mark bytes above it),
+// and it marks the last such byte of the eight NumberAt read.
+inline std::uint64_t BytesEqualTo(std::uint64_t word, char byte) {
+  constexpr std::uint64_t kEach = 0x0101010101010101;
+  const std::uint64_t differ = word ^ (kEach * static_cast<unsigned char>(byte));
+  return (differ - kEach) & ~differ & (0x80 * kEach);
+}
+
+// Where the last separator of `name` is; npos when it has none. Every
+// name the program opens is looked at so, from its end to its folder:
+// eight bytes at a time (a search for any of a set of characters calls
+// memchr for every byte it passes).
+inline std::size_t LastSeparator(std::string_view name) {
+  std::size_t end = name.size();
+  for (; end >= 8; end -= 8) {
+    const std::uint64_t word = NumberAt(name.data() + end - 8);
+    const std::uint64_t marks = BytesEqualTo(word, '\\') | BytesEqualTo(word, '/');
+    if (marks != 0) return end - 1 - static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  }
+  for (; end > 0; --end) {
+    if (IsSeparator(name[end - 1])) return end - 1;
+  }
+  return std::string_view::npos;
 }
 
 // The order of the eight upper-cased bytes at `a` and at `b`, bytes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace dlward::platform {
 namespace {
@@ -39,6 +40,33 @@ TEST(UpperCaseCp437, UpperCasesEveryByteInEveryPlace) {
 TEST(UpperCaseAscii, MapsAsciiLettersAlone) {
   EXPECT_EQ(UpperCaseAscii("abz\x84\x94{`"), "ABZ\x84\x94{`");
   EXPECT_EQ(LowerCaseAscii("AZaz\x8E\x99[@"), "azaz\x8E\x99[@");
+}
+
+// Eight bytes are looked at at once: the separator found is the last one
+// wherever it lies in its word, also among others and among the bytes
+// that differ from a separator in their lowest bit alone; a byte of 128
+// and more is none, and what a word leaves at the start is looked at byte
+// by byte.
+TEST(LastSeparator, FindsTheLastSeparatorWhereverItLies) {
+  const struct {
+    std::string_view name;
+    std::size_t at;
+  } cases[] = {
+      {"", std::string_view::npos},
+      {"00F004D2.FLO", std::string_view::npos},
+      {"a\\b", 1},
+      {"C:\\FIDO\\OUT.001\\00640001.MO0", 15},
+      {"C:/FIDO/OUT/00640001.MO0", 11},
+      {"\\abcdefghijklmno", 0},
+      {"abcdefg\\", 7},
+      {"abcdefgh\\", 8},
+      {"a/b\\c[0.", 3},
+      {"]\\]\\]\\]\\", 7},
+      {"/./././.", 6},
+      {"x\\\xDC\xAF\xDC\xAF\xDC\xAF\xDC\xAF", 1},
+      {std::string_view("ab\\\0\0\0\0\0\0\0", 10), 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LastSeparator(c.name), c.at) << c.name;
 }
 
 TEST(CompareUpperAscii, OrdersAsTheUpperCasedNamesCompare) {

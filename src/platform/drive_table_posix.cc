@@ -33,10 +33,9 @@ struct DrivesEntry {
 // and a string given to putenv and changed in place no longer holds the
 // value parsed last, so anything but the same entry with the same text is
 // looked up afresh (tests change the variable within one process).
-bool SameEntry(const DrivesEntry& last, const std::string& parsedValue) {
+bool SameEntry(const DrivesEntry& last, const std::string& parsedEntry) {
   return environ != nullptr && environ == last.environment && environ[last.index] == last.text &&
-         std::strncmp(last.text, kDrivesEntry.data(), kDrivesEntry.size()) == 0 &&
-         std::strcmp(last.text + kDrivesEntry.size(), parsedValue.c_str()) == 0;
+         std::strcmp(last.text, parsedEntry.c_str()) == 0;
 }
 
 // The value of DLWARD_DRIVES, and where it is; null when it is not set.
@@ -56,12 +55,14 @@ const char* DrivesValue(DrivesEntry& last) {
 const std::vector<DriveMapping>& DriveMappings() {
   static DrivesEntry lastEntry;
   static std::string parsedValue;
+  static std::string parsedEntry;  // "DLWARD_DRIVES=" and parsedValue, as the environment holds it
   static std::vector<DriveMapping> mappings;
-  if (!mappings.empty() && SameEntry(lastEntry, parsedValue)) return mappings;
+  if (!mappings.empty() && SameEntry(lastEntry, parsedEntry)) return mappings;
   const char* value = DrivesValue(lastEntry);
   const std::string_view text = value != nullptr ? value : "";
   if (text != parsedValue || mappings.empty()) {
     parsedValue = text;
+    parsedEntry.assign(kDrivesEntry).append(text);
     mappings = ParseDriveMappings(text, WithoutTrailingSlashes);
   }
   return mappings;

@@ -54,7 +54,7 @@ bool Unregister(int descriptor) {
 }
 
 bool IsRegularFile(int descriptor, std::int64_t* size) {
-  struct stat info {};
+  struct stat info;  // fstat fills it in
   if (Counted(fstat(descriptor, &info)) != 0 || !S_ISREG(info.st_mode)) return false;
   *size = static_cast<std::int64_t>(info.st_size);
   return true;

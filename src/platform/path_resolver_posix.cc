@@ -20,25 +20,28 @@ namespace dlward::platform {
 namespace {
 
 // The host directory a name starts from ("" for the current directory) and
-// the rest of the name below it. The start points into the drive table or
-// is a literal: no copy is made for every name.
-Failure SplitStart(std::string_view name, std::string_view* start, std::string_view* rest) {
+// the rest of the name below it; false when the name's drive is not
+// mapped. The start points into the drive table or is a literal: no copy
+// is made for every name.
+bool SplitStart(std::string_view name, bool onDrive, std::string_view* start,
+                std::string_view* rest) {
   *rest = name;
   *start = {};
-  if (HasDrive(name)) {
-    const auto& mappings = DriveMappings();
-    const DriveMapping* drive = FindDrive(mappings, name[0]);
-    if (drive == nullptr) {
-      Failure failure = Fail(kDeviceUnavailable, "resolve", std::string(name));
-      failure.hint = DriveMappingHint();
-      return failure;
-    }
+  if (onDrive) {
+    const DriveMapping* drive = FindDrive(DriveMappings(), name[0]);
+    if (drive == nullptr) return false;
     *start = drive->hostDir;
     rest->remove_prefix(2);
   } else if (!name.empty() && IsSeparator(name[0])) {
     *start = "/";
   }
-  return {};
+  return true;
+}
+
+Failure UnmappedDrive(std::string_view name) {
+  Failure failure = Fail(kDeviceUnavailable, "resolve", std::string(name));
+  failure.hint = DriveMappingHint();
+  return failure;
 }
 
 // The host path of `rest` below `path`, each component matched in its
@@ -139,10 +142,10 @@ const ResolvedFolder& Folder(std::string_view folderPart, std::string_view start
 // listing that failed earlier is asked for again, as a search always did.
 Failure Resolve(std::string_view name, std::string* hostPath,
                 std::optional<const DirectoryListing*>* folderListing) {
+  const bool onDrive = HasDrive(name);
   std::string_view start;
   std::string_view rest;
-  if (Failure failure = SplitStart(name, &start, &rest)) return failure;
-  const bool onDrive = HasDrive(name);
+  if (!SplitStart(name, onDrive, &start, &rest)) return UnmappedDrive(name);
   const std::size_t cut = LastSeparator(rest);
   const std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
   if (start.empty() || cut == std::string_view::npos || leaf == "." || leaf == "..") {
