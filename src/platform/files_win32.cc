@@ -395,6 +395,16 @@ Failure OpenForAppending(std::string_view name, File* file) {
   return OpenFile(name, kReadWrite, OPEN_EXISTING, "open", file);
 }
 
+Failure CreateNewFile(std::string_view name, std::string hostPath, File* file) {
+  return OpenHostPath(name, hostPath, kReadWrite, CREATE_NEW, "create", file);
+}
+
+// The registry keeps native paths, which the name gives on this host as
+// cheaply as the host path does.
+void RemoveIfInterrupted(std::string_view name, const std::string& /*hostPath*/) {
+  RemoveIfInterrupted(name);
+}
+
 Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t size,
                std::size_t* got) {
   auto* bytes = static_cast<char*>(buffer);

@@ -67,4 +67,9 @@ Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed)
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();
 
+// CreateNewFile for a name whose host path the caller has just resolved
+// (ResolvePath): a temporary file, whose name is taken by trying one after
+// another, is not resolved again for the create.
+Failure CreateNewFile(std::string_view name, std::string hostPath, File* file);
+
 }  // namespace dlward::platform

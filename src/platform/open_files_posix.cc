@@ -320,4 +320,8 @@ void CloseAllFiles() {
 std::uint64_t HostCallCount() { return hostCalls; }
 #endif
 
+Failure CreateNewFile(std::string_view name, std::string hostPath, File* file) {
+  return OpenHostPath(name, hostPath, O_RDWR | O_APPEND | O_CREAT | O_EXCL, "create", file, true);
+}
+
 }  // namespace dlward::platform

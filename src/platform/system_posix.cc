@@ -116,7 +116,12 @@ void InitProcess() {
 
 void RemoveIfInterrupted(std::string_view name) {
   std::string hostPath;
-  if (ResolvePath(name, &hostPath) || hostPath.size() >= sizeof interruptPaths[0]) return;
+  if (ResolvePath(name, &hostPath)) return;
+  RemoveIfInterrupted(name, hostPath);
+}
+
+void RemoveIfInterrupted(std::string_view name, const std::string& hostPath) {
+  if (hostPath.size() >= sizeof interruptPaths[0]) return;
   // What the run may not write, the handler may not delete either.
   if (!MayWrite(hostPath)) return;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {

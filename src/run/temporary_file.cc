@@ -30,13 +30,17 @@ void NameTheDirectory(Failure& failure, const std::string& directory) {
 
 Failure CreateTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
   Failure failure;
+  std::string hostPath;
   for (int index = 0; index < kTemporaryNames; ++index) {
     *name = TemporaryName(directory, index);
+    // Resolved once for the registration and the create.
+    failure = platform::ResolvePath(*name, &hostPath);
+    if (failure) break;
     // Known to the signal handler before it exists: a signal between the
     // create and the registration would leave it. A name of ours taken
     // already is a leftover the next run removes anyway.
-    platform::RemoveIfInterrupted(*name);
-    failure = platform::CreateNewFile(*name, file);
+    platform::RemoveIfInterrupted(*name, hostPath);
+    failure = platform::CreateNewFile(*name, hostPath, file);
     if (failure.number != kFileExists) break;
     platform::ForgetIfInterrupted(*name);
   }
