@@ -108,7 +108,7 @@ std::string MessageFileName(const std::string& netmailDir, std::int64_t number) 
 
 // Renames the complete message to the first free number from `number` on.
 // On success *number is the number the message got.
-Failure PutUnderFreeNumber(const TemporaryFile& temporary, const std::string& netmailDir,
+Failure PutUnderFreeNumber(TemporaryFile& temporary, const std::string& netmailDir,
                            std::int64_t* number, std::string* fileName) {
   Failure failure;
   for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++*number) {

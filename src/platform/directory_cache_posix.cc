@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -163,6 +164,19 @@ void NoteCreated(const std::string& hostPath) {
 void NoteRemoved(const std::string& hostPath) {
   std::string_view leaf;
   if (Listing* listing = ParentListing(hostPath, &leaf)) RemoveListingEntry(*listing, leaf);
+}
+
+bool HostPathBeside(const std::string& hostPath, std::string_view leaf, std::string* beside) {
+  std::string_view ownLeaf;
+  const Listing* listing = ParentListing(hostPath, &ownLeaf);
+  if (listing == nullptr) return false;
+  const std::optional<Entry> entry = MatchListingEntry(*listing, leaf);
+  const std::string_view chosen = entry ? entry->name : leaf;
+  const std::size_t directorySize = hostPath.size() - ownLeaf.size();
+  beside->reserve(directorySize + chosen.size());
+  beside->assign(hostPath, 0, directorySize);
+  beside->append(chosen);
+  return true;
 }
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
