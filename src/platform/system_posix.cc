@@ -161,6 +161,33 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
+namespace {
+
+// The local calendar of the second last read from the clock: every packet
+// and message takes the time, mostly within the same second as the one
+// before, and the conversion costs more than the rest of the stamp. The
+// zone is the one the C library holds, which changes only when tzset() is
+// called: the program never does (tests of the zone convert through
+// LocalTimeOf).
+struct CalendarMemo {
+  bool valid = false;
+  time_t second = 0;
+  std::tm calendar{};
+};
+
+bool LocalCalendar(time_t second, std::tm* calendar) {
+  static CalendarMemo memo;
+  if (memo.valid && memo.second == second) {
+    *calendar = memo.calendar;
+    return true;
+  }
+  if (localtime_r(&second, calendar) == nullptr) return false;
+  memo = {true, second, *calendar};
+  return true;
+}
+
+}  // namespace
+
 LocalTime ReadLocalTime() {
 #ifdef DLWARD_TEST_HOOKS
   if (replacedClock != nullptr) return replacedClock();
@@ -168,7 +195,7 @@ LocalTime ReadLocalTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm calendar{};
-  if (localtime_r(&now.tv_sec, &calendar) == nullptr) return LocalTime{};
+  if (!LocalCalendar(now.tv_sec, &calendar)) return LocalTime{};
   LocalTime local = FromCalendar(calendar);
   local.hundredths = static_cast<int>(now.tv_nsec / 10000000);
   local.unixTime = static_cast<long long>(now.tv_sec);

@@ -44,7 +44,7 @@ Failure CreateTemporaryFile(const std::string& directory, bool listed, platform:
     // already is a leftover the next run removes anyway.
     platform::RemoveIfInterrupted(*name, hostPath);
     failure = listed ? platform::CreateNewFile(*name, file)
-                     : platform::CreateUnlistedFile(*name, hostPath, file);
+                     : platform::CreateUnlistedFile(*name, std::move(hostPath), file);
     if (failure.number != kFileExists) break;
     platform::ForgetIfInterrupted(*name);
   }
