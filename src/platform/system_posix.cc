@@ -70,9 +70,13 @@ constexpr int kInterruptSlots = 16;
 char interruptPaths[kInterruptSlots][4096];
 volatile std::sig_atomic_t interruptSlotUsed[kInterruptSlots];
 std::string interruptNames[kInterruptSlots];
+// One past the highest slot ever taken: the slots above are free, and a
+// file is forgotten without a look at them. A slot is taken lowest first,
+// and a run holds a few files at a time.
+int interruptSlotsTaken = 0;
 
 void ForgetPath(const char* hostPath) {
-  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+  for (int slot = 0; slot < interruptSlotsTaken; ++slot) {
     if (interruptSlotUsed[slot] && std::strcmp(hostPath, interruptPaths[slot]) == 0) {
       interruptSlotUsed[slot] = 0;
     }
@@ -129,13 +133,14 @@ void RemoveIfInterrupted(std::string_view name, const std::string& hostPath) {
     std::memcpy(interruptPaths[slot], hostPath.c_str(), hostPath.size() + 1);
     interruptNames[slot].assign(name);
     interruptSlotUsed[slot] = 1;
+    if (slot >= interruptSlotsTaken) interruptSlotsTaken = slot + 1;
     return;
   }
 }
 
 void ForgetIfInterrupted(std::string_view name) {
   bool registered = false;
-  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+  for (int slot = 0; slot < interruptSlotsTaken; ++slot) {
     if (interruptSlotUsed[slot] && interruptNames[slot] == name) {
       ForgetPath(interruptPaths[slot]);
       registered = true;

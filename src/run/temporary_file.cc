@@ -167,13 +167,17 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 
 Failure SyncNewNames() {
   // Called for every downlink, most of which put nothing in place.
-  if (UnsyncedNames().empty()) return Failure{};
-  std::vector<NewName> names;
-  names.swap(UnsyncedNames());
+  std::vector<NewName>& names = UnsyncedNames();
+  if (names.empty()) return Failure{};
+  Failure failure;
   for (const NewName& name : names) {
-    if (Failure f = platform::SyncDirectoryOf(name.name, name.hostPath)) return f;
+    failure = platform::SyncDirectoryOf(name.name, name.hostPath);
+    if (failure) break;
   }
-  return Failure{};
+  // Synced or not, they are done with; the list keeps its room for the
+  // next downlink's.
+  names.clear();
+  return failure;
 }
 
 Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
