@@ -5,6 +5,7 @@
 
 #include "common/binary_fields.h"
 #include "common/digit_text.h"
+#include "netmail/header_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
@@ -51,55 +52,42 @@ constexpr std::uint16_t kPrivate = 0x0001;
 constexpr std::size_t kKludgeRoom = 160;
 
 void PutHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
-  const std::size_t start = out.size();
-  PutInt16(out, request.orig.node);
-  PutInt16(out, request.dest.node);
-  PutUint16(out, static_cast<std::uint16_t>(stamp.year));
-  PutUint16(out, static_cast<std::uint16_t>(stamp.month - 1));
-  PutUint16(out, static_cast<std::uint16_t>(stamp.day));
-  PutUint16(out, static_cast<std::uint16_t>(stamp.hour));
-  PutUint16(out, static_cast<std::uint16_t>(stamp.minute));
-  PutUint16(out, static_cast<std::uint16_t>(stamp.second));
-  PutUint16(out, 0);  // baud
-  PutUint16(out, kPacketType);
-  PutInt16(out, request.orig.net);
-  PutInt16(out, request.dest.net);
-  PutUint8(out, 0);  // product code, low byte
-  PutUint8(out, 0);  // revision, major
-  assert(out.size() - start == kPasswordOffset);
-  PutFixedText(out, std::string_view(request.packetPassword).substr(0, kPasswordSize),
-               kPasswordSize);
-  assert(out.size() - start == kOrigZoneOffset);
-  PutInt16(out, request.orig.zone);
-  PutInt16(out, request.dest.zone);
-  PutUint16(out, 0);  // auxiliary net
-  assert(out.size() - start == kCapabilityCopyOffset);
-  PutUint16(out, kCapabilityCopy);
-  PutUint8(out, 0);  // product code, high byte
-  PutUint8(out, 0);  // revision, minor
-  PutUint16(out, kCapabilityWord);
-  PutInt16(out, request.orig.zone);
-  PutInt16(out, request.dest.zone);
-  PutInt16(out, request.orig.point);
-  PutInt16(out, request.dest.point);
-  PutZeros(out, 4);  // product data
-  assert(out.size() - start == kHeaderSize);
-  (void)start;
+  char header[kHeaderSize] = {};  // baud, product codes and data, revisions, auxiliary net: 0
+  StoreInt16(header + 0, request.orig.node);
+  StoreInt16(header + 2, request.dest.node);
+  StoreUint16(header + 4, static_cast<std::uint16_t>(stamp.year));
+  StoreUint16(header + 6, static_cast<std::uint16_t>(stamp.month - 1));
+  StoreUint16(header + 8, static_cast<std::uint16_t>(stamp.day));
+  StoreUint16(header + 10, static_cast<std::uint16_t>(stamp.hour));
+  StoreUint16(header + 12, static_cast<std::uint16_t>(stamp.minute));
+  StoreUint16(header + 14, static_cast<std::uint16_t>(stamp.second));
+  StoreUint16(header + 18, kPacketType);
+  StoreInt16(header + 20, request.orig.net);
+  StoreInt16(header + 22, request.dest.net);
+  StoreText(header + kPasswordOffset,
+            std::string_view(request.packetPassword).substr(0, kPasswordSize));
+  StoreInt16(header + kOrigZoneOffset, request.orig.zone);
+  StoreInt16(header + 36, request.dest.zone);
+  StoreUint16(header + kCapabilityCopyOffset, kCapabilityCopy);
+  StoreUint16(header + 44, kCapabilityWord);
+  StoreInt16(header + 46, request.orig.zone);
+  StoreInt16(header + 48, request.dest.zone);
+  StoreInt16(header + 50, request.orig.point);
+  StoreInt16(header + 52, request.dest.point);
+  out.append(header, kHeaderSize);
 }
 
 void PutMessageHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
-  const std::size_t start = out.size();
-  PutUint16(out, kMessageType);
-  PutInt16(out, request.orig.node);
-  PutInt16(out, request.dest.node);
-  PutInt16(out, request.orig.net);
-  PutInt16(out, request.dest.net);
-  PutUint16(out, kPrivate);
-  PutUint16(out, 0);  // cost
-  assert(out.size() - start == kMessageDateOffset);
-  PutTerminatedText(out, stamp.dateText);
-  assert(out.size() - start == kMessageNamesOffset);
-  (void)start;
+  char header[kMessageNamesOffset] = {};  // cost: 0; the date text ends with a byte 0
+  StoreUint16(header + 0, kMessageType);
+  StoreInt16(header + 2, request.orig.node);
+  StoreInt16(header + 4, request.dest.node);
+  StoreInt16(header + 6, request.orig.net);
+  StoreInt16(header + 8, request.dest.net);
+  StoreUint16(header + 10, kPrivate);
+  assert(stamp.dateText.size() < kMessageNamesOffset - kMessageDateOffset);
+  StoreText(header + kMessageDateOffset, stamp.dateText);
+  out.append(header, kMessageNamesOffset);
 }
 
 // The text of the packed message, ended by byte 0.

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "common/binary_fields.h"
+#include "netmail/header_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr std::size_t kFromNameSize = 36;
 constexpr std::size_t kDateOffset = 144;
 constexpr std::size_t kDateSize = 20;
-constexpr std::size_t kTimesReadOffset = 164;
 constexpr std::size_t kZonesOffset = 176;
 constexpr std::size_t kHeaderSize = 190;
 
@@ -55,27 +55,24 @@ std::int64_t MessageFileNumber(std::string_view name) {
 
 void PutHeader(std::string& out, const StoredMessageRequest& request, const MessageStamp& stamp,
                const std::string& banner) {
-  PutFixedText(out, std::string_view(banner).substr(0, kFromNameSize), kFromNameSize);
-  PutFixedText(out, request.toName, kMaxToName);
-  PutFixedText(out, request.subject, kMaxSubject);
-  assert(out.size() == kDateOffset);
-  PutFixedText(out, stamp.dateText, kDateSize);
-  assert(out.size() == kTimesReadOffset);
-  PutUint16(out, 0);  // times read
-  PutInt16(out, request.dest.node);
-  PutInt16(out, request.orig.node);
-  PutUint16(out, 0);  // cost
-  PutInt16(out, request.orig.net);
-  PutInt16(out, request.dest.net);
-  assert(out.size() == kZonesOffset);
-  PutInt16(out, request.dest.zone);
-  PutInt16(out, request.orig.zone);
-  PutInt16(out, request.dest.point);
-  PutInt16(out, request.orig.point);
-  PutUint16(out, 0);  // reply-to
-  PutUint16(out, request.attribute);
-  PutUint16(out, 0);  // next reply
-  assert(out.size() == kHeaderSize);
+  static_assert(kFromNameSize + kMaxToName + kMaxSubject == kDateOffset);
+  assert(request.toName.size() <= kMaxToName && request.subject.size() <= kMaxSubject);
+  assert(stamp.dateText.size() < kDateSize);
+  char header[kHeaderSize] = {};  // times read, cost, reply-to, next reply: 0
+  StoreText(header, std::string_view(banner).substr(0, kFromNameSize));
+  StoreText(header + kFromNameSize, request.toName);
+  StoreText(header + kFromNameSize + kMaxToName, request.subject);
+  StoreText(header + kDateOffset, stamp.dateText);
+  StoreInt16(header + 166, request.dest.node);
+  StoreInt16(header + 168, request.orig.node);
+  StoreInt16(header + 172, request.orig.net);
+  StoreInt16(header + 174, request.dest.net);
+  StoreInt16(header + kZonesOffset, request.dest.zone);
+  StoreInt16(header + 178, request.orig.zone);
+  StoreInt16(header + 180, request.dest.point);
+  StoreInt16(header + 182, request.orig.point);
+  StoreUint16(header + 186, request.attribute);
+  out.append(header, kHeaderSize);
 }
 
 Failure CheckNameLengths(const StoredMessageRequest& request) {
@@ -108,7 +105,7 @@ std::string MessageFileName(const std::string& netmailDir, std::int64_t number) 
 
 // Renames the complete message to the first free number from `number` on.
 // On success *number is the number the message got.
-Failure PutUnderFreeNumber(const TemporaryFile& temporary, const std::string& netmailDir,
+Failure PutUnderFreeNumber(TemporaryFile& temporary, const std::string& netmailDir,
                            std::int64_t* number, std::string* fileName) {
   Failure failure;
   for (int attempt = 0; attempt < kNumberAttempts; ++attempt, ++*number) {

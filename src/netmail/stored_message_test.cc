@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "netmail/requests.h"
+#include "platform/files.h"
 #include "support/netmail_fixture.h"
 
 namespace dlward {
@@ -192,6 +194,45 @@ TEST_F(StoredMessageTest, ReadOnlyNetmailDirectoryFailsNamingTheMessageAndLeaves
   EXPECT_EQ(failure.number, kAccessError);
   EXPECT_EQ(failure.file, run.config.system.netmailDir + "1.MSG");
   EXPECT_EQ(ListDirectory(netmail()), "");
+}
+
+// A message is written under a temporary name the cached listing is told
+// of only if it stays (its number taken meanwhile): whichever way it went,
+// the listing holds the names on the disk and no other.
+TEST_F(StoredMessageTest, TheCachedListingShowsTheMessagesAsTheDiskHoldsThem) {
+  struct Case {
+    const char* name;
+    const char* takenMeanwhile;  // by another program, after the first message
+    const char* onDisk;
+  };
+  const Case cases[] = {
+      {"numbers free", nullptr, "1.MSG\n2.MSG\n"},
+      {"the next number taken", "2.MSG", "1.MSG\n2.MSG\n3.MSG\n"},
+      {"taken in another spelling", "2.msg", "1.MSG\n2.msg\n3.MSG\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(netmail());
+    std::filesystem::create_directories(netmail());
+    platform::ForgetDirectoryListings();
+    run.numbering = MessageNumbering{};
+    ASSERT_FALSE(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice()))
+        << c.name;
+    if (c.takenMeanwhile != nullptr) WriteOutside(netmail() / c.takenMeanwhile, "theirs");
+    ASSERT_FALSE(WriteStoredMessage(run.settings, run.config, run.log, run.numbering, Notice()))
+        << c.name;
+    EXPECT_EQ(ListDirectory(netmail()), c.onDisk) << c.name;
+    std::vector<std::string> names;
+    platform::FindNames(run.config.system.netmailDir + "*.*", &names);
+    std::sort(names.begin(), names.end());
+    std::string listed;
+    for (const std::string& name : names) listed += name + "\n";
+    EXPECT_EQ(listed, c.onDisk) << c.name;
+    // A temporary name the listing still held would be how this spelling
+    // resolves, though nothing has that name.
+    std::string hostPath;
+    ASSERT_FALSE(platform::ResolvePath(run.config.system.netmailDir + "dlward00.$$$", &hostPath));
+    EXPECT_EQ(hostPath, (netmail() / "dlward00.$$$").string()) << c.name;
+  }
 }
 
 TEST_F(StoredMessageTest, VacantMainAddressCannotMakeANotice) {

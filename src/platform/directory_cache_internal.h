@@ -32,6 +32,10 @@ std::vector<std::string> SpellingsOf(const DirectoryListing& listing, const std:
 bool LearnSpelling(DirectoryListing& listing, const std::string& path, std::string_view spelling,
                    struct stat* info);
 void NoteRemoved(const std::string& hostPath);
+// The host path of `leaf` (a name without separators) in the directory
+// holding `hostPath`, matched in that directory's cached listing as the
+// resolver matches it, into *beside; false when the listing is not cached.
+bool HostPathBeside(const std::string& hostPath, std::string_view leaf, std::string* beside);
 // Grows whenever the cached listings are dropped: what was worked out from
 // them must be worked out again.
 std::uint64_t ListingGeneration();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,13 +29,27 @@ using Listing = DirectoryListing;
 // one listing and sees the changes the program makes.
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
+// Looked up by the directory part of a host path without copying it.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
 struct DirectoryCache {
   std::map<DirectoryKey, Listing> listings;
   // The listing of each absolute host directory once looked up: the path
   // of a folder is resolved once per run, not stat-ed again on every name
   // that passes through it. The program creates and removes files, never
   // folders, so a folder keeps its listing for the run.
-  std::unordered_map<std::string, Listing*> byPath;
+  std::unordered_map<std::string, Listing*, TextHash, std::equal_to<>> byPath;
+  // The directory the last note was about, as byPath holds it: the files a
+  // run creates and renames come in runs within one directory (a temporary
+  // file and the name it is put in place under), and comparing the text is
+  // cheaper than hashing it. The key it views lives in byPath.
+  std::string_view lastParent;
+  Listing* lastParentListing = nullptr;
   std::uint64_t diskReads = 0;
   std::uint64_t generation = 0;
 };
@@ -103,31 +119,71 @@ Listing* CachedListing(const std::string& hostDir) {
   return listing;
 }
 
-Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
-  std::string directory;
-  SplitHostPath(hostPath, &directory, leaf);
-  if (auto found = Cache().byPath.find(directory); found != Cache().byPath.end()) {
+namespace {
+
+// The listing of the directory holding `hostPath` as CachedParentListing
+// gives it, and the last component; nothing is copied.
+Listing* ParentListing(std::string_view hostPath, std::string_view* leaf) {
+  const std::size_t slash = hostPath.rfind('/');
+  std::string_view directory;
+  if (slash == std::string_view::npos) {
+    *leaf = hostPath;
+  } else {
+    directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+    *leaf = hostPath.substr(slash + 1);
+  }
+  DirectoryCache& cache = Cache();
+  if (cache.lastParentListing != nullptr && cache.lastParent == directory) {
+    return cache.lastParentListing;
+  }
+  if (auto found = cache.byPath.find(directory); found != cache.byPath.end()) {
+    cache.lastParent = found->first;
+    cache.lastParentListing = found->second;
     return found->second;
   }
   DirectoryKey key;
-  if (!DirectoryKeyOf(directory, &key)) return nullptr;
-  auto found = Cache().listings.find(key);
-  return found == Cache().listings.end() ? nullptr : &found->second;
+  if (!DirectoryKeyOf(std::string(directory), &key)) return nullptr;
+  auto found = cache.listings.find(key);
+  return found == cache.listings.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+Listing* CachedParentListing(const std::string& hostPath, std::string* leaf) {
+  std::string_view leafPart;
+  Listing* listing = ParentListing(hostPath, &leafPart);
+  leaf->assign(leafPart);
+  return listing;
 }
 
 void NoteCreated(const std::string& hostPath) {
-  std::string leaf;
-  if (Listing* listing = CachedParentListing(hostPath, &leaf)) AddListingEntry(*listing, leaf);
+  std::string_view leaf;
+  if (Listing* listing = ParentListing(hostPath, &leaf)) AddListingEntry(*listing, leaf);
 }
 
 void NoteRemoved(const std::string& hostPath) {
-  std::string leaf;
-  if (Listing* listing = CachedParentListing(hostPath, &leaf)) RemoveListingEntry(*listing, leaf);
+  std::string_view leaf;
+  if (Listing* listing = ParentListing(hostPath, &leaf)) RemoveListingEntry(*listing, leaf);
+}
+
+bool HostPathBeside(const std::string& hostPath, std::string_view leaf, std::string* beside) {
+  std::string_view ownLeaf;
+  const Listing* listing = ParentListing(hostPath, &ownLeaf);
+  if (listing == nullptr) return false;
+  const std::optional<Entry> entry = MatchListingEntry(*listing, leaf);
+  const std::string_view chosen = entry ? entry->name : leaf;
+  const std::size_t directorySize = hostPath.size() - ownLeaf.size();
+  beside->reserve(directorySize + chosen.size());
+  beside->assign(hostPath, 0, directorySize);
+  beside->append(chosen);
+  return true;
 }
 
 std::uint64_t DirectoryReadCount() { return Cache().diskReads; }
 
 void ForgetDirectoryListings() {
+  Cache().lastParent = {};
+  Cache().lastParentListing = nullptr;
   Cache().byPath.clear();
   Cache().listings.clear();
   ++Cache().generation;

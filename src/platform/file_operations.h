@@ -19,6 +19,16 @@ Failure RenameNoReplace(std::string_view from, std::string_view to);
 // has just created): only `to` is resolved, and *toHost gets its host path.
 Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
                         std::string* toHost);
+// The same for a file the cached listing may not hold (`fromListed` is
+// false for one CreateUnlistedFile made): on success the listing learns
+// `to` (and drops `from` if it held it); when `from` stays because `to` is
+// taken, the listing learns `from`, which it holds from then on. A
+// non-empty `toLeaf` is the last component of `to`, whose rest is the text
+// of the directory of `from` as `from` gives it: its host path is then found
+// beside `fromHost`, in the listing of that directory, without resolving
+// the directory again.
+Failure RenameNoReplaceBeside(std::string_view from, const std::string& fromHost, bool fromListed,
+                              std::string_view to, std::string_view toLeaf, std::string* toHost);
 // Gives the complete file `from` the name `to` in one step, replacing a
 // regular file of that name, so a reader sees the old file or the new one
 // and never a half. Anything else of that name (a link, a directory) is not

@@ -65,6 +65,23 @@ Failure RefuseRename(std::string_view from, const std::string& fromHost, std::st
   return RefuseWrite("rename to", to, toHost);
 }
 
+// RenameNoReplace once both host paths are known; `fromListed`: the cached
+// listing may hold `from`. A `from` it does not hold that stays because
+// `to` is taken is made known to it.
+Failure RenameResolved(std::string_view from, const std::string& fromHost, std::string_view to,
+                       const std::string& toHost, bool fromListed) {
+  if (Failure refused = RefuseRename(from, fromHost, to, toHost)) return refused;
+  int error = 0;
+  if (FaultFires(FaultKind::kRename, toHost, &error) ||
+      (error = RenameWithoutReplacing(fromHost, toHost)) != 0) {
+    if (error == EEXIST && !fromListed) NoteCreated(fromHost);
+    return RenameFailure(error, from, fromHost, to, toHost);
+  }
+  if (fromListed) NoteRemoved(fromHost);
+  NoteCreated(toHost);
+  return {};
+}
+
 }  // namespace
 
 Failure DeleteFile(std::string_view name) {
@@ -90,15 +107,18 @@ Failure RenameNoReplace(std::string_view from, std::string_view to) {
 Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
                         std::string* toHost) {
   if (Failure failure = ResolvePath(to, toHost)) return failure;
-  if (Failure refused = RefuseRename(from, fromHost, to, *toHost)) return refused;
-  int error = 0;
-  if (FaultFires(FaultKind::kRename, *toHost, &error) ||
-      (error = RenameWithoutReplacing(fromHost, *toHost)) != 0) {
-    return RenameFailure(error, from, fromHost, to, *toHost);
+  return RenameResolved(from, fromHost, to, *toHost, true);
+}
+
+// A directory whose listing is not cached (forgotten since `from` was
+// made, or unreadable) is left to the resolver, which reads it or takes
+// the name as given.
+Failure RenameNoReplaceBeside(std::string_view from, const std::string& fromHost, bool fromListed,
+                              std::string_view to, std::string_view toLeaf, std::string* toHost) {
+  if (toLeaf.empty() || !HostPathBeside(fromHost, toLeaf, toHost)) {
+    if (Failure failure = ResolvePath(to, toHost)) return failure;
   }
-  NoteRemoved(fromHost);
-  NoteCreated(*toHost);
-  return {};
+  return RenameResolved(from, fromHost, to, *toHost, fromListed);
 }
 
 Failure RenameReplacing(std::string_view from, std::string_view to) {

@@ -395,6 +395,17 @@ Failure OpenForAppending(std::string_view name, File* file) {
   return OpenFile(name, kReadWrite, OPEN_EXISTING, "open", file);
 }
 
+// The listing is told of it all the same: the rename that follows drops it.
+Failure CreateUnlistedFile(std::string_view name, std::string hostPath, File* file) {
+  return OpenHostPath(name, hostPath, kReadWrite, CREATE_NEW, "create", file);
+}
+
+// The registry keeps native paths, which the name gives on this host as
+// cheaply as the host path does.
+void RemoveIfInterrupted(std::string_view name, const std::string& /*hostPath*/) {
+  RemoveIfInterrupted(name);
+}
+
 Failure ReadAt(const File& file, std::uint64_t offset, void* buffer, std::size_t size,
                std::size_t* got) {
   auto* bytes = static_cast<char*>(buffer);
@@ -501,6 +512,14 @@ Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std:
   NoteRemoved(fromHost);
   NoteCreated(*toHost);
   return {};
+}
+
+// The file system matches the name itself: nothing to find beside `from`,
+// and the listing holds `from` (CreateUnlistedFile notes it here).
+Failure RenameNoReplaceBeside(std::string_view from, const std::string& fromHost,
+                              bool /*fromListed*/, std::string_view to, std::string_view /*toLeaf*/,
+                              std::string* toHost) {
+  return RenameNoReplace(from, fromHost, to, toHost);
 }
 
 Failure RenameReplacing(std::string_view from, std::string_view to) {

@@ -67,4 +67,12 @@ Failure LockFile(std::string_view name, File* file, bool* locked, bool* existed)
 // Closes every file the program still has open (ErrorExit, end of run).
 void CloseAllFiles();
 
+// CreateNewFile for a temporary file whose host path the caller has just
+// resolved (ResolvePath): the name is not resolved again, and the cached
+// listing of its directory is not told of the file. It lives only until
+// its writer renames or removes it, and nothing looks for its name
+// meanwhile; one that outlives its writer (a removal that failed) is made
+// known with RefreshDirectoryEntry. See RenameNoReplaceBeside.
+Failure CreateUnlistedFile(std::string_view name, std::string hostPath, File* file);
+
 }  // namespace dlward::platform

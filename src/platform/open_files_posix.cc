@@ -320,4 +320,28 @@ void CloseAllFiles() {
 std::uint64_t HostCallCount() { return hostCalls; }
 #endif
 
+// As OpenHostPath creates a file new (O_EXCL: nothing of that name, a link
+// neither, was there, so it is a regular file), but without the note.
+Failure CreateUnlistedFile(std::string_view name, std::string hostPath, File* file) {
+  if (Failure refused = RefuseWrite("create", name, hostPath)) return refused;
+  int injected = 0;
+  if (FaultFires(FaultKind::kCreate, hostPath, &injected)) {
+    return HostFailure(injected, "create", name, hostPath);
+  }
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK;
+  int descriptor = -1;
+  do {
+    descriptor = Counted(open(hostPath.c_str(), kFlags, 0666));
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return HostFailure(errno, "create", name, hostPath);
+  OpenDescriptors().push_back({descriptor, -1});
+  // As Take does; a second caller of Take would keep the compiler from
+  // folding it into the open every scanned file goes through.
+  if (file->descriptor >= 0) (void)Close(*file);
+  file->descriptor = descriptor;
+  file->name.assign(name);
+  file->hostPath.swap(hostPath);
+  return {};
+}
+
 }  // namespace dlward::platform

@@ -18,6 +18,8 @@ void InitProcess();
 // write like a full disk) removes the ones still registered before the run ends by
 // that signal. A handful at a time.
 void RemoveIfInterrupted(std::string_view name);
+// The same for a name whose host path the caller has just resolved.
+void RemoveIfInterrupted(std::string_view name, const std::string& hostPath);
 void ForgetIfInterrupted(std::string_view name);
 
 // This program's process id, and whether a process of that id still runs

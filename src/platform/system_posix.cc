@@ -70,9 +70,13 @@ constexpr int kInterruptSlots = 16;
 char interruptPaths[kInterruptSlots][4096];
 volatile std::sig_atomic_t interruptSlotUsed[kInterruptSlots];
 std::string interruptNames[kInterruptSlots];
+// One past the highest slot ever taken: the slots above are free, and a
+// file is forgotten without a look at them. A slot is taken lowest first,
+// and a run holds a few files at a time.
+int interruptSlotsTaken = 0;
 
 void ForgetPath(const char* hostPath) {
-  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+  for (int slot = 0; slot < interruptSlotsTaken; ++slot) {
     if (interruptSlotUsed[slot] && std::strcmp(hostPath, interruptPaths[slot]) == 0) {
       interruptSlotUsed[slot] = 0;
     }
@@ -116,7 +120,12 @@ void InitProcess() {
 
 void RemoveIfInterrupted(std::string_view name) {
   std::string hostPath;
-  if (ResolvePath(name, &hostPath) || hostPath.size() >= sizeof interruptPaths[0]) return;
+  if (ResolvePath(name, &hostPath)) return;
+  RemoveIfInterrupted(name, hostPath);
+}
+
+void RemoveIfInterrupted(std::string_view name, const std::string& hostPath) {
+  if (hostPath.size() >= sizeof interruptPaths[0]) return;
   // What the run may not write, the handler may not delete either.
   if (!MayWrite(hostPath)) return;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
@@ -124,13 +133,14 @@ void RemoveIfInterrupted(std::string_view name) {
     std::memcpy(interruptPaths[slot], hostPath.c_str(), hostPath.size() + 1);
     interruptNames[slot].assign(name);
     interruptSlotUsed[slot] = 1;
+    if (slot >= interruptSlotsTaken) interruptSlotsTaken = slot + 1;
     return;
   }
 }
 
 void ForgetIfInterrupted(std::string_view name) {
   bool registered = false;
-  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+  for (int slot = 0; slot < interruptSlotsTaken; ++slot) {
     if (interruptSlotUsed[slot] && interruptNames[slot] == name) {
       ForgetPath(interruptPaths[slot]);
       registered = true;
@@ -156,6 +166,33 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
+namespace {
+
+// The local calendar of the second last read from the clock: every packet
+// and message takes the time, mostly within the same second as the one
+// before, and the conversion costs more than the rest of the stamp. The
+// zone is the one the C library holds, which changes only when tzset() is
+// called: the program never does (tests of the zone convert through
+// LocalTimeOf).
+struct CalendarMemo {
+  bool valid = false;
+  time_t second = 0;
+  std::tm calendar{};
+};
+
+bool LocalCalendar(time_t second, std::tm* calendar) {
+  static CalendarMemo memo;
+  if (memo.valid && memo.second == second) {
+    *calendar = memo.calendar;
+    return true;
+  }
+  if (localtime_r(&second, calendar) == nullptr) return false;
+  memo = {true, second, *calendar};
+  return true;
+}
+
+}  // namespace
+
 LocalTime ReadLocalTime() {
 #ifdef DLWARD_TEST_HOOKS
   if (replacedClock != nullptr) return replacedClock();
@@ -163,7 +200,7 @@ LocalTime ReadLocalTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm calendar{};
-  if (localtime_r(&now.tv_sec, &calendar) == nullptr) return LocalTime{};
+  if (!LocalCalendar(now.tv_sec, &calendar)) return LocalTime{};
   LocalTime local = FromCalendar(calendar);
   local.hundredths = static_cast<int>(now.tv_nsec / 10000000);
   local.unixTime = static_cast<long long>(now.tv_sec);

@@ -28,15 +28,23 @@ void NameTheDirectory(Failure& failure, const std::string& directory) {
   if (platform::ResolvePath(directory, &failure.hostPath)) failure.hostPath.clear();
 }
 
-Failure CreateTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
+// `listed`: the cached listing learns of the file at once, as it must where
+// it is known by its name alone (see TemporaryFile).
+Failure CreateTemporaryFile(const std::string& directory, bool listed, platform::File* file,
+                            std::string* name) {
   Failure failure;
+  std::string hostPath;
   for (int index = 0; index < kTemporaryNames; ++index) {
     *name = TemporaryName(directory, index);
+    // Resolved once for the registration and the create.
+    failure = platform::ResolvePath(*name, &hostPath);
+    if (failure) break;
     // Known to the signal handler before it exists: a signal between the
     // create and the registration would leave it. A name of ours taken
     // already is a leftover the next run removes anyway.
-    platform::RemoveIfInterrupted(*name);
-    failure = platform::CreateNewFile(*name, file);
+    platform::RemoveIfInterrupted(*name, hostPath);
+    failure = listed ? platform::CreateNewFile(*name, file)
+                     : platform::CreateUnlistedFile(*name, std::move(hostPath), file);
     if (failure.number != kFileExists) break;
     platform::ForgetIfInterrupted(*name);
   }
@@ -51,13 +59,16 @@ Failure CreateTemporaryFile(const std::string& directory, platform::File* file, 
 }  // namespace
 
 Failure OpenTemporaryFile(const std::string& directory, platform::File* file, std::string* name) {
-  return CreateTemporaryFile(directory, file, name);
+  return CreateTemporaryFile(directory, true, file, name);
 }
 
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
                            TemporaryFile* temporary) {
   platform::File file;
-  if (Failure failure = OpenTemporaryFile(directory, &file, &temporary->name)) return failure;
+  if (Failure failure =
+          CreateTemporaryFile(directory, temporary->listed, &file, &temporary->name)) {
+    return failure;
+  }
   Failure failure = platform::Append(file, bytes);
   // On the disk before it gets its final name, so that name never holds less.
   if (!failure) failure = platform::SyncFile(file);
@@ -74,6 +85,7 @@ Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
 Failure WriteTemporaryFile(const std::string& directory, std::string_view bytes,
                            std::string* name) {
   TemporaryFile temporary;
+  temporary.listed = true;
   Failure failure = WriteTemporaryFile(directory, bytes, &temporary);
   name->swap(temporary.name);
   return failure;
@@ -105,12 +117,37 @@ void NoteNewName(const std::string& finalName, std::string&& hostPath) {
   UnsyncedNames().push_back({finalName, directorySize, std::move(hostPath)});
 }
 
+// The last component of `finalName` when the rest of it is the temporary
+// file's directory as its name gives it (as the names a writer tries one
+// after another are); empty otherwise.
+std::string_view LeafBeside(const std::string& temporaryName, const std::string& finalName) {
+  const std::size_t separator = platform::LastSeparator(temporaryName);
+  if (separator == std::string::npos || finalName.size() <= separator + 1 ||
+      finalName.compare(0, separator + 1, temporaryName, 0, separator + 1) != 0) {
+    return {};
+  }
+  const std::string_view leaf = std::string_view(finalName).substr(separator + 1);
+  if (platform::LastSeparator(leaf) != std::string_view::npos || leaf == "." || leaf == "..") {
+    return {};
+  }
+  return leaf;
+}
+
+Failure RenameToFinal(TemporaryFile& temporary, const std::string& finalName,
+                      std::string* finalHost) {
+  Failure failure =
+      platform::RenameNoReplaceBeside(temporary.name, temporary.hostPath, temporary.listed,
+                                      finalName, LeafBeside(temporary.name, finalName), finalHost);
+  // Staying for the next try, it is in the listing now.
+  if (failure.number == kFileExists) temporary.listed = true;
+  return failure;
+}
+
 }  // namespace
 
-Failure PutInPlace(const TemporaryFile& temporary, const std::string& finalName) {
+Failure PutInPlace(TemporaryFile& temporary, const std::string& finalName) {
   std::string finalHost;
-  Failure failure =
-      platform::RenameNoReplace(temporary.name, temporary.hostPath, finalName, &finalHost);
+  Failure failure = RenameToFinal(temporary, finalName, &finalHost);
   if (!failure) {
     platform::ForgetIfInterrupted(temporary.name);
     NoteNewName(finalName, std::move(finalHost));
@@ -120,7 +157,7 @@ Failure PutInPlace(const TemporaryFile& temporary, const std::string& finalName)
 }
 
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName) {
-  TemporaryFile temporary{temporaryName, {}};
+  TemporaryFile temporary{temporaryName, {}, true};
   if (Failure failure = platform::ResolvePath(temporaryName, &temporary.hostPath)) {
     DiscardTemporaryFile(temporaryName);
     return failure;
@@ -130,13 +167,17 @@ Failure PutInPlace(const std::string& temporaryName, const std::string& finalNam
 
 Failure SyncNewNames() {
   // Called for every downlink, most of which put nothing in place.
-  if (UnsyncedNames().empty()) return Failure{};
-  std::vector<NewName> names;
-  names.swap(UnsyncedNames());
+  std::vector<NewName>& names = UnsyncedNames();
+  if (names.empty()) return Failure{};
+  Failure failure;
   for (const NewName& name : names) {
-    if (Failure f = platform::SyncDirectoryOf(name.name, name.hostPath)) return f;
+    failure = platform::SyncDirectoryOf(name.name, name.hostPath);
+    if (failure) break;
   }
-  return Failure{};
+  // Synced or not, they are done with; the list keeps its room for the
+  // next downlink's.
+  names.clear();
+  return failure;
 }
 
 Failure RemoveLeftoverTemporaryFiles(const std::string& directory,
@@ -162,8 +203,10 @@ Failure AboutFinalFile(Failure failure, const std::string& finalName) {
 }
 
 void DiscardTemporaryFile(const std::string& temporaryName) {
-  // The failure that brought us here is the one to report.
-  (void)platform::DeleteFile(temporaryName);
+  // The failure that brought us here is the one to report. A file that
+  // stays is one the cached listing must show from now on: it was never
+  // entered there.
+  if (platform::DeleteFile(temporaryName)) platform::RefreshDirectoryEntry(temporaryName);
   platform::ForgetIfInterrupted(temporaryName);
 }
 

@@ -14,10 +14,15 @@
 namespace dlward {
 
 // A temporary file written complete: its name, and its host path, which
-// putting it in place takes instead of resolving the name again.
+// putting it in place takes instead of resolving the name again. Written in
+// this form, the cached listing of its directory learns of it only when it
+// stays after a try to put it in place (`listed`): until then nothing but
+// its writer looks for it, which saves two changes of the listing for
+// every packet and message. One known by its name alone is listed at once.
 struct TemporaryFile {
   std::string name;
   std::string hostPath;
+  bool listed = false;
 };
 
 // Writes `bytes` into a new file of `directory` (a directory text ending in
@@ -40,7 +45,7 @@ Failure OpenTemporaryFile(const std::string& directory, platform::File* file, st
 // next try. Any other failure removes the temporary file.
 // The file itself was synced by WriteTemporaryFile; its new name is on the
 // disk once SyncNewNames has synced its directory.
-Failure PutInPlace(const TemporaryFile& temporary, const std::string& finalName);
+Failure PutInPlace(TemporaryFile& temporary, const std::string& finalName);
 Failure PutInPlace(const std::string& temporaryName, const std::string& finalName);
 
 // Syncs each directory a file was put in place in since the last call, once:
