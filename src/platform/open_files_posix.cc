@@ -80,9 +80,10 @@ std::string HostPathRoom(File* file) {
 
 // Opens `hostPath`, the host path of `name`. `injectable`: a fault injected
 // into creating files may fire here; a second open for the same creation
-// is no second creation to fail.
+// is no second creation to fail. `listed`: a file created is noted in its
+// directory's cached listing.
 Failure OpenHostPath(std::string_view name, std::string& hostPath, int flags, const char* operation,
-                     File* file, bool injectable) {
+                     File* file, bool injectable, bool listed = true) {
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY) {
     if (Failure refused = RefuseWrite(operation, name, hostPath)) return refused;
   }
@@ -105,7 +106,7 @@ Failure OpenHostPath(std::string_view name, std::string& hostPath, int flags, co
     return FailAt(kAccessError, operation, std::string(name), hostPath);
   }
   OpenDescriptors().push_back({descriptor, (flags & O_ACCMODE) == O_RDONLY ? size : -1});
-  if ((flags & O_CREAT) != 0) NoteCreated(hostPath);
+  if ((flags & O_CREAT) != 0 && listed) NoteCreated(hostPath);
   Take(file, descriptor, name, &hostPath);
   return {};
 }
@@ -323,25 +324,8 @@ std::uint64_t HostCallCount() { return hostCalls; }
 // As OpenHostPath creates a file new (O_EXCL: nothing of that name, a link
 // neither, was there, so it is a regular file), but without the note.
 Failure CreateUnlistedFile(std::string_view name, std::string hostPath, File* file) {
-  if (Failure refused = RefuseWrite("create", name, hostPath)) return refused;
-  int injected = 0;
-  if (FaultFires(FaultKind::kCreate, hostPath, &injected)) {
-    return HostFailure(injected, "create", name, hostPath);
-  }
-  constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK;
-  int descriptor = -1;
-  do {
-    descriptor = Counted(open(hostPath.c_str(), kFlags, 0666));
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return HostFailure(errno, "create", name, hostPath);
-  OpenDescriptors().push_back({descriptor, -1});
-  // As Take does; a second caller of Take would keep the compiler from
-  // folding it into the open every scanned file goes through.
-  if (file->descriptor >= 0) (void)Close(*file);
-  file->descriptor = descriptor;
-  file->name.assign(name);
-  file->hostPath.swap(hostPath);
-  return {};
+  return OpenHostPath(name, hostPath, O_RDWR | O_APPEND | O_CREAT | O_EXCL, "create", file, true,
+                      false);
 }
 
 }  // namespace dlward::platform
