@@ -1,6 +1,7 @@
 #include "platform/directory_listing.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "platform/dos_names.h"
@@ -248,16 +249,70 @@ bool SameKeyBefore(const DirectoryListing& listing, const SortKey& a, const Sort
                         NameOf(listing, listing.read[b.index]));
 }
 
+// The key's letter at `digit` (0 to 11, the first letter first).
+unsigned LetterOf(const SortKey& key, unsigned digit) {
+  return digit < 8 ? static_cast<unsigned>(key.leading >> (56 - 8 * digit)) & 0xFFU
+                   : (key.following >> (24 - 8 * (digit - 8))) & 0xFFU;
+}
+
+constexpr unsigned kKeyLetters = 12;
+// Fewer keys than this are sorted by comparing them.
+constexpr std::size_t kFewKeys = 32;
+
+bool KeyBefore(const DirectoryListing& listing, const SortKey& a, const SortKey& b) {
+  if (a.leading != b.leading) return a.leading < b.leading;
+  if (a.following != b.following) return a.following < b.following;
+  return SameKeyBefore(listing, a, b);
+}
+
+void SortByComparing(const DirectoryListing& listing, SortKey* first, SortKey* last) {
+  std::sort(first, last,
+            [&listing](const SortKey& a, const SortKey& b) { return KeyBefore(listing, a, b); });
+}
+
+// Keys [first, last) that share their letters before `digit`, sorted by the
+// rest: a bucket for each value of the letter at `digit`, filled in place
+// by swapping each key into its bucket, then each bucket in turn by the next
+// letter. A quicksort's comparisons go either way at random, and the
+// processor guesses half of them wrong; counting letters guesses nothing,
+// and needs no second array of keys.
+void SortByLetters(const DirectoryListing& listing, SortKey* first, SortKey* last, unsigned digit) {
+  const auto size = static_cast<std::size_t>(last - first);
+  if (size < kFewKeys || digit == kKeyLetters) return SortByComparing(listing, first, last);
+  std::array<std::size_t, 256> count{};
+  for (const SortKey* key = first; key != last; ++key) ++count[LetterOf(*key, digit)];
+  // A letter all the keys share (the zeros of a net number) sorts nothing.
+  if (count[LetterOf(*first, digit)] == size) return SortByLetters(listing, first, last, digit + 1);
+  std::array<std::size_t, 256> next{};
+  std::array<std::size_t, 256> end{};
+  std::size_t at = 0;
+  for (unsigned letter = 0; letter < 256; ++letter) {
+    next[letter] = at;
+    at += count[letter];
+    end[letter] = at;
+  }
+  for (unsigned letter = 0; letter < 256; ++letter) {
+    while (next[letter] < end[letter]) {
+      SortKey key = first[next[letter]];
+      for (unsigned its = LetterOf(key, digit); its != letter; its = LetterOf(key, digit)) {
+        std::swap(key, first[next[its]++]);
+      }
+      first[next[letter]++] = key;
+    }
+  }
+  SortKey* bucket = first;
+  for (unsigned letter = 0; letter < 256; ++letter) {
+    if (count[letter] > 1) SortByLetters(listing, bucket, bucket + count[letter], digit + 1);
+    bucket += count[letter];
+  }
+}
+
 std::vector<SortKey> SortedKeys(const DirectoryListing& listing) {
   std::vector<SortKey> keys(listing.read.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     keys[i] = KeyOf(NameOf(listing, listing.read[i]), static_cast<std::uint32_t>(i));
   }
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.leading != b.leading) return a.leading < b.leading;
-    if (a.following != b.following) return a.following < b.following;
-    return SameKeyBefore(listing, a, b);
-  });
+  SortByLetters(listing, keys.data(), keys.data() + keys.size(), 0);
   return keys;
 }
 

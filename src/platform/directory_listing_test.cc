@@ -96,6 +96,34 @@ TEST(DirectoryListingTest, SortsAsTheNamesCompare) {
   EXPECT_EQ(sorted, expected);
 }
 
+// A large listing is sorted by buckets of one letter at a time, and only
+// small buckets by comparing: every letter position of the twelve, names
+// shorter than a key (padded with zeros), high bytes, case variants and names
+// that share all twelve letters must come out as the names compare.
+TEST(DirectoryListingTest, ALargeListingSortsAsTheNamesCompare) {
+  std::vector<std::string> names;
+  const char* const extensions[] = {"flo", "FLO", "mo0", "Mo0", "out", "th3", "\x84\x85", ""};
+  for (int net = 0; net < 40; ++net) {
+    for (int node = 0; node < 12; ++node) {
+      char stem[16];
+      std::snprintf(stem, sizeof stem, "%04x%04X", net * 37, node * 4099);
+      for (const char* extension : extensions) names.push_back(std::string(stem) + "." + extension);
+    }
+    names.push_back(std::string(net % 13 + 1, 'z'));            // short, padded
+    names.push_back("LONGNAMEOFTWELVE" + std::to_string(net));  // twelve shared
+    names.push_back("longnameoftwelve" + std::to_string(40 - net));
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), ListingOrder{});
+  std::reverse(names.begin(), names.end());
+  const DirectoryListing listing = ListingOf(names);
+  std::vector<std::string> sorted;
+  for (const ListingEntry& entry : ListingEntriesFrom(listing, "")) {
+    sorted.emplace_back(entry.name);
+  }
+  EXPECT_EQ(sorted, expected);
+}
+
 // Lookups start where the last one in the same listing ended: whatever
 // came before, in whichever listing, each finds what a search of the whole
 // listing finds.
