@@ -31,20 +31,6 @@ constexpr std::array<unsigned char, 256> kCp437Capital = [] {
   return capital;
 }();
 
-// Byte `b` of every lane of a 64-bit word.
-constexpr std::uint64_t EachByte(std::uint64_t b) { return b * 0x0101010101010101u; }
-
-// Eight ASCII bytes upper-cased at once. In each byte below 128, adding
-// 128 - 'a' sets its top bit when it is at least 'a', adding 128 - 'z' - 1
-// when it is beyond 'z'; no sum carries into the next byte. A small letter
-// differs from its capital in bit 5 alone.
-std::uint64_t UpperCaseAsciiWord(std::uint64_t word) {
-  const std::uint64_t fromA = word + EachByte(0x80 - 'a');
-  const std::uint64_t beyondZ = word + EachByte(0x80 - 'z' - 1);
-  const std::uint64_t small = fromA & ~beyondZ & EachByte(0x80);
-  return word ^ (small >> 2);
-}
-
 // The bytes from `in` to `end` upper-cased one by one, to `out`.
 char* CapitalsOf(const char* in, const char* end, char* out) {
   for (; in != end; ++in, ++out)
@@ -62,11 +48,12 @@ char* UpperCaseCp437Into(std::string_view text, char* out) {
   for (; end - in >= 8; in += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, in, sizeof word);
-    if ((word & EachByte(0x80)) != 0) {
+    // Code page 437 has capitals of its own above 127: such bytes go one by one.
+    if ((word & 0x8080808080808080u) != 0) {
       out = CapitalsOf(in, in + 8, out);
       continue;
     }
-    word = UpperCaseAsciiWord(word);
+    word = UpperAsciiWord(word);
     std::memcpy(out, &word, sizeof word);
     out += 8;
   }
