@@ -29,14 +29,6 @@ using Listing = DirectoryListing;
 // one listing and sees the changes the program makes.
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
-// Looked up by the directory part of a host path without copying it.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
 struct DirectoryCache {
   std::map<DirectoryKey, Listing> listings;
   // The listing of each absolute host directory once looked up: the path
@@ -124,14 +116,7 @@ namespace {
 // The listing of the directory holding `hostPath` as CachedParentListing
 // gives it, and the last component; nothing is copied.
 Listing* ParentListing(std::string_view hostPath, std::string_view* leaf) {
-  const std::size_t slash = hostPath.rfind('/');
-  std::string_view directory;
-  if (slash == std::string_view::npos) {
-    *leaf = hostPath;
-  } else {
-    directory = slash == 0 ? "/" : hostPath.substr(0, slash);
-    *leaf = hostPath.substr(slash + 1);
-  }
+  const std::string_view directory = HostDirectoryPart(hostPath, leaf);
   DirectoryCache& cache = Cache();
   if (cache.lastParentListing != nullptr && cache.lastParent == directory) {
     return cache.lastParentListing;

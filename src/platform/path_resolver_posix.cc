@@ -90,14 +90,6 @@ struct ResolvedFolder {
   const DirectoryListing* listing = nullptr;  // when it exists and can be read
 };
 
-// Looked up by the text of a name without copying it.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
 struct FolderMemo {
   std::unordered_map<std::string, ResolvedFolder, TextHash, std::equal_to<>> folders;
   std::uint64_t generation = 0;
