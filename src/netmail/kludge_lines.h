@@ -26,6 +26,11 @@ struct IntlAddresses {
 // and its lines are then made from what the check found.
 Failure ShortenForIntl(std::string_view origText, std::string_view destText, IntlAddresses* intl);
 
+// The room the control lines of AppendAddressKludges are given in a
+// message's buffer: enough for INTL, FMPT, TOPT and MSGID of any usual
+// address (longer ones grow it).
+constexpr std::size_t kAddressKludgeRoom = 160;
+
 // INTL with the destination first, FMPT only for an origin point, TOPT only
 // for a destination point, MSGID with `serial`; appended to `out`.
 void AppendAddressKludges(std::string& out, const FtnAddress& orig, const FtnAddress& dest,

@@ -5,7 +5,6 @@
 
 #include "common/binary_fields.h"
 #include "common/digit_text.h"
-#include "netmail/header_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
@@ -46,10 +45,6 @@ constexpr std::size_t kMessageDateOffset = 14;
 constexpr std::size_t kMessageNamesOffset = 34;
 constexpr std::uint16_t kMessageType = 2;
 constexpr std::uint16_t kPrivate = 0x0001;
-
-// The room the control lines are given in the buffer: enough for INTL,
-// FMPT, TOPT and MSGID of any usual address (longer ones grow it).
-constexpr std::size_t kKludgeRoom = 160;
 
 void PutHeader(std::string& out, const PacketRequest& request, const MessageStamp& stamp) {
   char header[kHeaderSize] = {};  // baud, product codes and data, revisions, auxiliary net: 0
@@ -108,8 +103,8 @@ void BuildPacket(const PacketRequest& request, const MessageStamp& stamp, const 
   std::string& out = *bytes;
   out.clear();
   out.reserve(kHeaderSize + kMessageNamesOffset + request.toName.size() + request.fromName.size() +
-              request.subject.size() + kKludgeRoom + 2 * banner.size() + request.bodyLine.size() +
-              16);
+              request.subject.size() + kAddressKludgeRoom + 2 * banner.size() +
+              request.bodyLine.size() + 16);
   PutHeader(out, request, stamp);
   PutMessageHeader(out, request, stamp);
   PutTerminatedText(out, request.toName);

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "common/binary_fields.h"
-#include "netmail/header_fields.h"
 #include "netmail/kludge_lines.h"
 #include "netmail/msgid_serial.h"
 #include "netmail/would_write.h"
@@ -34,10 +33,6 @@ constexpr std::size_t kHeaderSize = 190;
 
 // Numbers above this are not told apart; no netmail directory gets there.
 constexpr std::int64_t kLargestNumber = 999999999999999;
-
-// The room the control lines of a message are given in its buffer: enough
-// for INTL, FMPT, TOPT and MSGID of any usual address (longer ones grow it).
-constexpr std::size_t kKludgeRoom = 160;
 
 // Enough tries for every number that another writer could take meanwhile.
 constexpr int kNumberAttempts = 10000;
@@ -90,7 +85,7 @@ void MessageBytes(const StoredMessageRequest& request, const MessageStamp& stamp
                   const std::string& banner, const IntlAddresses& intl, std::string* bytes) {
   std::string& out = *bytes;
   out.clear();
-  out.reserve(kHeaderSize + kKludgeRoom + request.body.size() + banner.size() + 8);
+  out.reserve(kHeaderSize + kAddressKludgeRoom + request.body.size() + banner.size() + 8);
   PutHeader(out, request, stamp, banner);
   AppendAddressKludges(out, request.orig, request.dest, intl, stamp.msgidSerial);
   out.append(request.body).push_back(kLineEnd);
