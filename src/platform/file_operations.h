@@ -15,10 +15,6 @@ Failure DeleteFile(std::string_view name);
 // Gives the complete file `from` the name `to` only when no file of that
 // name exists; kFileExists otherwise, and `from` stays as it was.
 Failure RenameNoReplace(std::string_view from, std::string_view to);
-// The same for a file whose host path `fromHost` the caller holds (one it
-// has just created): only `to` is resolved, and *toHost gets its host path.
-Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
-                        std::string* toHost);
 // The same for a file the cached listing may not hold (`fromListed` is
 // false for one CreateUnlistedFile made): on success the listing learns
 // `to` (and drops `from` if it held it); when `from` stays because `to` is

@@ -99,15 +99,10 @@ Failure DeleteFile(std::string_view name) {
 
 Failure RenameNoReplace(std::string_view from, std::string_view to) {
   std::string fromHost;
-  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
   std::string toHost;
-  return RenameNoReplace(from, fromHost, to, &toHost);
-}
-
-Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
-                        std::string* toHost) {
-  if (Failure failure = ResolvePath(to, toHost)) return failure;
-  return RenameResolved(from, fromHost, to, *toHost, true);
+  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
+  if (Failure failure = ResolvePath(to, &toHost)) return failure;
+  return RenameResolved(from, fromHost, to, toHost, true);
 }
 
 // A directory whose listing is not cached (forgotten since `from` was
@@ -170,9 +165,9 @@ int DirectoryDescriptor(std::string_view directory) {
 
 // The directory that holds `hostPath`, within it.
 std::string_view HostDirectoryOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : std::string_view(hostPath).substr(0, slash);
+  std::string_view leaf;
+  const std::string_view directory = HostDirectoryPart(hostPath, &leaf);
+  return directory.empty() ? "." : directory;
 }
 
 }  // namespace

@@ -489,15 +489,12 @@ Failure DeleteFile(std::string_view name) {
   return {};
 }
 
-Failure RenameNoReplace(std::string_view from, std::string_view to) {
-  std::string fromHost;
-  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
-  std::string toHost;
-  return RenameNoReplace(from, fromHost, to, &toHost);
-}
+namespace {
 
-Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std::string_view to,
-                        std::string* toHost) {
+// RenameNoReplace for a `from` whose host path is known: only `to` is
+// resolved, into *toHost.
+Failure RenameFromHost(std::string_view from, const std::string& fromHost, std::string_view to,
+                       std::string* toHost) {
   if (Failure failure = ResolvePath(to, toHost)) return failure;
   if (Failure refused = RefuseRename(from, fromHost, to, *toHost)) return refused;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is an error.
@@ -514,12 +511,21 @@ Failure RenameNoReplace(std::string_view from, const std::string& fromHost, std:
   return {};
 }
 
+}  // namespace
+
+Failure RenameNoReplace(std::string_view from, std::string_view to) {
+  std::string fromHost;
+  if (Failure failure = ResolvePath(from, &fromHost)) return failure;
+  std::string toHost;
+  return RenameFromHost(from, fromHost, to, &toHost);
+}
+
 // The file system matches the name itself: nothing to find beside `from`,
 // and the listing holds `from` (CreateUnlistedFile notes it here).
 Failure RenameNoReplaceBeside(std::string_view from, const std::string& fromHost,
                               bool /*fromListed*/, std::string_view to, std::string_view /*toLeaf*/,
                               std::string* toHost) {
-  return RenameNoReplace(from, fromHost, to, toHost);
+  return RenameFromHost(from, fromHost, to, toHost);
 }
 
 Failure RenameReplacing(std::string_view from, std::string_view to) {
