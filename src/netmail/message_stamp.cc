@@ -9,11 +9,6 @@
 namespace dlward {
 namespace {
 
-void PutTwoDigits(char* at, int value) {
-  at[0] = static_cast<char>('0' + value / 10 % 10);
-  at[1] = static_cast<char>('0' + value % 10);
-}
-
 // "05 Jan 00  07:08:09", filled into its fixed layout: every packet and
 // message written takes one.
 std::string DateText(const MessageStamp& stamp) {

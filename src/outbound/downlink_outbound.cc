@@ -6,6 +6,7 @@
 #include "outbound/outbound_naming.h"
 #include "platform/dos_names.h"
 #include "platform/file_operations.h"
+#include "run/dos_path.h"
 
 namespace dlward {
 namespace {
@@ -27,9 +28,8 @@ void SpellBusyFlag(std::string_view base, std::string& flag) {
     return;
   }
   flag += ".bsy";
-  const std::size_t separator = platform::LastSeparator(base);
-  const std::size_t leaf = separator == std::string::npos ? 0 : separator + 1;
-  for (std::size_t i = leaf; i < base.size(); ++i) flag[i] = platform::LowerAscii(flag[i]);
+  for (std::size_t i = DirectoryPartSize(base); i < base.size(); ++i)
+    flag[i] = platform::LowerAscii(flag[i]);
 }
 
 // Fills `place` for `address`, in the room its strings already have; each
@@ -45,8 +45,7 @@ void FillPlace(const Configuration& config, std::string_view address, OutboundPl
   }
   if (place.unnamed) place.unnamed = Failure{};
   // The base's directory as DirectoryPart spells it, in the room kept.
-  const std::size_t separator = platform::LastSeparator(place.base);
-  place.directory.assign(place.base, 0, separator == std::string::npos ? 0 : separator + 1);
+  place.directory.assign(place.base, 0, DirectoryPartSize(place.base));
   SpellBusyFlag(place.base, place.busyFlag);
 }
 

@@ -1,6 +1,5 @@
 #include "outbound/outbound_naming.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,23 +35,12 @@ bool HasHexName(const FtnAddress& address) {
   return address.net >= 0 && address.node >= 0 && address.point >= 0;
 }
 
-// `number` in `width` upper-case hexadecimal digits, as HexDigits spells
-// it, without a string of its own: the numbers of a name lie below 32768
-// and never need more than four.
-void AppendHex(std::string& path, std::int16_t number, std::size_t width) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char digits[8];
-  auto value = static_cast<unsigned>(number);
-  for (std::size_t i = width; i > 0; --i, value /= 16) digits[i - 1] = kDigits[value % 16];
-  path.append(digits, width);
-}
-
 void AppendFileBase(std::string& path, const FtnAddress& address) {
-  AppendHex(path, address.net, 4);
-  AppendHex(path, address.node, 4);
+  AppendHexDigits(path, static_cast<unsigned>(address.net), 4);
+  AppendHexDigits(path, static_cast<unsigned>(address.node), 4);
   if (address.point == 0) return;
   path += ".PNT\\";
-  AppendHex(path, address.point, 8);
+  AppendHexDigits(path, static_cast<unsigned>(address.point), 8);
 }
 
 }  // namespace

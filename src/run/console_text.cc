@@ -27,9 +27,10 @@ constexpr char16_t kCp437High[128] = {
 
 bool IsControl(unsigned char byte) { return byte < 32 || byte == 127; }
 
-std::string Caret(unsigned char byte) {
-  return std::string(1, '^') + static_cast<char>(byte == 127 ? '?' : byte + 64);
-}
+// What follows "^" for a control character: "^A" for byte 1, "^?" for 127.
+char CaretLetter(unsigned char byte) { return static_cast<char>(byte == 127 ? '?' : byte + 64); }
+
+std::string Caret(unsigned char byte) { return std::string(1, '^') + CaretLetter(byte); }
 
 std::string Utf8(char32_t c) {
   std::string out;
@@ -64,7 +65,7 @@ void AppendEscapedControls(std::string& out, std::string_view text) {
     const auto byte = static_cast<unsigned char>(*control);
     out.append(text.begin(), control);
     out += '^';
-    out += static_cast<char>(byte == 127 ? '?' : byte + 64);
+    out += CaretLetter(byte);
     text.remove_prefix(static_cast<std::size_t>(control - text.begin()) + 1);
   }
   out.append(text);

@@ -108,8 +108,7 @@ std::vector<NewName>& UnsyncedNames() {
 }
 
 void NoteNewName(const std::string& finalName, std::string&& hostPath) {
-  const std::size_t separator = platform::LastSeparator(finalName);
-  const std::size_t directorySize = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t directorySize = DirectoryPartSize(finalName);
   const std::string_view directory(finalName.data(), directorySize);
   for (const NewName& name : UnsyncedNames()) {
     if (std::string_view(name.name).substr(0, name.directorySize) == directory) return;
@@ -121,12 +120,12 @@ void NoteNewName(const std::string& finalName, std::string&& hostPath) {
 // file's directory as its name gives it (as the names a writer tries one
 // after another are); empty otherwise.
 std::string_view LeafBeside(const std::string& temporaryName, const std::string& finalName) {
-  const std::size_t separator = platform::LastSeparator(temporaryName);
-  if (separator == std::string::npos || finalName.size() <= separator + 1 ||
-      finalName.compare(0, separator + 1, temporaryName, 0, separator + 1) != 0) {
+  const std::size_t directorySize = DirectoryPartSize(temporaryName);
+  if (directorySize == 0 || finalName.size() <= directorySize ||
+      finalName.compare(0, directorySize, temporaryName, 0, directorySize) != 0) {
     return {};
   }
-  const std::string_view leaf = std::string_view(finalName).substr(separator + 1);
+  const std::string_view leaf = std::string_view(finalName).substr(directorySize);
   if (platform::LastSeparator(leaf) != std::string_view::npos || leaf == "." || leaf == "..") {
     return {};
   }
