@@ -102,20 +102,7 @@ std::string TrimText(std::string_view text) {
   return result.substr(first, last - first + 1);
 }
 
-std::string NumberString(double value) {
-  char chars[24];
-  if (char* end = WholeNumberChars(value, 7, chars)) return std::string(chars, end);
-  return TrimText(NumberText(value, 7));
-}
-
-void AppendNumber(std::string& out, double value, int digits) {
-  char chars[24];
-  if (char* end = WholeNumberChars(value, digits, chars)) {
-    out.append(chars, end);
-    return;
-  }
-  out += TrimText(NumberText(value, digits));
-}
+std::string NumberString(double value) { return std::string(NumberCharsOf(value).View()); }
 
 NumberChars NumberCharsOf(double value, int digits) {
   NumberChars number;

@@ -18,10 +18,6 @@ std::string TrimText(std::string_view text);
 // TrimText(NumberText(value, 7)): how numbers appear in every text.
 std::string NumberString(double value);
 
-// TrimText(NumberText(value, digits)) appended to `out`: a line that shows a
-// number is put together without a padded text to trim.
-void AppendNumber(std::string& out, double value, int digits = 7);
-
 // TrimText(NumberText(value, digits)) kept in place, for `digits` up to 30:
 // a log line takes it without a string made for it.
 struct NumberChars {

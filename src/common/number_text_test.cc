@@ -54,57 +54,45 @@ TEST(TrimText, RemovesBlanksAndTabsAtTheEnds) {
 }
 
 // The whole numbers take a way of their own; every number, whole or not,
-// within the digits or beyond them, comes out as the trimmed padded text.
-TEST(AppendNumber, GivesTheTrimmedTextOfEveryNumber) {
+// within the digits or beyond them, up to the longest exponent form of 15
+// digits, comes out as the trimmed padded text.
+TEST(NumberCharsOf, GivesTheTrimmedTextOfEveryNumber) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double value;
     int digits;
   } cases[] = {
-      {0, 7},         {-0.0, 7},
-      {7, 7},         {-42, 7},
-      {9999999, 7},   {-9999999, 7},
-      {10000000, 7},  {12345678, 7},
-      {0.5, 7},       {-1.25, 7},
-      {1e100, 7},     {-1e100, 7},
-      {kInfinity, 7}, {999999999999999.0, 15},
-      {1e15, 15},     {4096, 15},
-      {123, 2},       {12, 2},
-      {5, 0},         {5, 16},
-      {2.5e-7, 15},   {kNotANumber, 7},
-  };
-  for (const auto& c : cases) {
-    std::string text = "x";
-    AppendNumber(text, c.value, c.digits);
-    EXPECT_EQ(text, "x" + TrimText(NumberText(c.value, c.digits))) << c.value << " " << c.digits;
-  }
-  EXPECT_EQ(NumberString(-9999999), "-9999999");
-  EXPECT_EQ(NumberString(12345678), "1.234568E+07");
-}
-
-// The text kept in place is the trimmed text, whole numbers and the long
-// way alike, up to the longest exponent form of 15 digits.
-TEST(NumberCharsOf, KeepsTheTrimmedTextOfEveryNumber) {
-  const struct {
-    double value;
-    int digits;
-  } cases[] = {
       {0, 7},
       {-0.0, 7},
+      {7, 7},
+      {-42, 7},
+      {9999999, 7},
       {-9999999, 7},
       {10000000, 7},
+      {12345678, 7},
+      {0.5, 7},
       {-1.25, 7},
+      {1e100, 7},
       {-1e100, 7},
-      {std::numeric_limits<double>::quiet_NaN(), 7},
+      {kInfinity, 7},
+      {999999999999999.0, 15},
       {1e15, 15},
-      {-1.23456789012345e-300, 15},
       {4096, 15},
+      {123, 2},
+      {12, 2},
+      {5, 0},
+      {5, 16},
+      {2.5e-7, 15},
+      {kNotANumber, 7},
+      {-1.23456789012345e-300, 15},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NumberCharsOf(c.value, c.digits).View(), TrimText(NumberText(c.value, c.digits)))
         << c.value << " " << c.digits;
   }
+  EXPECT_EQ(NumberString(-9999999), "-9999999");
+  EXPECT_EQ(NumberString(12345678), "1.234568E+07");
 }
 
 // Filled to the width, never cut to it: a zone of 4096 has four digits

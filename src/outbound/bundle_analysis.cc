@@ -1,7 +1,6 @@
 #include "outbound/bundle_analysis.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -149,19 +148,6 @@ void LogDetail(Scan& scan, std::string_view text, std::string_view more = {},
   LogLine(scan.log, text, more, end);
 }
 
-// An age as NumberString writes it, made in `room`: a whole number of fewer
-// than eight digits is its digits with "-" before a negative one. No date
-// of a calendar lies that far; a larger age goes the long way.
-std::string_view AgeText(int age, char (&room)[16]) {
-  constexpr int kShortest = 10000000;
-  if (age <= -kShortest || age >= kShortest) {
-    const std::string text = NumberString(age);
-    return std::string_view(room, static_cast<std::size_t>(text.copy(room, sizeof room)));
-  }
-  const auto end = std::to_chars(room, room + sizeof room, age).ptr;
-  return std::string_view(room, static_cast<std::size_t>(end - room));
-}
-
 void CountAge(Scan& scan, int age) {
   NodeFindings& findings = scan.findings;
   const auto days = static_cast<float>(age);
@@ -171,8 +157,7 @@ void CountAge(Scan& scan, int age) {
   if (-age > findings.daysAhead) findings.daysAhead = -age;
   if (age > scan.node.passiveAfterDays) findings.overdue = true;
   if (HasFlag(scan.settings, kLogProcessing)) {
-    char digits[16];
-    LogDetail(scan, ">      Age : ", AgeText(age, digits), " day(s)");
+    LogDetail(scan, ">      Age : ", NumberCharsOf(age).View(), " day(s)");
   }
 }
 
