@@ -192,34 +192,22 @@ void WriteMessageLine(Screen& screen, std::string_view text) {
 
 namespace {
 
-// The parts of a line and its end go into the text as they are: no line
-// is put together in a string of its own first.
-void AppendParts(LogText& text, std::string_view first, std::string_view more, std::string_view end,
-                 bool lineEnd) {
-  const std::size_t count = first.size() + more.size() + end.size() + (lineEnd ? 2 : 0);
-  char* at = log_buffer::Room(text, count);
-  at = log_buffer::Copy(log_buffer::Copy(log_buffer::Copy(at, first), more), end);
-  if (lineEnd) {
-    at[0] = '\r';
-    at[1] = '\n';
-  }
-  text.size += count;
-}
-
-void AppendToLog(RunLog& log, std::string_view text, std::string_view more, std::string_view end,
-                 bool lineEnd) {
-  if (!log.open || log.failure) return;
-  if (log.toConsole) {
-    log.consoleText.append(text).append(more).append(end).append(lineEnd ? "\r\n" : "");
-    return;
-  }
-  AppendParts(log.pending, text, more, end, lineEnd);
-  if (log.pending.size >= kLogBufferSize) FlushLog(log);
+// `text` at the end of the log's buffer, as it is.
+void AppendText(LogText& log, std::string_view text) {
+  log_buffer::Copy(log_buffer::Room(log, text.size()), text);
+  log.size += text.size();
 }
 
 }  // namespace
 
-void LogLines(RunLog& log, std::string_view lines) { AppendToLog(log, lines, {}, {}, false); }
+void LogLines(RunLog& log, std::string_view lines) {
+  if (!log_buffer::TakesLines(log)) {
+    if (log.open && !log.failure) log.consoleText.append(lines);
+    return;
+  }
+  AppendText(log.pending, lines);
+  if (log.pending.size >= kLogBufferSize) FlushLog(log);
+}
 
 void FlushLog(RunLog& log) {
   if (!log.open || log.held || log.failure || log.pending.empty()) return;
@@ -227,7 +215,7 @@ void FlushLog(RunLog& log) {
   log.pending.clear();
 }
 
-void LogLine(RunLog& log, std::string_view text) { AppendToLog(log, text, {}, {}, true); }
+void LogLine(RunLog& log, std::string_view text) { LogLine(log, text, {}); }
 
 namespace log_buffer {
 
@@ -236,25 +224,6 @@ void Grow(LogText& text, std::size_t count) {
   text.bytes.resize(std::max(size, 2 * text.bytes.size()));
 }
 
-void LineElsewhere(RunLog& log, std::string_view text, std::string_view more,
-                   std::string_view end) {
-  AppendToLog(log, text, more, end, true);
-}
-
-}  // namespace log_buffer
-
-void LogUpperCasedLine(RunLog& log, std::string_view label, std::string_view text) {
-  if (!log_buffer::TakesLines(log)) {
-    const std::string upper = platform::UpperCaseCp437(text);
-    return log_buffer::LineElsewhere(log, label, upper, {});
-  }
-  char* at = log_buffer::Copy(log_buffer::Room(log.pending, label.size() + text.size() + 2), label);
-  at = platform::UpperCaseCp437Into(text, at);
-  log_buffer::EndLine(log, at);
-}
-
-namespace log_buffer {
-
 void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts) {
   if (!log.open || log.failure) return;
   for (const std::string_view part : parts) log.consoleText.append(part);
@@ -262,6 +231,15 @@ void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts) 
 }
 
 }  // namespace log_buffer
+
+void LogUpperCasedLine(RunLog& log, std::string_view label, std::string_view text) {
+  if (!log_buffer::TakesLines(log)) {
+    return log_buffer::PartsElsewhere(log, {label, platform::UpperCaseCp437(text)});
+  }
+  char* at = log_buffer::Copy(log_buffer::Room(log.pending, label.size() + text.size() + 2), label);
+  at = platform::UpperCaseCp437Into(text, at);
+  log_buffer::EndLine(log, at);
+}
 
 void LogLater(RunLog& log, std::function<void(RunLog&)> write) {
   if (!log.held || !log.open) return write(log);
@@ -309,11 +287,11 @@ Failure OpenHeldLog(RunLog& log) {
   const std::string_view lines = held.View();
   std::size_t from = 0;
   for (RunLog::Later& block : later) {
-    AppendParts(log.pending, lines.substr(from, block.at - from), {}, {}, false);
+    AppendText(log.pending, lines.substr(from, block.at - from));
     block.write(log);
     from = block.at;
   }
-  AppendParts(log.pending, lines.substr(from), {}, {}, false);
+  AppendText(log.pending, lines.substr(from));
   FlushLog(log);
   return log.failure;
 }

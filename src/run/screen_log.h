@@ -226,15 +226,14 @@ inline void EndLine(RunLog& log, char* at) {
   if (log.pending.size >= kLogBufferSize) FlushLog(log);
 }
 
-// The same lines for a dry run's log, or for none.
-void LineElsewhere(RunLog& log, std::string_view text, std::string_view more, std::string_view end);
+// The same line for a dry run's log, or for none.
 void PartsElsewhere(RunLog& log, std::initializer_list<std::string_view> parts);
 
 }  // namespace log_buffer
 
 inline void LogLine(RunLog& log, std::string_view text, std::string_view more,
                     std::string_view end) {
-  if (!log_buffer::TakesLines(log)) return log_buffer::LineElsewhere(log, text, more, end);
+  if (!log_buffer::TakesLines(log)) return log_buffer::PartsElsewhere(log, {text, more, end});
   char* at = log_buffer::Room(log.pending, text.size() + more.size() + end.size() + 2);
   at = log_buffer::Copy(log_buffer::Copy(log_buffer::Copy(at, text), more), end);
   log_buffer::EndLine(log, at);
