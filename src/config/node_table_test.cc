@@ -25,16 +25,9 @@ NodeRecord Node(std::string address, std::string mailAddress, std::string name, 
   return node;
 }
 
-bool Same(const NodeRecord& a, const NodeRecord& b) {
-  return a.address == b.address && a.mailAddress == b.mailAddress && a.akaIndex == b.akaIndex &&
-         a.passiveAfterDays == b.passiveAfterDays && a.passive == b.passive &&
-         a.exportByName == b.exportByName && a.packetPassword == b.packetPassword &&
-         a.areafixPassword == b.areafixPassword && a.nodeName == b.nodeName &&
-         a.selected == b.selected && a.groupLetters == b.groupLetters &&
-         a.securityLevel == b.securityLevel;
-}
-
-bool Same(const NodeFields& a, const NodeRecord& b) {
+// A record, or the fields of one, against a record.
+template <typename Node>
+bool Same(const Node& a, const NodeRecord& b) {
   return a.address == b.address && a.mailAddress == b.mailAddress && a.akaIndex == b.akaIndex &&
          a.passiveAfterDays == b.passiveAfterDays && a.passive == b.passive &&
          a.exportByName == b.exportByName && a.packetPassword == b.packetPassword &&

@@ -25,6 +25,21 @@ DirectoryListing ListingOf(const std::vector<std::string>& read,
   return listing;
 }
 
+// The names as the listing of them read in the reverse order gives them.
+std::vector<std::string> ListedInOrder(std::vector<std::string> names) {
+  std::reverse(names.begin(), names.end());
+  const DirectoryListing listing = ListingOf(names);
+  std::vector<std::string> listed;
+  for (const ListingEntry& entry : ListingEntriesFrom(listing, "")) listed.emplace_back(entry.name);
+  return listed;
+}
+
+// The names as they compare.
+std::vector<std::string> InListingOrder(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(), ListingOrder{});
+  return names;
+}
+
 TEST(DirectoryListingTest, AComponentFindsItsExactSpellingElseTheFirstInByteOrder) {
   const struct {
     const char* what;
@@ -85,15 +100,7 @@ TEST(DirectoryListingTest, SortsAsTheNamesCompare) {
       "\x84x",
       "0",
   };
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end(), ListingOrder{});
-  std::reverse(names.begin(), names.end());
-  const DirectoryListing listing = ListingOf(names);
-  std::vector<std::string> sorted;
-  for (const ListingEntry& entry : ListingEntriesFrom(listing, "")) {
-    sorted.emplace_back(entry.name);
-  }
-  EXPECT_EQ(sorted, expected);
+  EXPECT_EQ(ListedInOrder(names), InListingOrder(names));
 }
 
 // A large listing is sorted by buckets of one letter at a time, and only
@@ -113,15 +120,7 @@ TEST(DirectoryListingTest, ALargeListingSortsAsTheNamesCompare) {
     names.push_back("LONGNAMEOFTWELVE" + std::to_string(net));  // twelve shared
     names.push_back("longnameoftwelve" + std::to_string(40 - net));
   }
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end(), ListingOrder{});
-  std::reverse(names.begin(), names.end());
-  const DirectoryListing listing = ListingOf(names);
-  std::vector<std::string> sorted;
-  for (const ListingEntry& entry : ListingEntriesFrom(listing, "")) {
-    sorted.emplace_back(entry.name);
-  }
-  EXPECT_EQ(sorted, expected);
+  EXPECT_EQ(ListedInOrder(names), InListingOrder(names));
 }
 
 // Lookups start where the last one in the same listing ended: whatever
