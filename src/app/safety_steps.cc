@@ -67,8 +67,7 @@ Failure RemoveFlagsOfKilledRunEverywhere(Run& run) {
 }
 
 bool GuardCanTrip(const Run& run) {
-  // Both limits off: no count of the downlinks can make the guard trip.
-  if (run.settings.maxPause == 0 && run.settings.maxDelete == 0) return false;
+  if (MassGuardIsOff(run.settings)) return false;
   int lookedAt = 0;
   const NodeTable& table = run.config.nodeTable;
   for (std::size_t i = 0; i < table.nodes.size(); ++i) {

@@ -21,6 +21,10 @@ bool MassGuardCanTrip(const RunSettings& settings, int lookedAt) {
          canTrip(LimitOf(settings.maxDelete, lookedAt));
 }
 
+bool MassGuardIsOff(const RunSettings& settings) {
+  return settings.maxPause == 0 && settings.maxDelete == 0;
+}
+
 void CountForMassAction(const DownlinkStatus& row, MassReckoning& reckoning) {
   ++reckoning.lookedAt;
   if (row.next == NextStep::kOverdue) ++reckoning.wouldPause;

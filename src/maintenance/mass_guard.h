@@ -46,5 +46,8 @@ std::string MassActionWarning(const MassReckoning& reckoning);
 // all; when not, the counting (a scan of every downlink before the first
 // one is handled) is skipped.
 bool MassGuardCanTrip(const RunSettings& settings, int lookedAt);
+// Whether both limits are off (--max-pause=0 --max-delete=0): then no
+// number of downlinks can trip the guard, and they need not be counted.
+bool MassGuardIsOff(const RunSettings& settings);
 
 }  // namespace dlward
