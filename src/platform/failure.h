@@ -9,6 +9,18 @@
 namespace dlward {
 
 struct [[nodiscard]] Failure {
+  // Success. The constructor is written out, not defaulted: for an
+  // aggregate or a defaulted constructor `Failure{}` zeroes all 136 bytes
+  // (a microcoded store loop) before it sets up the strings, and nearly
+  // every host call of a night returns a success.
+  Failure() noexcept {}
+  Failure(int failureNumber, std::string what, std::string name, std::string host, std::string mend)
+      : number(failureNumber),
+        operation(std::move(what)),
+        file(std::move(name)),
+        hostPath(std::move(host)),
+        hint(std::move(mend)) {}
+
   // 0: success. 1 to 4: an expected end of the run whose messages the
   // detecting operation has already written (exit codes 1 to 4). Above 4: a
   // failure number for ErrorExit.
