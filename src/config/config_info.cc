@@ -51,9 +51,6 @@ std::string ConditionLines(const RunSettings& settings) {
   return lines;
 }
 
-// A node with an entry in the Node-Info block.
-bool IsShown(const NodeFields& node) { return node.passiveAfterDays > 0 && node.selected; }
-
 bool NamesOwnAddress(const NodeFields& node, const Configuration& config) {
   return node.akaIndex >= 0 && node.akaIndex < static_cast<int>(config.akaTable.size());
 }
@@ -127,10 +124,10 @@ void WriteGroupInfo(RunLog& log, const RunSettings& settings, const SystemConfig
   LogEmptyLine(log);
 }
 
-// The entry of a shown node; the Node-Info heading before the first one.
+// The entry of a handled node; the Node-Info heading before the first one.
 Failure WriteNodeEntry(RunLog& log, const RunSettings& settings, const Configuration& config,
                        std::string_view conditionLines, const NodeFields& node, bool& headWritten) {
-  if (!IsShown(node)) return Failure{};
+  if (!HandledNode(node)) return Failure{};
   if (!headWritten) LogLine(log, LogHeading("Node - Info"));
   headWritten = true;
   LogEmptyLine(log);
@@ -151,7 +148,7 @@ bool ShownAkaIndicesValid(const RunSettings& settings, const Configuration& conf
   const NodeTable& nodes = config.nodeTable;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const NodeFields node = NodeFieldsOf(nodes, i);
-    if (IsShown(node) && !NamesOwnAddress(node, config)) return false;
+    if (HandledNode(node) && !NamesOwnAddress(node, config)) return false;
   }
   return true;
 }

@@ -61,6 +61,16 @@ struct NodeFields {
   int securityLevel = 0;
 };
 
+// A node the run handles: passive-after days above 0, in a processed
+// group. The loop scans these, the status report lists them and the
+// Node-Info block of the log shows them; the others are passed over.
+inline bool HandledNode(const NodeRecord& node) {
+  return node.passiveAfterDays > 0 && node.selected;
+}
+inline bool HandledNode(const NodeFields& node) {
+  return node.passiveAfterDays > 0 && node.selected;
+}
+
 struct NodeTable;
 
 // Makes *node node `i` of the table, in the room its texts already have.

@@ -9,16 +9,6 @@
 
 namespace dlward {
 
-namespace {
-
-bool Handled(int passiveAfterDays, bool selected) { return passiveAfterDays > 0 && selected; }
-
-}  // namespace
-
-bool HandledNode(const NodeRecord& node) { return Handled(node.passiveAfterDays, node.selected); }
-
-bool HandledNode(const NodeFields& node) { return Handled(node.passiveAfterDays, node.selected); }
-
 Failure ScanNode(RunLog& log, const RunSettings& settings, const CalendarToday& today,
                  const NodeRecord& node, const DownlinkOutbound& outbound, NodeFindings& findings) {
   return ScanDownlink(log, settings, today, node, outbound, nullptr, findings);

@@ -14,11 +14,6 @@
 
 namespace dlward {
 
-// A node the loop handles: passive-after days above 0, in a processed group.
-bool HandledNode(const NodeRecord& node);
-// The same read from the node table without making its record.
-bool HandledNode(const NodeFields& node);
-
 // The scan of an active node: each place of its outbound record, into one
 // `findings`.
 Failure ScanNode(RunLog& log, const RunSettings& settings, const CalendarToday& today,
