@@ -45,15 +45,6 @@ void AppendAddressKludges(std::string& out, const FtnAddress& orig, const FtnAdd
   AppendKludge(out, "MSGID: ", MsgidAddressText(orig), " ", serial);
 }
 
-Failure AddressKludges(const FtnAddress& orig, std::string_view origText, const FtnAddress& dest,
-                       std::string_view destText, std::string_view serial, std::string* lines) {
-  IntlAddresses intl;
-  if (Failure f = ShortenForIntl(origText, destText, &intl)) return f;
-  lines->clear();
-  AppendAddressKludges(*lines, orig, dest, intl, serial);
-  return Failure{};
-}
-
 void AppendTearLine(std::string& out, std::string_view banner) {
   out.append("--- ").append(banner);
 }

@@ -36,10 +36,6 @@ constexpr std::size_t kAddressKludgeRoom = 160;
 void AppendAddressKludges(std::string& out, const FtnAddress& orig, const FtnAddress& dest,
                           const IntlAddresses& intl, std::string_view serial);
 
-// The same lines from the address texts, in *lines.
-Failure AddressKludges(const FtnAddress& orig, std::string_view origText, const FtnAddress& dest,
-                       std::string_view destText, std::string_view serial, std::string* lines);
-
 // "--- " and the banner, the last line of every netmail written, appended
 // to `out` without its line end.
 void AppendTearLine(std::string& out, std::string_view banner);
